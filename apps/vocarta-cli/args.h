@@ -1,0 +1,48 @@
+#pragma once
+// A small argument parser with Russian messages. Options are "--name VALUE" or
+// "--name=VALUE"; flags take no value; "-o" style short names are allowed as aliases.
+// Anything that does not start with "-" (or comes after "--") is positional.
+// Every problem throws UsageError naming the option and its allowed range.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace vocarta::cli {
+
+class Args {
+public:
+    // `valueOptions`: options that take a value; `flags`: options that take none.
+    // Names include the dashes ("--minutes", "-o").
+    Args(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+         const std::set<std::string>& flags);
+
+    const std::vector<std::string>& positional() const { return m_positional; }
+    bool flag(const std::string& name) const { return m_flags.count(name) > 0; }
+    bool has(const std::string& name) const { return m_values.count(name) > 0; }
+    // Last value given for the option.
+    std::optional<std::string> value(const std::string& name) const;
+    // Every value given, in order (repeatable options).
+    std::vector<std::string> values(const std::string& name) const;
+
+    // Whole number within [min, max]; `fallback` when the option is absent.
+    int intValue(const std::string& name, int fallback, int min, int max) const;
+    // "N,N,N": three whole numbers, each within [min, max].
+    std::optional<std::vector<int>> intList(const std::string& name, std::size_t count, int min,
+                                            int max) const;
+
+    // Requires exactly `n` positional arguments, naming them in the message.
+    void requirePositional(std::size_t n, const std::string& what) const;
+
+private:
+    std::vector<std::string> m_positional;
+    std::map<std::string, std::vector<std::string>> m_values;
+    std::set<std::string> m_flags;
+};
+
+int parseIntInRange(const std::string& option, const std::string& text, int min, int max);
+
+}  // namespace vocarta::cli

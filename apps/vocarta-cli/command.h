@@ -1,0 +1,50 @@
+#pragma once
+// A CLI subcommand: its name, a one-line summary and run(). Tests run subcommands
+// in-process with string streams. Exit codes are decided in one place (exit_codes below):
+// usage errors throw UsageError (exit 2), failures throw vocarta::Error (exit 1),
+// an interrupted run returns kExitInterrupted.
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vocarta::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& messageUtf8) : std::runtime_error(messageUtf8) {}
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual std::string name() const = 0;
+    virtual std::string summary() const = 0;  // Russian, one line
+    virtual std::string usage() const = 0;    // Russian, several lines
+    virtual int run(const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err) = 0;
+};
+
+std::vector<std::unique_ptr<Command>> allCommands();
+
+// Runs the subcommand named by args[0]; maps exceptions to exit codes and prints the
+// message on err. This is the only place where exit codes are chosen.
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Factories, one per cmd_*.cpp.
+std::unique_ptr<Command> makePrepareCommand();
+std::unique_ptr<Command> makeConvertCommand();
+std::unique_ptr<Command> makeContinueCommand();
+std::unique_ptr<Command> makeVoicesCommand();
+std::unique_ptr<Command> makeSayCommand();
+std::unique_ptr<Command> makeInfoCommand();
+std::unique_ptr<Command> makeRecodeCommand();
+std::unique_ptr<Command> makeDictCommand();
+
+}  // namespace vocarta::cli

@@ -1,0 +1,64 @@
+#include <ostream>
+
+#include "command.h"
+#include "text/error.h"
+
+namespace vocarta::cli {
+
+std::vector<std::unique_ptr<Command>> allCommands() {
+    std::vector<std::unique_ptr<Command>> v;
+    v.push_back(makePrepareCommand());
+    v.push_back(makeConvertCommand());
+    v.push_back(makeContinueCommand());
+    v.push_back(makeVoicesCommand());
+    v.push_back(makeSayCommand());
+    v.push_back(makeInfoCommand());
+    v.push_back(makeRecodeCommand());
+    v.push_back(makeDictCommand());
+    return v;
+}
+
+namespace {
+void printHelp(std::ostream& out) {
+    out << "Vocarta: превращает русскую книгу (текст в кодировке Windows-1251) в аудиокнигу MP3.\n"
+           "Использование: vocarta-cli КОМАНДА [параметры]\n\nКоманды:\n";
+    for (auto& c : allCommands()) out << "  " << c->name() << " — " << c->summary() << "\n";
+    out << "\nПодробнее: vocarta-cli КОМАНДА --help\n";
+}
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(args.empty() ? err : out);
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == "--version") {
+        out << "vocarta-cli " << VOCARTA_VERSION_STRING << "\n";
+        return kExitOk;
+    }
+    for (auto& c : allCommands()) {
+        if (c->name() != args[0]) continue;
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        for (auto& a : rest)
+            if (a == "--help" || a == "-h") {
+                out << c->usage();
+                return kExitOk;
+            }
+        try {
+            return c->run(rest, out, err);
+        } catch (const UsageError& e) {
+            err << "vocarta-cli " << c->name() << ": " << e.what() << "\n";
+            return kExitUsage;
+        } catch (const vocarta::Error& e) {
+            err << "vocarta-cli " << c->name() << ": " << e.what() << "\n";
+            return kExitFailure;
+        } catch (const std::exception& e) {
+            err << "vocarta-cli " << c->name() << ": внутренняя ошибка: " << e.what() << "\n";
+            return kExitFailure;
+        }
+    }
+    err << "vocarta-cli: неизвестная команда «" << args[0] << "». Список команд: vocarta-cli --help\n";
+    return kExitUsage;
+}
+
+}  // namespace vocarta::cli

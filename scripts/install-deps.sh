@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and the demo need.
+# Idempotent and quiet when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
+  libespeak-ng-dev espeak-ng-data espeak-ng
+  libsndfile1-dev libpulse-dev pulseaudio
+  lame mpg123 sox
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+  hunspell-ru
+  xvfb xauth x11-apps imagemagick adwaita-icon-theme fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "Нужны права администратора для установки пакетов: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+echo "Устанавливаю пакеты: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,36 @@
+#pragma once
+// ConversionObserver: everything the window shows while a run goes on.
+//
+// The job calls these at the moments the window would repaint. The window implements it
+// with widgets, the CLI with terminal output, tests with a recorder (tests/support).
+// Texts are UTF-8. Progress values may exceed their maximum; displays clamp.
+// pump() is "let the window handle pending events": the window passes its event
+// processing (with a short sleep in polling waits), the CLI a progress printer.
+#include <cstdint>
+#include <string>
+
+namespace vocarta::conversion {
+
+class ConversionObserver {
+public:
+    virtual ~ConversionObserver() = default;
+    virtual void status(const std::string& text) { (void)text; }         // Text18
+    virtual void chunkNumber(const std::string& name) { (void)name; }    // Text17
+    virtual void bookProgressMaximum(std::int64_t max) { (void)max; }    // ProgressBar1
+    virtual void bookProgress(std::int64_t value) { (void)value; }
+    virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }   // ProgressBar2
+    virtual void chunkProgress(std::int64_t value) { (void)value; }
+    virtual void stopButtonVisible(bool visible) { (void)visible; }      // Command10
+    virtual void continueButtonVisible(bool visible) { (void)visible; }  // Command21
+    // false = working layout (the ten panels hidden), true = panels back.
+    virtual void panelsVisible(bool visible) { (void)visible; }
+    virtual void minimise() {}
+    // A problem with one item (a chunk that failed, a file that was missing): the run
+    // goes on. Shown in the status box / on stderr.
+    virtual void warning(const std::string& text) { (void)text; }
+    // Let the window handle pending events. `waiting` is true inside a polling wait,
+    // where the pump should sleep briefly instead of spinning.
+    virtual void pump(bool waiting) { (void)waiting; }
+};
+
+}  // namespace vocarta::conversion

@@ -1,0 +1,57 @@
+#pragma once
+// JobParameters: the values of the window's controls that a conversion reads, with their
+// ranges and defaults. The window, the CLI and the settings file all fill this one record.
+// Paths are UTF-8 (file-system names); they become cp1251 only inside files.
+#include <string>
+#include <vector>
+
+namespace vocarta::conversion {
+
+inline constexpr const char* kDefaultEncoderOptions =
+    " -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO ";
+
+struct IntRange {
+    int min;
+    int max;
+};
+
+inline constexpr IntRange kChunkMinutesRange{1, 30};
+inline constexpr IntRange kSpeedRange{135, 190};
+inline constexpr IntRange kPitchRange{70, 190};
+inline constexpr IntRange kPauseRange{0, 500};
+inline constexpr IntRange kJobsRange{1, 64};
+
+struct JobParameters {
+    std::string workFolder;      // Dir2: working folder; the book folder goes inside it
+    std::string bookPath;        // proizvedenie: full path of the current book
+    std::string nazvanie;        // book title: file name up to its first "."
+    std::string encoderPath;     // Dir4 + File4; empty = "lame" found on PATH
+    std::string encoderOptions = kDefaultEncoderOptions;  // Text3, passed as typed
+    int chunkMinutes = 15;       // Slider1
+    int narrationSpeed = 136;    // Slider2
+    int speechSpeed = 150;       // Slider3, direct speech
+    int authorSpeed = 136;       // Slider7, author's remarks
+    int narrationPitch = 100;    // Slider4
+    int speechPitch = 130;       // Slider5
+    int authorPitch = 90;        // Slider6
+    int paragraphPause = 500;    // Slider8, milliseconds
+    bool minimise = false;       // Check1 "Сворачивать при работе"
+    bool trimTails = true;       // Check2 "Обрезать хвосты"
+    bool shutDown = false;       // Check3 "После выполнения выключить компьютер"
+    bool textOnly = false;       // Check4 "Единым   файлом"
+    bool deleteWav = true;       // Check5 "Удалять WAV"
+    bool deleteTxt = true;       // Check6 "Удалять TXT"
+    std::string voice = "0";     // 0-based engine index as text; empty when no engine
+    int jobs = 1;                // encoder processes that may run at once
+};
+
+// Russian messages for every value outside its range; empty when all are valid.
+std::vector<std::string> validate(const JobParameters& p);
+
+// Book title from a file name: the text before its first "."; the whole name without one.
+std::string titleFromFileName(const std::string& fileName);
+
+// Chunk budget `maximum`: minutes x (sum of the three speeds) x 2.16 characters.
+double chunkBudget(const JobParameters& p);
+
+}  // namespace vocarta::conversion

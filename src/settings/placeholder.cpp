@@ -1,0 +1,2 @@
+// Placeholder so the settings library has a translation unit until its first source lands.
+namespace vocarta::settings {}

@@ -1,0 +1,113 @@
+#include "text/line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "text/error.h"
+
+namespace vocarta::text {
+
+namespace {
+constexpr std::size_t kChunk = 1 << 16;
+std::string why() { return std::strerror(errno); }
+}  // namespace
+
+LineReader::LineReader(const std::string& path) { open(path); }
+
+LineReader::~LineReader() { close(); }
+
+LineReader::LineReader(LineReader&& o) noexcept { *this = std::move(o); }
+
+LineReader& LineReader::operator=(LineReader&& o) noexcept {
+    if (this != &o) {
+        close();
+        m_file = std::exchange(o.m_file, nullptr);
+        m_path = std::move(o.m_path);
+        m_buf = std::move(o.m_buf);
+        m_pos = std::exchange(o.m_pos, 0);
+        m_eof = std::exchange(o.m_eof, false);
+        m_consumed = std::exchange(o.m_consumed, 0);
+    }
+    return *this;
+}
+
+void LineReader::open(const std::string& path) {
+    close();
+    m_path = path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw Error("Не удалось открыть файл «" + path + "»: это папка");
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file) throw Error("Не удалось открыть файл «" + path + "»: " + why());
+    m_buf.clear();
+    m_pos = 0;
+    m_eof = false;
+    m_consumed = 0;
+}
+
+void LineReader::close() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool LineReader::fill() {
+    if (m_eof || !m_file) return false;
+    if (m_pos > 0) {
+        m_buf.erase(0, m_pos);
+        m_pos = 0;
+    }
+    std::size_t old = m_buf.size();
+    m_buf.resize(old + kChunk);
+    std::size_t got = std::fread(m_buf.data() + old, 1, kChunk, m_file);
+    m_buf.resize(old + got);
+    if (got < kChunk) {
+        if (std::ferror(m_file)) throw Error("Ошибка чтения файла «" + m_path + "»: " + why());
+        m_eof = true;
+    }
+    return got > 0;
+}
+
+bool LineReader::atEnd() {
+    if (m_pos < m_buf.size()) return false;
+    return !fill();
+}
+
+bool LineReader::next(std::string& line) {
+    if (!m_file) return false;
+    std::size_t searchFrom = m_pos;
+    for (;;) {
+        const char* base = m_buf.data();
+        const void* nl = m_buf.size() > searchFrom
+                             ? std::memchr(base + searchFrom, '\n', m_buf.size() - searchFrom)
+                             : nullptr;
+        if (nl) {
+            std::size_t end = static_cast<const char*>(nl) - base;
+            std::size_t len = end - m_pos;
+            if (len > 0 && m_buf[end - 1] == '\r') --len;
+            line.assign(m_buf, m_pos, len);
+            m_consumed += end + 1 - m_pos;
+            m_pos = end + 1;
+            return true;
+        }
+        std::size_t scanned = m_buf.size() - m_pos;
+        if (!fill()) {
+            if (m_pos >= m_buf.size()) return false;
+            line.assign(m_buf, m_pos, std::string::npos);
+            m_consumed += m_buf.size() - m_pos;
+            m_pos = m_buf.size();
+            return true;
+        }
+        searchFrom = m_pos + scanned;
+    }
+}
+
+std::uint64_t fileSize(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw Error("Не удалось узнать размер файла «" + path + "»: " + ec.message());
+    return size;
+}
+
+}  // namespace vocarta::text

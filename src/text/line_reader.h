@@ -1,0 +1,45 @@
+#pragma once
+// LineReader: reads a cp1251 text file line by line without holding the whole file.
+// A line ends at LF; a CR right before the LF belongs to the line end (CR LF or bare LF).
+// A final line without a line end is still a line. Read errors throw vocarta::Error.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vocarta::text {
+
+class LineReader {
+public:
+    LineReader() = default;
+    // Opens the file or throws vocarta::Error with a Russian message naming it.
+    explicit LineReader(const std::string& path);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    LineReader(LineReader&& other) noexcept;
+    LineReader& operator=(LineReader&& other) noexcept;
+
+    void open(const std::string& path);
+    bool isOpen() const { return m_file != nullptr; }
+    // Next line without its line end; false at the end of the file.
+    bool next(std::string& line);
+    bool atEnd();
+    void close();
+    // Bytes consumed so far, line ends included.
+    std::uint64_t bytesRead() const { return m_consumed; }
+    const std::string& path() const { return m_path; }
+
+private:
+    bool fill();
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    std::string m_buf;
+    std::size_t m_pos = 0;
+    bool m_eof = false;
+    std::uint64_t m_consumed = 0;
+};
+
+// Size of a file in bytes, or vocarta::Error.
+std::uint64_t fileSize(const std::string& path);
+
+}  // namespace vocarta::text

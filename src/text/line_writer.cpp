@@ -1,0 +1,94 @@
+#include "text/line_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "text/error.h"
+
+namespace vocarta::text {
+
+LineWriter::LineWriter(const std::string& path, Mode mode) { open(path, mode); }
+
+LineWriter::~LineWriter() { abandon(); }
+
+void LineWriter::open(const std::string& path, Mode mode) {
+    abandon();
+    m_path = path;
+    m_mode = mode;
+    if (mode == Mode::Atomic) {
+        std::filesystem::path p(path);
+        std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
+        std::string templ = dir + "/." + p.filename().string() + ".XXXXXX";
+        int fd = mkstemp(templ.data());
+        if (fd < 0)
+            throw Error("Не удалось создать файл в папке «" + dir + "»: " + std::strerror(errno));
+        m_file = fdopen(fd, "wb");
+        if (!m_file) {
+            ::close(fd);
+            std::remove(templ.c_str());
+            throw Error("Не удалось создать файл «" + path + "»: " + std::strerror(errno));
+        }
+        m_tmp = templ;
+    } else {
+        m_file = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
+        if (!m_file)
+            throw Error("Не удалось открыть для записи файл «" + path + "»: " +
+                        std::strerror(errno));
+    }
+}
+
+void LineWriter::fail(const char* what) {
+    std::string msg = std::string(what) + " «" + m_path + "»: " + std::strerror(errno);
+    abandon();
+    throw Error(msg);
+}
+
+void LineWriter::write(std::string_view bytes) {
+    if (!m_file) throw Error("Файл «" + m_path + "» не открыт для записи");
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+        fail("Ошибка записи файла");
+}
+
+void LineWriter::writeLine(std::string_view line) {
+    write(line);
+    write("\r\n");
+}
+
+void LineWriter::commit() {
+    if (!m_file) return;
+    std::FILE* f = m_file;
+    m_file = nullptr;
+    bool ok = std::fflush(f) == 0;
+    if (ok && m_mode == Mode::Atomic) ok = fsync(fileno(f)) == 0 || errno == EINVAL;
+    int saved = errno;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        errno = saved;
+        std::string msg = "Ошибка записи файла «" + m_path + "»: " + std::strerror(errno);
+        if (!m_tmp.empty()) std::remove(m_tmp.c_str());
+        m_tmp.clear();
+        throw Error(msg);
+    }
+    if (m_mode == Mode::Atomic) {
+        if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
+            std::string msg = "Не удалось записать файл «" + m_path + "»: " + std::strerror(errno);
+            std::remove(m_tmp.c_str());
+            m_tmp.clear();
+            throw Error(msg);
+        }
+        m_tmp.clear();
+    }
+}
+
+void LineWriter::abandon() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    if (!m_tmp.empty()) std::remove(m_tmp.c_str());
+    m_tmp.clear();
+}
+
+}  // namespace vocarta::text

@@ -1,0 +1,50 @@
+#pragma once
+// LineWriter: writes cp1251 lines, each ending in CR LF.
+//
+// Two modes. Direct: the file is created (or truncated) at once, as chunk files are.
+// Atomic: everything goes to a temporary file in the same folder, and commit() renames
+// it over the target, so a failed write never replaces a good file. A writer destroyed
+// without commit() removes its temporary file.
+// Append: the file is opened for appending (created when missing), as the additions log.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vocarta::text {
+
+class LineWriter {
+public:
+    enum class Mode { Direct, Atomic, Append };
+    LineWriter() = default;
+    LineWriter(const std::string& path, Mode mode);
+    ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    void open(const std::string& path, Mode mode);
+    bool isOpen() const { return m_file != nullptr; }
+    void writeLine(std::string_view line);    // line + CR LF
+    void write(std::string_view bytes);       // raw bytes
+    // Flushes and closes; in Atomic mode renames into place. Throws vocarta::Error.
+    void commit();
+    // Closes without committing; an Atomic temporary file is removed.
+    void abandon();
+    const std::string& path() const { return m_path; }
+
+private:
+    void fail(const char* what);
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    std::string m_tmp;
+    Mode m_mode = Mode::Direct;
+};
+
+// Writes the whole file atomically from lines.
+template <class Lines>
+void writeLinesAtomically(const std::string& path, const Lines& lines) {
+    LineWriter w(path, LineWriter::Mode::Atomic);
+    for (const auto& l : lines) w.writeLine(l);
+    w.commit();
+}
+
+}  // namespace vocarta::text

@@ -1,0 +1,132 @@
+#include "support/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "text/cp1251.h"
+#include "text/line_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::testing {
+
+TempDir::TempDir() {
+    std::string templ = (fs::temp_directory_path() / "vocarta-test-XXXXXX").string();
+    char* p = mkdtemp(templ.data());
+    if (!p) throw std::runtime_error("mkdtemp failed");
+    m_path = p;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make read-only folders removable again.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+ScopedCwd::ScopedCwd(const fs::path& dir) : m_old(fs::current_path()) { fs::current_path(dir); }
+ScopedCwd::~ScopedCwd() {
+    std::error_code ec;
+    fs::current_path(m_old, ec);
+}
+
+std::string utf8(const std::string& c) { return text::cp1251ToUtf8(c); }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+void writeCp1251Lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string all;
+    for (auto& l : lines) all += cp(l) + "\r\n";
+    writeFile(path, all);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> readCp1251Lines(const std::string& path) {
+    std::vector<std::string> out;
+    text::LineReader r(path);
+    std::string line;
+    while (r.next(line)) out.push_back(utf8(line));
+    return out;
+}
+
+std::string corpusDir() {
+    const char* env = std::getenv("VOCARTA_CORPUS_DIR");
+    fs::path p = env && *env ? fs::path(env) : fs::path(VOCARTA_SHARED_DIR) / "corpus";
+    std::error_code ec;
+    return fs::is_directory(p, ec) ? p.string() : std::string();
+}
+
+std::string corpusFile(const std::string& name) {
+    std::string d = corpusDir();
+    if (d.empty()) return {};
+    fs::path p = fs::path(d) / name;
+    std::error_code ec;
+    return fs::exists(p, ec) ? p.string() : std::string();
+}
+
+std::string fixture(const std::string& name) {
+    return (fs::path(VOCARTA_FIXTURES_DIR) / name).string();
+}
+
+std::string cliPath() { return VOCARTA_CLI_PATH; }
+
+namespace {
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+}  // namespace
+
+RunResult runCommand(const std::vector<std::string>& argv, const std::string& cwd,
+                     const std::vector<std::string>& extraEnv) {
+    TempDir tmp;
+    std::string outFile = tmp.file("out"), errFile = tmp.file("err");
+    std::string cmd;
+    if (!cwd.empty()) cmd += "cd " + shellQuote(cwd) + " && ";
+    for (auto& e : extraEnv) cmd += "export " + shellQuote(e) + " && ";
+    for (auto& a : argv) cmd += shellQuote(a) + " ";
+    cmd += "</dev/null >" + shellQuote(outFile) + " 2>" + shellQuote(errFile);
+    int st = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
+std::string writeFailingEncoder(const std::string& dir, int code) {
+    std::string path = (fs::path(dir) / "failing-encoder.sh").string();
+    writeFile(path, "#!/bin/sh\necho 'encoder failed on purpose' >&2\nexit " +
+                        std::to_string(code) + "\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+}  // namespace vocarta::testing

@@ -1,0 +1,47 @@
+#include "text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "text/error.h"
+
+using vocarta::text::cp1251ToUtf8; using vocarta::text::utf8ToCp1251; using vocarta::text::utf8ToCp1251Strict; using vocarta::text::foldCase; using vocarta::text::upperCase; using vocarta::text::equalsNoCase; using vocarta::text::isRussianVowel;
+using vocarta::text::cp;
+
+TEST(Cp1251, RoundTripOfEveryDefinedByte) {
+    for (int b = 1; b < 256; ++b) {
+        if (b == 0x98) continue;
+        std::string one(1, static_cast<char>(b));
+        std::size_t bad = 99;
+        std::string u = cp1251ToUtf8(one, &bad);
+        EXPECT_EQ(bad, 0u) << b;
+        std::size_t lost = 99;
+        EXPECT_EQ(utf8ToCp1251(u, &lost), one) << b;
+        EXPECT_EQ(lost, 0u);
+    }
+}
+
+TEST(Cp1251, KnownLettersAndSigns) {
+    EXPECT_EQ(cp1251ToUtf8("\xC0\xFF\xA8\xB8\x97\x85\xB9"), "АяЁё—…№");
+    EXPECT_EQ(utf8ToCp1251("Ёлка — ёж…"), "\xA8\xEB\xEA\xE0 \x97 \xB8\xE6\x85");
+}
+
+TEST(Cp1251, UnmappableIsReportedNotMangled) {
+    std::size_t lost = 0;
+    EXPECT_EQ(utf8ToCp1251("a€b😀c\xFF", &lost), "a\x88" "b?c?");
+    EXPECT_EQ(lost, 2u);
+    EXPECT_THROW(utf8ToCp1251Strict("путь ї 😀"), vocarta::Error);
+    std::size_t bad = 0;
+    EXPECT_EQ(cp1251ToUtf8("\x98", &bad), "\xEF\xBF\xBD");
+    EXPECT_EQ(bad, 1u);
+}
+
+TEST(Cp1251, CaseFolding) {
+    EXPECT_EQ(foldCase(cp("ОБЛАКО Ёж Zebra ёлка")), cp("облако ёж zebra ёлка"));
+    EXPECT_NE(foldCase(cp("Ё")), foldCase(cp("Е")));
+    EXPECT_TRUE(equalsNoCase(cp("ПуШкИн"), cp("пушкин")));
+    EXPECT_FALSE(equalsNoCase(cp("ёж"), cp("еж")));
+    EXPECT_EQ(upperCase(cp("ёж abc")), cp("ЁЖ ABC"));
+    EXPECT_TRUE(isRussianVowel(cp("Ё")[0]));
+    EXPECT_FALSE(isRussianVowel(cp("й")[0]));
+}
