@@ -9,19 +9,22 @@ namespace vocarta::conversion {
 
 class DialogMarkup {
 public:
-    explicit DialogMarkup(const JobParameters& p)
-        : m_speechPitch(p.speechPitch),
-          m_speechSpeed(p.speechSpeed),
-          m_authorPitch(p.authorPitch),
-          m_authorSpeed(p.authorSpeed),
-          m_pause(p.paragraphPause) {}
+    explicit DialogMarkup(const JobParameters& p);
 
     // Marks up `stroka` in place. `dialog` comes in as 1 and leaves as the last state
     // reached (1 to 7).
     void dialogi(std::string& stroka, int& dialog) const;
 
+    // The inserted texts, built once from the slider values.
+    const std::string& characterPrefix() const { return m_prefix; }
+    const std::string& toAuthorVoice() const { return m_toAuthor; }
+    const std::string& toCharacterVoice() const { return m_toCharacter; }
+
 private:
     int m_speechPitch, m_speechSpeed, m_authorPitch, m_authorSpeed, m_pause;
+    std::string m_prefix;       // ".\pit=P\.\Spd=S\.\pau=Z\ "
+    std::string m_toAuthor;     // " \pit=P\.\Spd=S\" with the author voice
+    std::string m_toCharacter;  // the same with the character voice
 };
 
 }  // namespace vocarta::conversion
