@@ -1,0 +1,295 @@
+#include "settings/settings_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::settings {
+
+using conversion::IntRange;
+using conversion::JobParameters;
+using Kind = SettingsLine::Kind;
+
+namespace {
+
+// A table row with the field it reads and writes. Exactly one accessor is set.
+struct Row {
+    SettingsLine meta;
+    std::string& (*text)(Settings&) = nullptr;
+    int& (*number)(Settings&) = nullptr;
+    bool& (*check)(Settings&) = nullptr;
+};
+
+constexpr IntRange kNoRange{0, 0};
+constexpr IntRange kCheckRange{0, 1};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {{1, "Рабочий дисковод =", Kind::Drive, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.workDrive; }},
+        {{2, "Рабочий каталог =", Kind::Folder, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.workFolder; }},
+        {{3, "Дисковод словаря =", Kind::Drive, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.dictionaryDrive; }},
+        {{4, "Каталог словаря =", Kind::Folder, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.dictionaryFolder; }},
+        {{5, "Словарь =", Kind::FileName, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.dictionaryFile; }},
+        {{6, "Дисковод Lame =", Kind::Drive, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.encoderDrive; }},
+        {{7, "Каталог Lame =", Kind::Folder, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.encoderFolder; }},
+        {{8, "Lame.exe =", Kind::FileName, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.encoderFile; }},
+        {{9, "Параметры Lame =", Kind::Text, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.encoderOptions; }},
+        {{10, "Дисковод библиотеки =", Kind::Drive, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.libraryDrive; }},
+        {{11, "Каталог библиотеки =", Kind::Folder, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.libraryFolder; }},
+        {{12, "Размер кусочков =", Kind::Number, 15, conversion::kChunkMinutesRange},
+         nullptr, [](Settings& s) -> int& { return s.job.chunkMinutes; }},
+        {{13, "Скорость речи повествования =", Kind::Number, 136, conversion::kSpeedRange},
+         nullptr, [](Settings& s) -> int& { return s.job.narrationSpeed; }},
+        {{14, "Скорость речи персонажа =", Kind::Number, 150, conversion::kSpeedRange},
+         nullptr, [](Settings& s) -> int& { return s.job.speechSpeed; }},
+        {{15, "Скорость речи от автора =", Kind::Number, 136, conversion::kSpeedRange},
+         nullptr, [](Settings& s) -> int& { return s.job.authorSpeed; }},
+        {{16, "Высота речи повествования =", Kind::Number, 100, conversion::kPitchRange},
+         nullptr, [](Settings& s) -> int& { return s.job.narrationPitch; }},
+        {{17, "Высота речи персонажа =", Kind::Number, 130, conversion::kPitchRange},
+         nullptr, [](Settings& s) -> int& { return s.job.speechPitch; }},
+        {{18, "Высота речи от автора =", Kind::Number, 90, conversion::kPitchRange},
+         nullptr, [](Settings& s) -> int& { return s.job.authorPitch; }},
+        {{19, "Пауза в конце абзаца =", Kind::Number, 500, conversion::kPauseRange},
+         nullptr, [](Settings& s) -> int& { return s.job.paragraphPause; }},
+        {{20, "Обрезать хвосты =", Kind::Check, 1, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.trimTails; }},
+        // One blank between the words here, three in the check box caption.
+        {{21, "Единым файлом =", Kind::Check, 0, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.textOnly; }},
+        {{22, "Номер голоса =", Kind::Voice, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.voice; }},
+        {{23, "Сворачивать при работе =", Kind::Check, 0, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.minimise; }},
+        {{24, "Выключать =", Kind::Check, 0, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.shutDown; }},
+        {{25, "Удалять WAV =", Kind::Check, 1, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.deleteWav; }},
+        {{26, "Удалять TXT =", Kind::Check, 1, kCheckRange},
+         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.deleteTxt; }},
+        // Ours only: a 26-line file lacks it and the value is kept.
+        {{27, "Потоков кодировщика =", Kind::Number, 1, conversion::kJobsRange},
+         nullptr, [](Settings& s) -> int& { return s.job.jobs; }},
+    };
+    return table;
+}
+
+// Plain decimal whole number; blanks around it are tolerated as a number box would.
+bool parseNumber(const std::string& text, int& out) {
+    std::size_t b = text.find_first_not_of(' ');
+    std::size_t e = text.find_last_not_of(' ');
+    if (b == std::string::npos) return false;
+    const char* first = text.data() + b;
+    const char* last = text.data() + e + 1;
+    auto [p, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && p == last;
+}
+
+std::string lineName(int line, const char* key) {
+    std::string k = key;
+    if (k.size() >= 2 && k.compare(k.size() - 2, 2, " =") == 0) k.resize(k.size() - 2);
+    return "строка " + std::to_string(line) + " («" + k + "»)";
+}
+
+std::string encoderFolderOf(const Settings& s) {
+    if (s.job.encoderPath.empty()) return s.encoderFolder;
+    fs::path p(s.job.encoderPath);
+    return p.has_parent_path() ? p.parent_path().string() : s.encoderFolder;
+}
+
+std::string encoderFileOf(const Settings& s) {
+    if (s.job.encoderPath.empty()) return s.encoderFile;
+    return fs::path(s.job.encoderPath).filename().string();
+}
+
+std::string joinPath(const std::string& folder, const std::string& file) {
+    if (file.empty()) return {};
+    if (folder.empty()) return file;
+    return (fs::path(folder) / file).string();
+}
+
+}  // namespace
+
+const std::vector<SettingsLine>& settingsTable() {
+    static const std::vector<SettingsLine> meta = [] {
+        std::vector<SettingsLine> v;
+        for (const auto& r : rows()) v.push_back(r.meta);
+        return v;
+    }();
+    return meta;
+}
+
+std::string Settings::dictionaryPath() const { return joinPath(dictionaryFolder, dictionaryFile); }
+
+std::string mountPointOf(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec || p.empty()) return "/";
+    struct stat st {};
+    // Walk up to the first existing folder, then up while the device stays the same.
+    while (::stat(p.c_str(), &st) != 0 && p.has_parent_path() && p != p.parent_path())
+        p = p.parent_path();
+    dev_t dev = st.st_dev;
+    while (p.has_parent_path() && p != p.parent_path()) {
+        struct stat up {};
+        if (::stat(p.parent_path().c_str(), &up) != 0 || up.st_dev != dev) break;
+        p = p.parent_path();
+    }
+    return p.string();
+}
+
+Settings defaultSettings(const std::string& currentDir) {
+    std::error_code ec;
+    std::string dir = currentDir.empty() ? fs::current_path(ec).string() : currentDir;
+    std::string drive = mountPointOf(dir);
+    Settings s;
+    for (const auto& r : rows()) {
+        switch (r.meta.kind) {
+            case Kind::Drive: r.text(s) = drive; break;
+            case Kind::Folder: r.text(s) = dir; break;
+            case Kind::FileName: r.text(s).clear(); break;
+            case Kind::Text: r.text(s) = conversion::kDefaultEncoderOptions; break;
+            case Kind::Voice: r.text(s) = "0"; break;
+            case Kind::Number: r.number(s) = r.meta.defaultValue; break;
+            case Kind::Check: r.check(s) = r.meta.defaultValue != 0; break;
+        }
+    }
+    s.job.encoderPath.clear();
+    return s;
+}
+
+std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
+    std::vector<std::string> problems;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        problems.push_back("Файл настроек «" + path + "» не найден");
+        return problems;
+    }
+    std::vector<std::string> lines;
+    try {
+        text::LineReader reader(path);
+        std::string line;
+        while (static_cast<int>(lines.size()) < kSettingsLinesOwn && reader.next(line))
+            lines.push_back(line);
+    } catch (const Error& e) {
+        problems.push_back(std::string("Не удалось прочитать файл настроек: ") + e.what());
+        return problems;
+    }
+    if (static_cast<int>(lines.size()) < kSettingsLines)
+        problems.push_back("В файле настроек «" + path + "» " + std::to_string(lines.size()) +
+                           " строк вместо " + std::to_string(kSettingsLines) +
+                           "; строки с " + std::to_string(lines.size() + 1) +
+                           " по " + std::to_string(kSettingsLines) + " не загружены");
+
+    for (const auto& r : rows()) {
+        std::size_t index = static_cast<std::size_t>(r.meta.line - 1);
+        if (index >= lines.size()) break;
+        const std::string& raw = lines[index];
+        std::size_t eq = raw.find('=');
+        std::string value = eq == std::string::npos ? raw : raw.substr(eq + 1);
+        std::string where = lineName(r.meta.line, r.meta.key);
+        switch (r.meta.kind) {
+            case Kind::Drive:
+            case Kind::Folder:
+            case Kind::FileName:
+            case Kind::Text:
+                r.text(s) = text::cp1251ToUtf8(value);
+                break;
+            case Kind::Voice: {
+                int n = 0;
+                if (value.empty() || (parseNumber(value, n) && n >= 0))
+                    r.text(s) = value.empty() ? std::string() : std::to_string(n);
+                else
+                    problems.push_back("Файл настроек, " + where + ": номер голоса «" +
+                                       text::cp1251ToUtf8(value) + "» не является числом");
+                break;
+            }
+            case Kind::Number:
+            case Kind::Check: {
+                int n = 0;
+                const IntRange range = r.meta.range;
+                if (!parseNumber(value, n)) {
+                    problems.push_back("Файл настроек, " + where + ": «" +
+                                       text::cp1251ToUtf8(value) + "» не является числом");
+                } else if (n < range.min || n > range.max) {
+                    problems.push_back("Файл настроек, " + where + ": значение " +
+                                       std::to_string(n) + " вне допустимого диапазона " +
+                                       std::to_string(range.min) + "–" +
+                                       std::to_string(range.max));
+                } else if (r.meta.kind == Kind::Check) {
+                    r.check(s) = n != 0;
+                } else {
+                    r.number(s) = n;
+                }
+                break;
+            }
+        }
+    }
+    if (lines.size() >= 8) s.job.encoderPath = joinPath(s.encoderFolder, s.encoderFile);
+    return problems;
+}
+
+void saveSettings(const std::string& path, const Settings& given) {
+    Settings s = given;
+    s.encoderFolder = encoderFolderOf(given);
+    s.encoderFile = encoderFileOf(given);
+    // Fill empty drives from their folders, as the drive lists would show them.
+    const std::pair<std::string*, const std::string*> drives[] = {
+        {&s.workDrive, &s.job.workFolder},
+        {&s.dictionaryDrive, &s.dictionaryFolder},
+        {&s.encoderDrive, &s.encoderFolder},
+        {&s.libraryDrive, &s.libraryFolder}};
+    for (auto& [drive, folder] : drives)
+        if (drive->empty() && !folder->empty()) *drive = mountPointOf(*folder);
+
+    std::vector<std::string> out;
+    for (const auto& r : rows()) {
+        std::string where = lineName(r.meta.line, r.meta.key);
+        std::string value;
+        switch (r.meta.kind) {
+            case Kind::Drive:
+            case Kind::Folder:
+            case Kind::FileName:
+            case Kind::Text:
+            case Kind::Voice:
+                value = text::utf8ToCp1251Strict(r.text(s), "Настройки не сохранены, " + where);
+                break;
+            case Kind::Number: value = std::to_string(r.number(s)); break;
+            case Kind::Check: value = r.check(s) ? "1" : "0"; break;
+        }
+        if (r.meta.kind == Kind::Drive || r.meta.kind == Kind::Folder ||
+            r.meta.kind == Kind::FileName || r.meta.kind == Kind::Text) {
+            // A line break inside a value would shift every later line.
+            if (value.find_first_of("\r\n") != std::string::npos)
+                throw Error("Настройки не сохранены: " + where + " содержит перевод строки");
+        }
+        out.push_back(text::cp(r.meta.key) + value);
+    }
+    try {
+        text::writeLinesAtomically(path, out);
+    } catch (const Error& e) {
+        throw Error(std::string("Настройки не сохранены: ") + e.what());
+    }
+}
+
+}  // namespace vocarta::settings

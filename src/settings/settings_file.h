@@ -1,0 +1,72 @@
+#pragma once
+// The settings file "Vocarta.ini": 26 lines "key =value" in a fixed order, cp1251, CR LF,
+// read by position and the first "=" of each line (the key text itself is not checked).
+// Our own files carry a 27th line, the number of encoder processes; a 26-line file simply
+// lacks it and the value is kept.
+//
+// Usage:
+//   Settings s = defaultSettings();            // the window's values before any load
+//   auto problems = loadSettings(path, s);     // empty = loaded; else Russian messages,
+//                                              // the valid lines are applied anyway
+//   saveSettings(path, s);                     // atomic; vocarta::Error on failure
+//
+// Paths are UTF-8 in memory and cp1251 in the file; a path cp1251 cannot hold is refused
+// on save with a message instead of being stored mangled.
+#include <string>
+#include <vector>
+
+#include "conversion/job_parameters.h"
+
+namespace vocarta::settings {
+
+inline constexpr const char* kSettingsFileName = "Vocarta.ini";
+inline constexpr int kSettingsLines = 26;       // what every settings file must have
+inline constexpr int kSettingsLinesOwn = 27;    // what we write (plus the encoder jobs)
+
+// The job parameters plus the values of the pickers that are not job parameters.
+// A "drive" is the mount point that holds the folder next to it.
+struct Settings {
+    conversion::JobParameters job;  // working folder (line 2), options, sliders, checks
+    std::string workDrive;          // 1
+    std::string dictionaryDrive;    // 3
+    std::string dictionaryFolder;   // 4
+    std::string dictionaryFile;     // 5, file name without folder
+    std::string encoderDrive;       // 6
+    std::string encoderFolder;      // 7
+    std::string encoderFile;        // 8, file name without folder
+    std::string libraryDrive;       // 10
+    std::string libraryFolder;      // 11
+
+    // Dictionary folder + "/" + file name, or empty when no file is named.
+    std::string dictionaryPath() const;
+};
+
+// The defaults the window shows before a file is loaded: job parameter defaults, every
+// picker on `currentDir` (the process's current directory when empty).
+Settings defaultSettings(const std::string& currentDir = {});
+
+// Reads the file into `s` line by line. Returns the problems found (missing file, fewer
+// than 26 lines, a number out of range or not a number, a check box other than 0/1),
+// each naming its line; lines without a problem are applied, the rest keep their values.
+// job.encoderPath follows the encoder folder and file (empty when no file is named).
+std::vector<std::string> loadSettings(const std::string& path, Settings& s);
+
+// Writes the 27 lines atomically. The encoder folder and file come from job.encoderPath
+// when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
+void saveSettings(const std::string& path, const Settings& s);
+
+// The mount point that holds `path` (the Linux form of a drive letter).
+std::string mountPointOf(const std::string& path);
+
+// One row of the table that load, save and the defaults walk.
+struct SettingsLine {
+    enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice };
+    int line;
+    const char* key;  // UTF-8, ends with " ="
+    Kind kind;
+    int defaultValue;            // Number and Check
+    conversion::IntRange range;  // Number
+};
+const std::vector<SettingsLine>& settingsTable();
+
+}  // namespace vocarta::settings
