@@ -1,0 +1,67 @@
+#include "conversion/conversion_state.h"
+
+#include <filesystem>
+
+#include "text/error.h"
+
+namespace vocarta::conversion {
+
+std::string chunkName(int nomer) {
+    std::string digits = std::to_string(nomer);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits;
+}
+
+std::string destFromWorkFolder(const std::string& workFolder) {
+    std::string d = workFolder.empty() ? std::filesystem::current_path().string() : workFolder;
+    if (d.back() != '/') d += '/';
+    return d;
+}
+
+std::string encoderProgram(const JobParameters& p) {
+    return p.encoderPath.empty() ? std::string("lame") : p.encoderPath;
+}
+
+std::string encoderCommandLine(const std::string& encoder, const std::string& options,
+                               const std::string& wav, const std::string& mp3) {
+    std::string s;
+    s.reserve(encoder.size() + options.size() + wav.size() + mp3.size() + 7);
+    s += '"';
+    s += encoder;
+    s += '"';
+    s += options;
+    s += '"';
+    s += wav;
+    s += "\" \"";
+    s += mp3;
+    s += '"';
+    return s;
+}
+
+void ConversionState::setChunk(int k, const JobParameters& p) {
+    nomer = k;
+    n = chunkName(nomer);
+    std::string base = bookFolder() + "/" + n;
+    w = base + ".txt";
+    wav = base + ".wav";
+    mp3 = base + ".mp3";
+    Lame = encoderCommandLine(encoderProgram(p), p.encoderOptions, wav, mp3);
+}
+
+void ConversionState::nextNomer(const JobParameters& p, ConversionObserver* observer) {
+    setChunk(nomer + 1, p);
+    if (observer) {
+        observer->chunkNumber(n);
+        observer->pump(false);
+    }
+}
+
+void checkTitle(const std::string& nazvanie) {
+    if (nazvanie.empty()) throw Error("Не задано название книги: папку книги не из чего составить");
+    if (nazvanie == "." || nazvanie == ".." || nazvanie.find('/') != std::string::npos ||
+        nazvanie.find('\0') != std::string::npos)
+        throw Error("Название книги «" + nazvanie +
+                    "» не годится для папки книги: оно вело бы за пределы рабочего каталога");
+}
+
+}  // namespace vocarta::conversion

@@ -1,0 +1,64 @@
+#pragma once
+// ConversionState: the values one run keeps between its procedures (start, text
+// preparation, chunk loop, stop), and the chunk naming `nextNomer` that derives a chunk's
+// file names and encoder command line from its number.
+//
+// Paths (`Dest`, `w`, `wav`, `mp3`, `proizvedenie`, `nazvanie`) are UTF-8 file-system names;
+// `stroka` holds cp1251 bytes. `Dest` always ends with "/".
+#include <cstdint>
+#include <string>
+
+#include "conversion/conversion_observer.h"
+#include "conversion/job_parameters.h"
+
+namespace vocarta::conversion {
+
+// The chunk fill every chunk starts with.
+inline constexpr std::int64_t kChunkFillStart = 150;
+
+struct ConversionState {
+    std::string Dest;          // working folder + "/"
+    std::string nazvanie;      // book title; the book folder is Dest + nazvanie
+    std::string proizvedenie;  // full path of the current book
+    int nomer = 0;             // current chunk, from 1
+    int start = 0;             // first chunk to voice (resume file line 1)
+    int lastNomer = 0;         // last chunk of the book (resume file line 2)
+    std::string n;             // chunk name of `nomer`
+    std::string w, wav, mp3;   // the current chunk's text, WAV and MP3 paths
+    std::string Lame;          // encoder command line text for the current chunk
+    double maximum = 0;        // chunk budget in counted characters
+    std::int64_t razmer = 0;   // chunk fill
+    std::int64_t obrabotano = 0;  // characters of the book prepared so far
+    std::string stroka;        // the line being prepared (cp1251)
+    int dialog = 0;            // 1 while the line is a dialog line, then dialogi's state
+
+    std::string bookFolder() const { return Dest + nazvanie; }
+
+    // Advances `nomer` by one and derives n, w, wav, mp3 and Lame from it. The chunk
+    // number is shown through the observer (which may be null), followed by a repaint.
+    void nextNomer(const JobParameters& p, ConversionObserver* observer = nullptr);
+    // Sets the file names for chunk `k` without touching the observer: nomer = k.
+    void setChunk(int k, const JobParameters& p);
+};
+
+// Chunk name: four digits with leading zeros; from 10000 on the full number, so that no
+// chunk name is ever used twice in a book.
+std::string chunkName(int nomer);
+
+// The working folder with exactly one "/" at its end (the current directory when empty).
+std::string destFromWorkFolder(const std::string& workFolder);
+
+// The encoder program to name in the command line: the picked one, else "lame" on PATH.
+std::string encoderProgram(const JobParameters& p);
+
+// Encoder command line text: the quoted encoder path, the options exactly as typed, the
+// quoted WAV path, one space, the quoted MP3 path. Nothing else is inserted.
+std::string encoderCommandLine(const std::string& encoder, const std::string& options,
+                               const std::string& wav, const std::string& mp3);
+
+// Throws vocarta::Error when a book title would not name one folder inside the working
+// folder: empty, "." or "..", or holding "/" (which also rules out empty path parts and
+// absolute paths) or a NUL character.
+void checkTitle(const std::string& nazvanie);
+
+}  // namespace vocarta::conversion

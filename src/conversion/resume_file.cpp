@@ -1,0 +1,66 @@
+#include "conversion/resume_file.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+#include "conversion/conversion_state.h"
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace vocarta::conversion {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int parseNumberLine(const std::string& path, int lineNo, const std::string& line) {
+    std::string_view s(line);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || s.front() == '-' || ec != std::errc() || p != s.data() + s.size())
+        throw Error("Файл продолжения «" + path + "» испорчен: в строке " +
+                    std::to_string(lineNo) + " должен стоять номер фрагмента, а там «" +
+                    text::cp1251ToUtf8(line) + "»");
+    return v;
+}
+
+}  // namespace
+
+void writeResumeFile(const ResumePoint& point, const std::string& path) {
+    // Convert first: nothing is written when a path cannot go into the file.
+    std::string dest = text::utf8ToCp1251Strict(point.Dest, "путь к рабочему каталогу");
+    std::string title = text::utf8ToCp1251Strict(point.nazvanie, "название книги");
+    text::LineWriter out(path, text::LineWriter::Mode::Atomic);
+    out.writeLine(std::to_string(point.start));
+    out.writeLine(std::to_string(point.lastNomer));
+    out.writeLine(dest);
+    out.writeLine(title);
+    out.commit();
+}
+
+ResumePoint readResumeFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        throw Error("Нет файла продолжения «" + path +
+                    "»: прерванного сеанса нет, начните обработку книги заново");
+    text::LineReader in(path);
+    std::string lines[4];
+    for (int k = 0; k < 4; ++k)
+        if (!in.next(lines[k]))
+            throw Error("Файл продолжения «" + path + "» неполон: в нём " + std::to_string(k) +
+                        " строк(и) из четырёх");
+    ResumePoint p;
+    p.start = parseNumberLine(path, 1, lines[0]);
+    p.lastNomer = parseNumberLine(path, 2, lines[1]);
+    p.Dest = text::cp1251ToUtf8(lines[2]);
+    p.nazvanie = text::cp1251ToUtf8(lines[3]);
+    checkTitle(p.nazvanie);
+    return p;
+}
+
+}  // namespace vocarta::conversion

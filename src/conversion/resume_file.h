@@ -1,0 +1,29 @@
+#pragma once
+// The resume file "Vocarta.tmp": four cp1251 lines with CR LF in the current directory.
+//   1  first chunk to voice      2  last chunk of the book
+//   3  working folder Dest (with its trailing "/")   4  book title nazvanie
+// Every write replaces the whole file atomically, so a failed write leaves the previous
+// file as it was. Reading tolerates blanks around the numbers.
+#include <string>
+
+namespace vocarta::conversion {
+
+inline constexpr const char* kResumeFileName = "Vocarta.tmp";
+
+struct ResumePoint {
+    int start = 1;         // line 1
+    int lastNomer = 0;     // line 2
+    std::string Dest;      // line 3, UTF-8 path
+    std::string nazvanie;  // line 4, UTF-8 title
+};
+
+// Writes the four lines. Throws vocarta::Error (the old file stays) when the folder is not
+// writable or a path holds a character that cp1251 cannot hold.
+void writeResumeFile(const ResumePoint& point, const std::string& path = kResumeFileName);
+
+// Reads the four lines. Throws vocarta::Error with a Russian message when the file is
+// missing or unreadable, has fewer than four lines, a number line holds no whole number,
+// or the title would lead out of the working folder.
+ResumePoint readResumeFile(const std::string& path = kResumeFileName);
+
+}  // namespace vocarta::conversion

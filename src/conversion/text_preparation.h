@@ -1,0 +1,73 @@
+#pragma once
+// Text preparation: `analiz` turns one book line (joined with the lines that belong to it)
+// into one line of speech-engine input and writes it to the open chunk file; `kon` closes a
+// chunk and moves on to the next one.
+//
+// The book stays open between calls: `analiz` reads further lines from it when it joins.
+// Only the current (possibly joined) line is ever held, never the book.
+// Errors (a write that fails, a book that cannot be read) are thrown as vocarta::Error.
+#include <cstdint>
+#include <string>
+
+#include "conversion/conversion_observer.h"
+#include "conversion/conversion_state.h"
+#include "conversion/dialogi.h"
+#include "conversion/job_parameters.h"
+#include "dictionary/dictionary.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace vocarta::conversion {
+
+// The fixed texts, as cp1251 bytes. P paragraph pause, V narration speed, H narration pitch.
+std::string shortLinePause(int P);                    // " .\pau=P\."
+std::string dotPause(int P);                          // " . \pau=P\."
+std::string narrationPrefix(int H, int V, int P);     // ".\pit=H\.\Spd=V\.\pau=P\ "
+std::string chunkTailLine(int k);                     // "конец блока   k."
+std::string tailSpacerLine(int V, int P);             // " .\Spd=V\.\pau=P\"
+std::string chunkHeader(int k, int H, int V);         // "блок   k. \pit=H\.\Spd=V\"
+
+class TextPreparation {
+public:
+    // `dictionary` and `observer` may be null. The parameters are read once, here: during
+    // preparation nothing can change them.
+    TextPreparation(ConversionState& state, const JobParameters& p,
+                    const dictionary::Dictionary* dictionary, ConversionObserver* observer);
+
+    // The open book that `analiz` reads joined lines from; null means no further lines.
+    void setBook(text::LineReader* book) { m_book = book; }
+
+    // Creates (or truncates) the current chunk's text file `w` and opens it for writing.
+    void openChunk();
+    // Writes one line (plus CR LF) to the open chunk file, as the closing lines are written.
+    void writeLine(const std::string& cp1251Line) { m_chunk.writeLine(cp1251Line); }
+    // Flushes and closes the open chunk file; throws when the data did not reach the disk.
+    void closeChunk() { m_chunk.commit(); }
+    bool chunkOpen() const { return m_chunk.isOpen(); }
+
+    // Prepares `stroka` (the line just read, without its line end), writes it and changes
+    // chunks when the fill passes the budget. On return `stroka` is the line as written.
+    void analiz();
+    // Closes the current chunk with its tail and advances to the next chunk (`nextNomer`).
+    void kon();
+
+private:
+    bool nextBookLine(std::string& line);
+    void cleanUpPunctuation();
+
+    ConversionState& m_s;
+    const JobParameters& m_p;
+    const dictionary::Dictionary* m_dictionary;
+    ConversionObserver* m_observer;
+    DialogMarkup m_dialogs;
+    text::LineReader* m_book = nullptr;
+    text::LineWriter m_chunk;
+
+    std::string m_shortLinePause, m_dotPause, m_prefix, m_tailSpacer;
+    std::string m_ellipsis;   // character 133
+    std::string m_next;       // scratch: the line appended while joining
+    std::string m_clean;      // scratch: the line during the punctuation clean-up
+    bool m_statusShown = false;
+};
+
+}  // namespace vocarta::conversion
