@@ -1,0 +1,63 @@
+#pragma once
+// Selecting a book in the library: what the library tab shows about it, and deleting it.
+//
+// Paths and the title are UTF-8 (file-system names); the preview rows are cp1251 bytes as
+// the conversion reads them. The estimate is display text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vocarta::library {
+
+// The three speed sliders the estimate divides by: narration (Slider2), direct speech
+// (Slider3), author's remarks (Slider7).
+struct Speeds {
+    int narration = 136;
+    int speech = 150;
+    int author = 136;
+};
+
+struct BookInfo {
+    std::string proizvedenie;          // full path of the book
+    std::string nazvanie;              // title: the file name up to its first "."
+    std::vector<std::string> preview;  // List1: the first lines (at most 100), cp1251
+    std::uint64_t size = 0;            // Text2: size in bytes
+    std::string estimate = "0";        // Text4: sounding time in hours
+    std::string recodeCaption;         // Command20: "Записать " + title + ".WIN"
+    std::int64_t obrabotano = 0;       // the conversion's book progress starts again
+    // ProgressBar1 maximum: the size, or 1 for an empty book (a bar cannot run to 0).
+    std::int64_t bookProgressMaximum = 1;
+    // Why the book could not be read (in full); empty when it could. The rest then holds
+    // what could be read: no lines, size and estimate 0 for a book that did not open.
+    std::string error;
+};
+
+// Book title from a file name: the text before its first "."; the whole name without
+// one; empty for a name that begins with ".".
+std::string nazvanieFromFileName(std::string_view fileName);
+
+// Sounding time in hours: size / (sum of the three speeds) / 130, written as a general
+// number of up to 15 significant digits with `decimalSeparator`. Throws vocarta::Error when
+// the speeds do not add up to a positive number.
+std::string soundingEstimate(std::uint64_t size, const Speeds& speeds,
+                             std::string_view decimalSeparator);
+
+// The decimal separator of the program's locale: the C++ global locale's, else the C
+// locale's (what setlocale set), else ".".
+std::string localeDecimalSeparator();
+
+// Click on a book in the library file list: `folder` is the list's folder.
+BookInfo selectBook(const std::string& folder, const std::string& fileName, const Speeds& speeds,
+                    std::string_view decimalSeparator);
+BookInfo selectBook(const std::string& folder, const std::string& fileName,
+                    const Speeds& speeds = {});
+// The same for a full path (the command line).
+BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
+                  std::string_view decimalSeparator);
+
+// "УДАЛИТЬ": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
+// (and deletes nothing) when no book is selected or its file is already gone.
+void deleteBook(const std::string& proizvedenie);
+
+}  // namespace vocarta::library

@@ -1,0 +1,136 @@
+#include "library/code_page.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "library/recoder.h"
+#include "text/error.h"
+
+namespace vocarta::library {
+
+namespace {
+
+// Russian letter frequencies in per cent, а..я (cp1251 order), then ё.
+constexpr std::array<double, 33> kFrequency = {
+    8.01, 1.59, 4.54, 1.70, 2.98, 8.45, 0.94, 1.65, 7.35, 1.21, 3.49,  // а б в г д е ж з и й к
+    4.40, 3.21, 6.70, 10.97, 2.81, 4.73, 5.47, 6.26, 2.62, 0.26, 0.97,  // л м н о п р с т у ф х
+    0.48, 1.44, 0.73, 0.36, 0.04, 1.90, 1.74, 0.32, 0.64, 2.01, 0.04,   // ц ч ш щ ъ ы ь э ю я ё
+};
+
+// Weights per cp1251 byte: how much a byte read this way looks like Russian prose.
+// Capitals cost a little (prose is mostly small letters), a typographic sign more, and
+// anything else (pseudo-graphics, control codes) a lot.
+struct Weights {
+    std::array<double, 256> w{};
+    Weights() {
+        for (int c = 0; c < 256; ++c) w[c] = -8.0;
+        for (int k = 0; k < 32; ++k) {
+            w[0xE0 + k] = std::log(kFrequency[k]);
+            w[0xC0 + k] = std::log(kFrequency[k]) - 2.0;
+        }
+        w[0xB8] = std::log(kFrequency[32]);
+        w[0xA8] = std::log(kFrequency[32]) - 2.0;
+    }
+};
+
+// Typographic signs each code page really has beside its letters (no-break space, dashes,
+// quotes, ellipsis, "№", "°", "§"). Read through the source's own table they would turn
+// into arbitrary bytes, so they are scored on the source byte itself.
+bool isSign(int code, unsigned char b) {
+    switch (code) {
+        case kCodeWindows:
+            return b == 0x84 || b == 0x85 || (b >= 0x91 && b <= 0x97) || b == 0xA0 ||
+                   b == 0xA7 || b == 0xAB || b == 0xB0 || b == 0xB9 || b == 0xBB;
+        case kCodeDos: return b == 0xF8 || b == 0xFC || b == 0xFF;
+        case kCodeKoi: return b == 0x9A || b == 0x9C;
+        case kCodeIso: return b == 0xA0 || b == 0xF0 || b == 0xFD;
+        default: return false;
+    }
+}
+
+// Valid UTF-8 with at least one multi-byte character. When the sample was cut from a longer
+// text, a sequence cut off at its end is forgiven.
+bool looksUtf8(std::string_view s, bool cut) {
+    bool multi = false;
+    std::size_t k = 0;
+    while (k < s.size()) {
+        auto b = static_cast<unsigned char>(s[k]);
+        if (b < 0x80) {
+            ++k;
+            continue;
+        }
+        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len == 0) return false;
+        for (std::size_t j = 1; j < len; ++j) {
+            if (k + j >= s.size()) return cut && multi;
+            auto c = static_cast<unsigned char>(s[k + j]);
+            if ((c & 0xC0) != 0x80) return false;
+        }
+        multi = true;
+        k += len;
+    }
+    return multi;
+}
+
+}  // namespace
+
+std::string codePageName(int code) {
+    switch (code) {
+        case kCodeWindows: return "Windows-1251";
+        case kCodeDos: return "DOS (866)";
+        case kCodeKoi: return "KOI8-R";
+        case kCodeIso: return "ISO 8859-5";
+        case kCodeUtf8: return "UTF-8";
+        default: return "?";
+    }
+}
+
+int guessCodePage(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kCodeUtf8;
+    std::string_view sample = bytes.substr(0, kGuessSampleBytes);
+    if (looksUtf8(sample, sample.size() < bytes.size())) return kCodeUtf8;
+
+    static const Weights weights;
+    constexpr std::array<int, 4> candidates = {kCodeWindows, kCodeDos, kCodeKoi, kCodeIso};
+    int best = kCodeWindows;
+    double bestScore = 0.0;
+    bool first = true;
+    for (int code : candidates) {
+        double score = 0.0;
+        for (char ch : sample) {
+            auto b = static_cast<unsigned char>(ch);
+            if (b < 0x80) continue;
+            if (isSign(code, b)) {
+                score -= 3.0;
+                continue;
+            }
+            auto c = code == kCodeWindows ? b : static_cast<unsigned char>(recodeByte(b, code));
+            score += c == '?' ? -8.0 : weights.w[c];
+        }
+        // Ties (plain ASCII above all) stay with Windows-1251, the program's own encoding.
+        if (first || score > bestScore) {
+            best = code;
+            bestScore = score;
+            first = false;
+        }
+    }
+    return best;
+}
+
+int guessFileCodePage(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + std::strerror(errno));
+    std::string buf(kGuessSampleBytes, '\0');
+    std::size_t got = std::fread(buf.data(), 1, buf.size(), f);
+    int bad = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (bad) throw Error("Ошибка чтения файла «" + path + "»: " + std::strerror(bad));
+    buf.resize(got);
+    return guessCodePage(buf);
+}
+
+}  // namespace vocarta::library
