@@ -1,21 +1,111 @@
 #pragma once
-// The pronunciation dictionary in memory: five sorted block lists, the working pairs in
-// load order and their count dicItem.
+// The pronunciation dictionary in memory: five sorted block lists (blocks 2..6, shown as
+// List2..List6), the working pairs in load order (List7 find texts, List8 replacement
+// texts) with their count dicItem, and the version text.
+//
+// Entry texts, find and replacement texts and the version are cp1251 bytes; paths are UTF-8.
+// The working pairs change only through load(); the editor works on the block lists, and
+// its changes reach the conversion when the dictionary is saved and loaded again.
+//
+// Lists hold any number of entries: the old 32767-entry limit belonged to the list control.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vocarta::dictionary {
 
-class Dictionary {
+class Applier;
+
+// One block list, always kept in collation order (collation.h) by insertSorted; replaceAt
+// edits in place without re-sorting, as the editor's write-back does.
+class BlockList {
 public:
-    // Loads a dictionary file; with `merge` the file joins what is in memory.
-    // Throws vocarta::Error and leaves the dictionary as it was when the file cannot be read.
-    void load(const std::string& path, bool merge);
-    // Applies every working pair, in load order, to the prepared line.
-    void obrabotka_slovarem(std::string& stroka) const;
-    int dicItem() const { return m_dicItem; }
+    std::size_t count() const { return m_entries.size(); }
+    // Empty string when p is outside the list.
+    const std::string& at(std::size_t p) const;
+    // Inserts at the sorted place; returns the position it now stands at.
+    std::size_t insertSorted(std::string entry);
+    void removeAt(std::size_t p);                  // outside: nothing
+    void replaceAt(std::size_t p, std::string e);  // in place, no re-sort; outside: nothing
+    void clear();
+    const std::vector<std::string>& entries() const { return m_entries; }
+
+    // Merges entries already in collation order into the list in one pass (loading).
+    void mergeSorted(std::vector<std::string> sorted);
+    // Bumped by every change of the list.
+    std::uint64_t generation() const { return m_generation; }
 
 private:
-    int m_dicItem = 0;
+    std::vector<std::string> m_entries;
+    std::uint64_t m_generation = 0;
 };
+
+inline constexpr int kFirstBlock = 2, kLastBlock = 6;  // 2 glitches .. 6 general rules
+inline constexpr int kGlitchBlock = 2, kCombinationBlock = 3, kNamesBlock = 4, kMainBlock = 5,
+                     kRulesBlock = 6;
+
+class Dictionary {
+public:
+    Dictionary();
+    ~Dictionary();
+    Dictionary(const Dictionary&);
+    Dictionary& operator=(const Dictionary&);
+    Dictionary(Dictionary&&) noexcept;
+    Dictionary& operator=(Dictionary&&) noexcept;
+
+    // n = 2..6; any other n throws std::out_of_range.
+    BlockList& block(int n);
+    const BlockList& block(int n) const;
+
+    const std::vector<std::string>& findTexts() const { return m_find; }         // List7
+    const std::vector<std::string>& replacementTexts() const { return m_repl; }  // List8
+    // Working pairs of the loads (never the examined count of duplicate removal).
+    int dicItem() const { return m_dicItem; }
+
+    std::string version = " ";  // Text15, cp1251; a header line of a loaded file sets it
+    std::string digalo;         // full path of the file last loaded (UTF-8)
+
+    // Loads a dictionary file (either dialect); with `merge` the file joins what is in memory,
+    // otherwise it replaces it. The whole file is read before memory is touched: a file that
+    // cannot be opened or read throws vocarta::Error and leaves the dictionary unchanged.
+    void load(const std::string& path, bool merge);
+    // The same from lines already in memory (cp1251, without line ends). Never throws on
+    // content; `sourcePath` becomes digalo.
+    void loadLines(const std::vector<std::string>& lines, bool merge,
+                   const std::string& sourcePath = std::string());
+
+    // Writes "Vocarta_" + version + ".dic" in `folder` (own format, atomically) and appends
+    // the trailer to the additions log "new.dic" there. Returns the path written. Throws
+    // vocarta::Error, writing nothing, for a version unfit for a file name or an unwritable
+    // folder. Changes nothing in memory.
+    std::string save(const std::string& folder) const;
+    // The path save() would write, or vocarta::Error when the version cannot name a file.
+    std::string savePath(const std::string& folder) const;
+
+    // Applies every working pair, in load order, to the prepared line (fast exact form).
+    void obrabotka_slovarem(std::string& stroka) const;
+
+    std::size_t totalEntries() const;  // sum of the five block counts
+    // Changes whenever a block list changes (load, insert, remove, replace), so the editor
+    // and the window can tell that positions may have moved.
+    std::uint64_t generation() const;
+
+    // Empties everything a load without merging empties (blocks, pairs, dicItem).
+    void clear();
+
+private:
+    void resetApplier();
+    BlockList m_blocks[kLastBlock - kFirstBlock + 1];
+    std::vector<std::string> m_find, m_repl;
+    int m_dicItem = 0;
+    std::uint64_t m_loads = 0;
+    mutable std::shared_ptr<const Applier> m_applier;  // built on first application
+};
+
+// File names of the own format and of the additions log.
+inline constexpr std::string_view kAdditionsLogName = "new.dic";
 
 }  // namespace vocarta::dictionary

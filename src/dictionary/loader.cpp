@@ -1,0 +1,175 @@
+#include "dictionary/loader.h"
+
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "text/line_reader.h"
+#include "text/replace.h"
+
+namespace vocarta::dictionary {
+namespace {
+
+using text::replaceAll;
+
+struct Texts {
+    std::string header = text::cp("# Словарь программы Vocarta=");
+    std::string warning = text::cp("Внимание! Словарь не работает!");
+    std::string glitches = text::cp("# ГЛЮЧНЫЕ СЛОВА");
+    std::string combinations = text::cp("# СЛОВОСОЧЕТАНИЯ");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+bool has(const std::string& s, std::string_view what) {
+    return s.find(what) != std::string::npos;
+}
+
+void removeAll(std::string& s, std::string_view what) { replaceAll(s, what, ""); }
+
+}  // namespace
+
+void Loader::line(std::string line) {
+    r = std::move(line);
+    analizslovaria();
+}
+
+void Loader::analizslovaria() {
+    const Texts& t = texts();
+    // Steps 1 and 2: a header line (or the warning line) switches to the own format.
+    if (text::startsWith(r, t.header)) {
+        m_moj = 1;
+        m_out.version = r.substr(r.size() - 5);
+    }
+    if (text::startsWith(r, t.warning)) {
+        m_moj = 1;
+        m_out.version = r.substr(r.size() - 5);
+    }
+    // Steps 3 and 4: section lines.
+    if (m_moj == 1 && r == t.glitches) {
+        m_section = 2;
+        r.clear();
+    }
+    if (r == t.combinations) {
+        m_section = 3;
+        r.clear();
+    }
+    // Steps 5 and 6: empty lines and comments leave no trace.
+    if (r.empty()) return;
+    const char first = r[0];
+    if (first == '#' || first == '/' || first == '[') return;
+    // Step 7: inside the glitch section of an own-format file, lines are taken unchanged.
+    if (m_section == 2) return add(kGlitchBlock);
+    // Step 8, table A: glitches in the marker format.
+    if (first == '!') {
+        const bool starEq = has(r, "*="), bangStar = has(r, "!*");
+        if (starEq && !bangStar) {
+            replaceAll(r, "!", " ");
+            replaceAll(r, "*=", "= ");
+        } else if (starEq && bangStar) {
+            removeAll(r, "!*");
+            removeAll(r, "*");
+        } else if (!bangStar) {
+            replaceAll(r, "!", " ");
+            replaceAll(r, "=", " = ");
+            r += ' ';
+        } else {
+            removeAll(r, "!*");
+            replaceAll(r, "=", " = ");
+            r += ' ';
+        }
+        return add(kGlitchBlock);
+    }
+    // Step 9, table B: word combinations. Positions are 1-based, 0 for none, searched from
+    // the second character on.
+    const std::size_t s = text::instr(r, " ", 2), e = text::instr(r, "=", 2),
+                      tpos = text::instr(r, " =", 2);
+    if (s > 0 && s < e && s != tpos) {
+        const bool starFirst = first == '*', starEq = has(r, "*=");
+        if (starFirst && starEq) {
+            replaceAll(r, "*=", "=");
+            removeAll(r, "*");
+        } else if (starFirst) {
+            replaceAll(r, "=", " =");
+            removeAll(r, "*");
+            r += ' ';
+        } else if (starEq) {
+            replaceAll(r, "*=", "= ");
+            r.insert(0, 1, ' ');
+        } else if (m_moj == 0) {
+            replaceAll(r, "=", " = ");
+            r.insert(0, 1, ' ');
+            r += ' ';
+        }
+        return add(kCombinationBlock);
+    }
+    // Step 10, table C: names and titles in the marker format.
+    if (m_moj == 0 && first == '$') {
+        const bool dollarStar = has(r, "$*"), starEq = has(r, "*=");
+        if (dollarStar) replaceAll(r, "$*", "$");
+        if (starEq) {
+            replaceAll(r, "*=", "= ");
+        } else {
+            replaceAll(r, "=", " = ");
+            r += ' ';
+        }
+        return add(kNamesBlock);
+    }
+    // Step 11, table D: the first row whose condition holds decides.
+    const bool starEq = has(r, "*=");
+    if (m_moj == 1 && first == '$') return add(kNamesBlock);
+    if (first != '*' && starEq) {
+        replaceAll(r, "*=", "= ");
+        r.insert(0, 1, ' ');
+        return add(kMainBlock);
+    }
+    if (m_moj == 0 && first != '*') {
+        replaceAll(r, "=", " = ");
+        r.insert(0, 1, ' ');
+        r += ' ';
+        return add(kMainBlock);
+    }
+    if (m_moj == 1 && first == ' ') return add(kMainBlock);
+    if (m_moj == 0 && first == '*' && starEq) {
+        removeAll(r, "*");
+        return add(kRulesBlock);
+    }
+    if (m_moj == 1 && first != ' ' && !has(r, " =")) return add(kRulesBlock);
+    // Fits no rule: dropped.
+}
+
+void Loader::add(int blockNumber) {
+    m_out.block(blockNumber).push_back(r);
+    raskladslovaria();
+}
+
+void Loader::raskladslovaria() {
+    const std::size_t eq = r.find('=');
+    if (eq == std::string::npos) return;  // stays in its block, gives no working pair
+    m_out.find.push_back(r.substr(0, eq));
+    m_out.repl.push_back(r.substr(eq + 1));
+}
+
+LoadBatch classifyLines(const std::vector<std::string>& lines) {
+    LoadBatch batch;
+    Loader loader(batch);
+    for (const auto& l : lines) loader.line(l);
+    return batch;
+}
+
+LoadBatch readDictionaryFile(const std::string& path) {
+    LoadBatch batch;
+    Loader loader(batch);
+    try {
+        text::LineReader in(path);
+        std::string l;
+        while (in.next(l)) loader.line(std::move(l));
+    } catch (const Error& e) {
+        throw Error(std::string("Словарь не загружен, словарь в памяти не изменился. ") +
+                    e.what());
+    }
+    return batch;
+}
+
+}  // namespace vocarta::dictionary
