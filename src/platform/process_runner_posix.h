@@ -1,0 +1,35 @@
+#pragma once
+// PosixProcessRunner: the ProcessRunner of the real system. Programs start through
+// posix_spawn with an argument vector (never a shell), stdin from /dev/null, stdout and
+// stderr to a log file or /dev/null. poll() reaps with waitpid(WNOHANG). Children still
+// running when the runner dies are ended, so no encoder outlives the run that started it.
+#include <map>
+#include <set>
+
+#include "conversion/process_runner.h"
+
+namespace vocarta::platform {
+
+class PosixProcessRunner : public conversion::ProcessRunner {
+public:
+    PosixProcessRunner() = default;
+    ~PosixProcessRunner() override;
+    PosixProcessRunner(const PosixProcessRunner&) = delete;
+    PosixProcessRunner& operator=(const PosixProcessRunner&) = delete;
+
+    // A program name without "/" is looked up on PATH.
+    int start(const std::vector<std::string>& argv, const std::string& logPath = {}) override;
+    // Exit code once ended (128 + signal when killed); the code stays available for
+    // later polls. A pid this runner never started reads as ended with code -1.
+    std::optional<int> poll(int pid) override;
+    // SIGTERM, then SIGKILL after a short grace; reaps the process. Only our own children.
+    void terminate(int pid) override;
+    // Pids started and not yet seen to end.
+    std::set<int> running() const { return m_running; }
+
+private:
+    std::set<int> m_running;
+    std::map<int, int> m_ended;
+};
+
+}  // namespace vocarta::platform
