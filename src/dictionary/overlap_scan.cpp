@@ -1,0 +1,374 @@
+#include "dictionary/overlap_scan.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "dictionary/duplicates.h"
+#include "text/cp1251.h"
+
+namespace vocarta::dictionary {
+
+std::string blockName(int block) {
+    switch (block) {
+        case kGlitchBlock: return "Глюки";
+        case kCombinationBlock: return "Словосочетания";
+        case kNamesBlock: return "Имена и названия";
+        case kMainBlock: return "Основной словарь";
+        case kRulesBlock: return "Общие правила";
+        default: return {};
+    }
+}
+
+// Aho–Corasick automaton over folded find texts. Patterns carry ids; a query reports every id
+// whose pattern occurs in the text, each once, in no particular order.
+class FindTextIndex {
+public:
+    struct Pattern {
+        std::string key;  // folded find text
+        std::uint32_t id;
+    };
+
+    explicit FindTextIndex(std::vector<Pattern> pats) {
+        const unsigned char* fold = text::foldTable();
+        for (auto& p : pats)
+            for (auto& ch : p.key) ch = static_cast<char>(fold[static_cast<unsigned char>(ch)]);
+        std::sort(pats.begin(), pats.end(), [](const Pattern& a, const Pattern& b) {
+            return a.key != b.key ? a.key < b.key : a.id < b.id;
+        });
+
+        // Trie from the sorted keys: each key shares its common prefix with the one before it,
+        // so the new nodes are just its remaining characters.
+        struct Edge {
+            int parent;
+            unsigned char c;
+            int child;
+        };
+        std::vector<Edge> edges;
+        std::vector<int> path{0};
+        m_termFirst.assign(1, 0);
+        m_termCount.assign(1, 0);
+        const std::string* prev = nullptr;
+        for (std::size_t k = 0; k < pats.size();) {
+            const std::string& key = pats[k].key;
+            std::size_t j = k;
+            while (j < pats.size() && pats[j].key == key) ++j;
+            if (key.empty()) {
+                for (std::size_t t = k; t < j; ++t) m_emptyIds.push_back(pats[t].id);
+                k = j;
+                continue;
+            }
+            std::size_t lcp = 0;
+            if (prev)
+                while (lcp < prev->size() && lcp < key.size() && (*prev)[lcp] == key[lcp]) ++lcp;
+            path.resize(lcp + 1);
+            int node = path.back();
+            for (std::size_t d = lcp; d < key.size(); ++d) {
+                const int n = static_cast<int>(m_termFirst.size());
+                m_termFirst.push_back(0);
+                m_termCount.push_back(0);
+                edges.push_back({node, static_cast<unsigned char>(key[d]), n});
+                node = n;
+                path.push_back(n);
+            }
+            m_termFirst[static_cast<std::size_t>(node)] = static_cast<std::uint32_t>(m_termIds.size());
+            m_termCount[static_cast<std::size_t>(node)] = static_cast<std::uint32_t>(j - k);
+            for (std::size_t t = k; t < j; ++t) m_termIds.push_back(pats[t].id);
+            prev = &key;
+            k = j;
+        }
+
+        const std::size_t nodes = m_termFirst.size();
+        m_edgeFirst.assign(nodes + 1, 0);
+        for (auto& e : edges) ++m_edgeFirst[static_cast<std::size_t>(e.parent) + 1];
+        for (std::size_t n = 0; n < nodes; ++n) m_edgeFirst[n + 1] += m_edgeFirst[n];
+        m_edgeByte.resize(edges.size());
+        m_edgeChild.resize(edges.size());
+        {
+            std::vector<std::uint32_t> fillAt(m_edgeFirst.begin(), m_edgeFirst.end() - 1);
+            for (auto& e : edges) {
+                const auto at = fillAt[static_cast<std::size_t>(e.parent)]++;
+                m_edgeByte[at] = e.c;
+                m_edgeChild[at] = e.child;
+            }
+        }
+        m_root.fill(-1);
+        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e) m_root[m_edgeByte[e]] = m_edgeChild[e];
+
+        // Failure and output links, breadth first.
+        m_fail.assign(nodes, 0);
+        m_out.assign(nodes, 0);
+        std::vector<int> queue;
+        queue.reserve(nodes);
+        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e) queue.push_back(m_edgeChild[e]);
+        for (std::size_t h = 0; h < queue.size(); ++h) {
+            const int u = queue[h];
+            for (auto e = m_edgeFirst[static_cast<std::size_t>(u)];
+                 e < m_edgeFirst[static_cast<std::size_t>(u) + 1]; ++e) {
+                const int v = m_edgeChild[e];
+                const int f = step(m_fail[static_cast<std::size_t>(u)], m_edgeByte[e]);
+                m_fail[static_cast<std::size_t>(v)] = f;
+                m_out[static_cast<std::size_t>(v)] =
+                    m_termCount[static_cast<std::size_t>(f)] ? f : m_out[static_cast<std::size_t>(f)];
+                queue.push_back(v);
+            }
+        }
+        m_stamp.assign(nodes, 0);
+    }
+
+    void query(std::string_view t, std::vector<std::uint32_t>& ids) {
+        if (t.empty()) return;
+        if (++m_query == std::numeric_limits<std::uint32_t>::max()) {
+            std::fill(m_stamp.begin(), m_stamp.end(), 0);
+            m_query = 1;
+        }
+        ids.insert(ids.end(), m_emptyIds.begin(), m_emptyIds.end());
+        const unsigned char* fold = text::foldTable();
+        int state = 0;
+        for (char ch : t) {
+            state = step(state, fold[static_cast<unsigned char>(ch)]);
+            int x = m_termCount[static_cast<std::size_t>(state)] ? state
+                                                                 : m_out[static_cast<std::size_t>(state)];
+            // A node met before in this query has had its whole output chain reported then.
+            while (x != 0 && m_stamp[static_cast<std::size_t>(x)] != m_query) {
+                m_stamp[static_cast<std::size_t>(x)] = m_query;
+                const auto first = m_termFirst[static_cast<std::size_t>(x)];
+                ids.insert(ids.end(), m_termIds.begin() + first,
+                           m_termIds.begin() + first + m_termCount[static_cast<std::size_t>(x)]);
+                x = m_out[static_cast<std::size_t>(x)];
+            }
+        }
+    }
+
+private:
+    int child(int node, unsigned char c) const {
+        if (node == 0) return m_root[c];
+        for (auto e = m_edgeFirst[static_cast<std::size_t>(node)];
+             e < m_edgeFirst[static_cast<std::size_t>(node) + 1]; ++e)
+            if (m_edgeByte[e] == c) return m_edgeChild[e];
+        return -1;
+    }
+    int step(int state, unsigned char c) const {
+        for (;;) {
+            const int n = child(state, c);
+            if (n >= 0) return n;
+            if (state == 0) return 0;
+            state = m_fail[static_cast<std::size_t>(state)];
+        }
+    }
+
+    std::array<int, 256> m_root{};
+    std::vector<std::uint32_t> m_edgeFirst;
+    std::vector<unsigned char> m_edgeByte;
+    std::vector<int> m_edgeChild;
+    std::vector<int> m_fail, m_out;  // m_out: nearest proper suffix node ending a pattern, or 0
+    std::vector<std::uint32_t> m_termFirst, m_termCount, m_termIds;
+    std::vector<std::uint32_t> m_emptyIds;
+    std::vector<std::uint32_t> m_stamp;
+    std::uint32_t m_query = 0;
+};
+
+namespace {
+
+// What a first entry offers to be overlapped: its replacement text, or its whole text when it
+// has no "=".
+std::string_view firstText(std::string_view entry) {
+    auto r = replacementTextOf(entry);
+    return r ? *r : entry;
+}
+
+const std::string& entryAt(const Dictionary& d, int block, long long pos) {
+    static const std::string empty;
+    if (pos < 0) return empty;
+    return d.block(block).at(static_cast<std::size_t>(pos));
+}
+
+}  // namespace
+
+OverlapScan::OverlapScan(Dictionary& dict) : m_dict(dict) {}
+OverlapScan::~OverlapScan() = default;
+
+void OverlapScan::buildIndex() {
+    std::vector<FindTextIndex::Pattern> pats;
+    std::size_t n = 0;
+    for (int b = m_b1; b <= kLastBlock; ++b) n += m_dict.block(b).count();
+    pats.reserve(n);
+    m_idBlock.clear();
+    m_idPos.clear();
+    m_idBlock.reserve(n);
+    m_idPos.reserve(n);
+    // Ids in scan order of the second entries: blocks upwards, positions downwards.
+    for (int b = m_b1; b <= kLastBlock; ++b) {
+        const auto& e = m_dict.block(b).entries();
+        for (std::size_t q = e.size(); q-- > 0;) {
+            auto f = findTextOf(e[q]);
+            if (!f) continue;  // no find text: never a second entry
+            pats.push_back({std::string(*f), static_cast<std::uint32_t>(m_idBlock.size())});
+            m_idBlock.push_back(b);
+            m_idPos.push_back(static_cast<long long>(q));
+        }
+        m_indexGen[static_cast<std::size_t>(b)] = m_dict.block(b).generation();
+    }
+    m_index = std::make_unique<FindTextIndex>(std::move(pats));
+}
+
+bool OverlapScan::indexStale() const {
+    for (int b = m_b1; b <= kLastBlock; ++b)
+        if (m_dict.block(b).generation() != m_indexGen[static_cast<std::size_t>(b)]) return true;
+    return false;
+}
+
+void OverlapScan::computeCandidates(bool onlyAfterCurrent) {
+    m_cands.clear();
+    m_candIdx = 0;
+    m_ids.clear();
+    m_index->query(firstText(entryAt(m_dict, m_b1, m_p)), m_ids);
+    std::sort(m_ids.begin(), m_ids.end());
+    for (auto id : m_ids) {
+        const int b = m_idBlock[id];
+        const long long q = m_idPos[id];
+        if (onlyAfterCurrent && !(b > m_b2 || (b == m_b2 && q < m_q))) continue;
+        m_cands.emplace_back(b, q);
+    }
+}
+
+long long OverlapScan::countdown() const {
+    long long n = m_p;
+    for (int b = m_b1 + 1; b <= kLastBlock; ++b) n += static_cast<long long>(m_dict.block(b).count());
+    return n;
+}
+
+std::optional<Overlap> OverlapScan::next() {
+    if (m_stage == Stage::Done) return std::nullopt;
+    if (m_stage == Stage::Waiting) {
+        // Go on from the positions as they stand now; re-read everything if anything moved.
+        const bool stale = indexStale();
+        if (stale) buildIndex();
+        if (stale || m_p != m_current.firstPos || m_q != m_current.secondPos)
+            computeCandidates(true);
+        else
+            ++m_candIdx;
+        m_stage = Stage::Iterating;
+    }
+    for (;;) {
+        switch (m_stage) {
+            case Stage::StartBlock:
+                if (m_b1 > kLastBlock) {
+                    m_stage = Stage::Done;
+                    m_index.reset();
+                    return std::nullopt;
+                }
+                buildIndex();
+                m_p = static_cast<long long>(m_dict.block(m_b1).count()) - 1;
+                m_stage = Stage::StartFirst;
+                break;
+            case Stage::StartFirst:
+                if (m_p < 0) {
+                    ++m_b1;
+                    m_stage = Stage::StartBlock;
+                    break;
+                }
+                if (indexStale()) buildIndex();  // changed from outside between calls
+                m_b2 = m_b1;
+                m_q = -1;
+                computeCandidates(false);
+                m_stage = Stage::Iterating;
+                break;
+            case Stage::Iterating:
+                if (m_candIdx < m_cands.size()) {
+                    m_b2 = m_cands[m_candIdx].first;
+                    m_q = m_cands[m_candIdx].second;
+                    m_current.firstBlock = m_b1;
+                    m_current.firstPos = m_p;
+                    m_current.firstEntry = entryAt(m_dict, m_b1, m_p);
+                    m_current.secondBlock = m_b2;
+                    m_current.secondPos = m_q;
+                    m_current.secondEntry = entryAt(m_dict, m_b2, m_q);
+                    m_stage = Stage::Waiting;
+                    return m_current;
+                }
+                m_b2 = kLastBlock;
+                m_q = -1;
+                if (m_progress) m_progress(countdown());
+                --m_p;
+                m_stage = Stage::StartFirst;
+                break;
+            case Stage::Waiting:
+            case Stage::Done:
+                return std::nullopt;
+        }
+    }
+}
+
+namespace {
+bool stillThere(const Dictionary& d, int block, long long pos, const std::string& shown) {
+    if (block < kFirstBlock || block > kLastBlock || pos < 0) return false;
+    const BlockList& l = d.block(block);
+    return static_cast<std::size_t>(pos) < l.count() && l.at(static_cast<std::size_t>(pos)) == shown;
+}
+}  // namespace
+
+AnswerResult applyAnswerToShown(Dictionary& dict, const Overlap& shown, OverlapAnswer a,
+                                std::string_view text) {
+    AnswerResult r;
+    int block = 0;
+    long long pos = 0;
+    const std::string* entry = nullptr;
+    switch (a) {
+        case OverlapAnswer::Skip:
+        case OverlapAnswer::SkipBlock:
+            return r;
+        case OverlapAnswer::DeleteFirst:
+        case OverlapAnswer::ReplaceFirst:
+            block = shown.firstBlock;
+            pos = shown.firstPos;
+            entry = &shown.firstEntry;
+            break;
+        case OverlapAnswer::DeleteSecond:
+        case OverlapAnswer::ReplaceSecond:
+            block = shown.secondBlock;
+            pos = shown.secondPos;
+            entry = &shown.secondEntry;
+            break;
+    }
+    if (!stillThere(dict, block, pos, *entry)) {
+        r.applied = false;
+        r.message = "Запись «" + text::cp1251ToUtf8(*entry) + "» блока «" + blockName(block) +
+                    "» уже изменена или сдвинута; словарь не изменён.";
+        return r;
+    }
+    if (a == OverlapAnswer::DeleteFirst || a == OverlapAnswer::DeleteSecond)
+        dict.block(block).removeAt(static_cast<std::size_t>(pos));
+    else
+        dict.block(block).replaceAt(static_cast<std::size_t>(pos), std::string(text));
+    return r;
+}
+
+AnswerResult OverlapScan::answer(OverlapAnswer a, std::string_view text) {
+    if (m_stage != Stage::Waiting) {
+        AnswerResult r;
+        r.applied = false;
+        r.message = "Проверка наложений не ждёт ответа.";
+        return r;
+    }
+    if (a == OverlapAnswer::SkipBlock) {
+        m_q = 0;
+        m_p = 0;
+        return {};
+    }
+    // The scan's positions are the shown ones unless "пропустить блок" moved them before.
+    Overlap at = m_current;
+    at.firstPos = m_p;
+    at.secondPos = m_q;
+    return applyAnswerToShown(m_dict, at, a, text);
+}
+
+std::vector<Overlap> findAllOverlaps(Dictionary& dict,
+                                     const std::function<void(long long)>& progress) {
+    OverlapScan scan(dict);
+    if (progress) scan.setProgress(progress);
+    std::vector<Overlap> all;
+    while (auto ov = scan.next()) all.push_back(std::move(*ov));
+    return all;
+}
+
+}  // namespace vocarta::dictionary
