@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "command.h"
-#include "text/error.h"
+#include "platform/espeak_engine.h"
 
 namespace vocarta::cli {
 namespace {
@@ -10,9 +10,18 @@ class VoicesCommand : public Command {
 public:
     std::string name() const override { return "voices"; }
     std::string summary() const override { return "список голосов"; }
-    std::string usage() const override { return "vocarta-cli voices\n"; }
-    int run(const std::vector<std::string>&, std::ostream&, std::ostream&) override {
-        throw vocarta::Error("команда «voices» пока не готова");
+    std::string usage() const override {
+        return "vocarta-cli voices\n"
+               "  Показывает пронумерованный список голосов синтезатора речи;\n"
+               "  номер годится для «say --voice N».\n";
+    }
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) override {
+        if (!args.empty()) throw UsageError("команда «voices» не принимает аргументов");
+        platform::EspeakEngine engine;
+        engine.initialise();
+        for (int n = 1; n <= engine.engineCount(); ++n)
+            out << n << ". " << engine.engineName(n) << "\n";
+        return kExitOk;
     }
 };
 

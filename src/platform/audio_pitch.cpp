@@ -1,0 +1,53 @@
+#include "platform/audio_pitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vocarta::platform {
+
+double medianF0(const short* samples, std::size_t count, int sampleRate) {
+    // Halve the rate first: speech F0 lies far below 5 kHz and it quarters the work.
+    std::vector<float> x(count / 2);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * (static_cast<float>(samples[2 * i]) + static_cast<float>(samples[2 * i + 1]));
+    const double rate = sampleRate / 2.0;
+    const int minLag = static_cast<int>(rate / 450.0);
+    const int maxLag = static_cast<int>(rate / 55.0) + 1;
+    const int window = static_cast<int>(rate * 0.035);
+    const int hop = static_cast<int>(rate * 0.01);
+    std::vector<double> f0s;
+    std::vector<double> r(maxLag + 2);
+    for (std::size_t start = 0; start + window + maxLag + 1 < x.size(); start += hop) {
+        const float* f = x.data() + start;
+        double e0 = 0;
+        for (int i = 0; i < window; ++i) e0 += double(f[i]) * f[i];
+        if (e0 / window < 250.0 * 250.0) continue;  // silence or breath
+        double best = 0;
+        for (int lag = minLag; lag <= maxLag + 1; ++lag) {
+            double c = 0, e1 = 0;
+            for (int i = 0; i < window; ++i) {
+                c += double(f[i]) * f[i + lag];
+                e1 += double(f[i + lag]) * f[i + lag];
+            }
+            r[lag] = (e1 > 0) ? c / std::sqrt(e0 * e1) : 0;
+            if (lag <= maxLag) best = std::max(best, r[lag]);
+        }
+        if (best < 0.7) continue;  // unvoiced
+        // The shortest lag that is a local peak close to the best avoids octave errors.
+        for (int lag = minLag + 1; lag < maxLag; ++lag) {
+            if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+                double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+                double d = a - 2 * b + c;
+                double shift = d != 0 ? 0.5 * (a - c) / d : 0;
+                f0s.push_back(rate / (lag + shift));
+                break;
+            }
+        }
+    }
+    if (f0s.empty()) return 0;
+    std::nth_element(f0s.begin(), f0s.begin() + f0s.size() / 2, f0s.end());
+    return f0s[f0s.size() / 2];
+}
+
+}  // namespace vocarta::platform

@@ -1,0 +1,45 @@
+#include "platform/audio_speaker.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include "text/error.h"
+
+namespace vocarta::platform {
+
+SpeakerOutput::SpeakerOutput(int sampleRate) {
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = static_cast<uint32_t>(sampleRate);
+    spec.channels = 1;
+    int err = 0;
+    m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &spec, nullptr,
+                         nullptr, &err);
+    if (!m_pa)
+        throw Error(std::string("Не удалось вывести звук: нет связи со звуковым сервером (") +
+                    pa_strerror(err) + ")");
+}
+
+SpeakerOutput::~SpeakerOutput() {
+    if (m_pa) {
+        int err = 0;
+        pa_simple_flush(m_pa, &err);
+        pa_simple_free(m_pa);
+    }
+}
+
+void SpeakerOutput::write(const short* samples, std::size_t count) {
+    int err = 0;
+    if (count > 0 && pa_simple_write(m_pa, samples, count * sizeof(short), &err) < 0)
+        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
+                    pa_strerror(err) + ")");
+}
+
+void SpeakerOutput::drain() {
+    int err = 0;
+    if (pa_simple_drain(m_pa, &err) < 0)
+        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
+                    pa_strerror(err) + ")");
+}
+
+}  // namespace vocarta::platform

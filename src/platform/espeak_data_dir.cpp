@@ -1,0 +1,59 @@
+#include "platform/espeak_data_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace vocarta::platform {
+namespace {
+
+bool linkEntries(const fs::path& from, const fs::path& to, const std::string& except) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
+        if (e.path().filename() == except) continue;
+        fs::create_symlink(e.path(), to / e.path().filename(), ec);
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+}  // namespace
+
+EspeakDataDir::EspeakDataDir(const std::string& systemData) {
+    if (systemData.empty() || !fs::is_directory(systemData + "/voices/!v")) return;
+    // eSpeak keeps data paths in short fixed buffers: stay in a short folder name.
+    std::string base = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t && std::string(t).size() < 60) base = t;
+    std::string templ = base + "/vocarta-espeak-XXXXXX";
+    if (!::mkdtemp(templ.data())) return;
+    m_path = templ;
+    std::error_code ec;
+    fs::path data = fs::path(m_path) / "espeak-ng-data";
+    fs::path voices = data / "voices";
+    fs::path variants = voices / "!v";
+    bool ok = fs::create_directories(variants, ec) && !ec &&
+              linkEntries(systemData, data, "voices") &&
+              linkEntries(fs::path(systemData) / "voices", voices, "!v") &&
+              linkEntries(fs::path(systemData) / "voices" / "!v", variants, "");
+    if (ok) {
+        std::ofstream f(variants / kRaisedVariant);
+        f << "language variant\nname " << kRaisedVariant << "\npitch 100 144\n";
+        ok = static_cast<bool>(f);
+    }
+    if (!ok) {
+        fs::remove_all(m_path, ec);
+        m_path.clear();
+    }
+}
+
+EspeakDataDir::~EspeakDataDir() {
+    if (m_path.empty()) return;
+    // remove_all does not follow the links: only our folder goes.
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+}  // namespace vocarta::platform

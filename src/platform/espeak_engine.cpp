@@ -1,0 +1,571 @@
+#include "platform/espeak_engine.h"
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "conversion/speech_tags.h"
+#include "platform/audio_pitch.h"
+#include "platform/audio_speaker.h"
+#include "platform/espeak_data_dir.h"
+#include "platform/stress_rewriter.h"
+#include "platform/wav_writer.h"
+#include "text/error.h"
+
+namespace vocarta::platform {
+namespace {
+
+std::atomic<bool> g_engineAlive{false};
+
+constexpr int kDefaultRate = 175;
+constexpr int kDefaultPitch = 50;
+constexpr int kMaxPauseMs = 60000;
+
+struct Voice {
+    std::string name;    // shown to the user, UTF-8
+    std::string espeak;  // eSpeak voice name
+    std::string raised;  // same timbre, higher pitch base (engine 1), or empty
+};
+
+// Median F0 measured at a few eSpeak pitch settings; hertz -> setting by log-linear
+// interpolation between them.
+struct PitchCurve {
+    std::vector<std::pair<int, double>> points;  // (espeakPITCH, Hz), Hz rising
+
+    double maxHz() const { return points.empty() ? 0 : points.back().second; }
+    int settingFor(double hz) const {
+        if (points.size() < 2) return kDefaultPitch;
+        if (hz <= points.front().second) return points.front().first;
+        if (hz >= points.back().second) return points.back().first;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            auto [p0, h0] = points[i - 1];
+            auto [p1, h1] = points[i];
+            if (hz <= h1) {
+                double t = (std::log(hz) - std::log(h0)) / (std::log(h1) - std::log(h0));
+                return static_cast<int>(std::lround(p0 + t * (p1 - p0)));
+            }
+        }
+        return points.back().first;
+    }
+};
+
+// Where the samples of one eSpeak call go; reached through eSpeak's user_data.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual bool samples(const short* wav, int n) = 0;  // false: stop synthesis
+    virtual void word(int /*textPosition*/) {}
+};
+
+class BufferSink : public Sink {
+public:
+    bool samples(const short* wav, int n) override {
+        buffer.insert(buffer.end(), wav, wav + n);
+        return true;
+    }
+    std::vector<short> buffer;
+};
+
+int synthCallback(short* wav, int n, espeak_EVENT* events) {
+    Sink* sink = events ? static_cast<Sink*>(events->user_data) : nullptr;
+    if (!sink) return 0;
+    for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e)
+        if (e->type == espeakEVENT_WORD) sink->word(e->text_position);
+    if (wav && n > 0 && !sink->samples(wav, n)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+struct EspeakEngine::Impl {
+    struct SpeakJob {
+        std::string text;
+        std::optional<std::string> wavPath;  // empty: the loudspeaker
+        int engine = 1;
+        std::uint64_t generation = 0;
+    };
+    struct Job {
+        std::optional<SpeakJob> speak;
+        std::function<void()> task;
+    };
+
+    // --- shared between the caller's thread and the worker (under mutex) ---
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Job> queue;
+    bool quit = false;
+    bool busy = false;  // a speak job is running
+    std::int64_t queuedChars = 0;
+    std::int64_t currentRemaining = 0;
+    std::optional<std::string> outputFile;
+    std::deque<std::string> errors;
+    std::atomic<std::int64_t> positionValue{0};
+    std::atomic<std::uint64_t> stopGeneration{0};
+    std::atomic<int> selected{1};
+    std::vector<Voice> voices;  // fixed after start-up
+
+    // --- worker only ---
+    std::thread worker;
+    int sampleRate = 22050;
+    std::unique_ptr<EspeakDataDir> dataDir;
+    std::map<std::string, PitchCurve> curves;
+    std::string currentVoice;
+    int currentRate = kDefaultRate;
+    int currentPitch = kDefaultPitch;
+
+    void start() {
+        std::promise<void> ready;
+        auto readyFuture = ready.get_future();
+        worker = std::thread([this, &ready] {
+            try {
+                initialiseEspeak();
+                ready.set_value();
+            } catch (...) {
+                ready.set_exception(std::current_exception());
+                return;
+            }
+            run();
+            espeak_Terminate();
+        });
+        try {
+            readyFuture.get();
+        } catch (...) {
+            worker.join();
+            throw;
+        }
+    }
+
+    void shutdown() {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+            ++stopGeneration;
+            dropSpeakJobs();
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
+    // ---------- start-up (worker) ----------
+    void initialiseEspeak() {
+        std::string systemData;
+        espeak_ng_InitializePath(nullptr);
+        const char* dataPath = nullptr;
+        espeak_Info(&dataPath);
+        if (dataPath) systemData = dataPath;
+        dataDir = std::make_unique<EspeakDataDir>(systemData);
+        const char* path = dataDir->path().empty() ? nullptr : dataDir->path().c_str();
+        int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, path, espeakINITIALIZE_DONT_EXIT);
+        if (rate <= 0 && path) {
+            dataDir.reset();
+            rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        }
+        if (rate <= 0) throw Error("Не удалось запустить синтезатор речи eSpeak NG");
+        sampleRate = rate;
+        espeak_SetSynthCallback(synthCallback);
+        listVoices();
+        if (voices.empty()) throw Error("В eSpeak NG не найден русский голос");
+        useVoice(voices.front().espeak);
+        // Phoneme input "[[...]]" is understood by espeak_TextToPhonemes only after a
+        // synthesis with espeakPHONEMES set.
+        BufferSink none;
+        synth(" ", &none);
+    }
+
+    void listVoices() {
+        bool haveRu = false, haveRuLv = false;
+        for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+            const char* langs = (*v)->languages;  // priority byte, name, 0, ...
+            while (langs && *langs) {
+                std::string lang = langs + 1;
+                if (lang == "ru") haveRu = true;
+                if (lang == "ru-lv") haveRuLv = true;
+                langs += std::strlen(langs) + 1;
+            }
+        }
+        if (!haveRu) return;
+        std::vector<std::string> variants;
+        espeak_VOICE spec{};
+        spec.languages = "variant";
+        for (const espeak_VOICE** v = espeak_ListVoices(&spec); v && *v; ++v) {
+            std::string id = (*v)->identifier ? (*v)->identifier : "";
+            auto slash = id.rfind('/');
+            variants.push_back(slash == std::string::npos ? id : id.substr(slash + 1));
+        }
+        auto has = [&](const std::string& name) {
+            return std::find(variants.begin(), variants.end(), name) != variants.end();
+        };
+        Voice standard{"Русский, мужской (стандартный)", "ru", ""};
+        if (dataDir && has(EspeakDataDir::kRaisedVariant))
+            standard.raised = std::string("ru+") + EspeakDataDir::kRaisedVariant;
+        voices.push_back(standard);
+        for (int i = 1; i <= 7; ++i) {
+            std::string v = "m" + std::to_string(i);
+            if (has(v)) voices.push_back({"Русский, мужской " + std::to_string(i), "ru+" + v, ""});
+        }
+        for (int i = 1; i <= 5; ++i) {
+            std::string v = "f" + std::to_string(i);
+            if (has(v)) voices.push_back({"Русский, женский " + std::to_string(i), "ru+" + v, ""});
+        }
+        if (haveRuLv) voices.push_back({"Русский (Латвия), мужской", "ru-lv", ""});
+    }
+
+    // ---------- eSpeak calls (worker) ----------
+    void useVoice(const std::string& name) {
+        if (name != currentVoice) {
+            espeak_SetVoiceByName(name.c_str());
+            currentVoice = name;
+        }
+        espeak_SetParameter(espeakRATE, currentRate, 0);
+        espeak_SetParameter(espeakPITCH, currentPitch, 0);
+        espeak_SetParameter(espeakRANGE, 50, 0);
+    }
+
+    void synth(const std::string& utf8, Sink* sink) {
+        espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakPHONEMES, nullptr, sink);
+    }
+
+    std::vector<std::string> textToPhonemes(const std::string& utf8) {
+        std::vector<std::string> clauses;
+        const void* p = utf8.c_str();
+        while (p) {
+            const char* r = espeak_TextToPhonemes(&p, espeakCHARS_UTF8, '|' << 8);
+            if (r && *r) clauses.emplace_back(r);  // a static buffer: copied at once
+        }
+        return clauses;
+    }
+
+    EspeakText rewrite(const conversion::SpeechSegment& run) {
+        return rewriteForEspeak(run, [this](const std::string& w) { return textToPhonemes(w); });
+    }
+
+    const PitchCurve& curveFor(const std::string& voice) {
+        auto it = curves.find(voice);
+        if (it != curves.end()) return it->second;
+        // Measured once per voice: a short voiced phrase at a few settings.
+        std::string saveVoice = currentVoice;
+        int savePitch = currentPitch;
+        PitchCurve curve;
+        for (int p : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99}) {
+            currentPitch = p;
+            useVoice(voice);
+            BufferSink buf;
+            synth("Мама мыла раму, а новая лодка плыла по реке.", &buf);
+            double hz = medianF0(buf.buffer.data(), buf.buffer.size(), sampleRate);
+            if (hz > 0 && (curve.points.empty() || hz > curve.points.back().second))
+                curve.points.emplace_back(p, hz);
+        }
+        currentPitch = savePitch;
+        useVoice(saveVoice);
+        return curves.emplace(voice, curve).first->second;
+    }
+
+    void applyPitch(const Voice& v, int hz) {
+        std::string target = v.espeak;
+        const PitchCurve* curve = &curveFor(v.espeak);
+        if (!v.raised.empty() && hz > curve->maxHz() * 0.97) {
+            target = v.raised;
+            curve = &curveFor(v.raised);
+        }
+        currentPitch = std::clamp(curve->settingFor(hz), 0, 99);
+        useVoice(target);
+    }
+
+    // ---------- speaking (worker) ----------
+    class SpeakSink : public Sink {
+    public:
+        SpeakSink(Impl& impl, std::uint64_t generation, std::int64_t length)
+            : m_impl(impl), m_generation(generation), m_length(length) {}
+        WavWriter* wav = nullptr;
+        SpeakerOutput* speaker = nullptr;
+        const std::vector<std::uint32_t>* origin = nullptr;
+        std::optional<std::string> error;
+
+        bool stopped() const { return m_impl.stopGeneration.load() != m_generation || error; }
+
+        bool samples(const short* w, int n) override {
+            if (stopped()) return false;
+            try {
+                // The loudspeaker takes small pieces so that a stop is heard at once.
+                for (int done = 0; done < n;) {
+                    int k = std::min(n - done, 1102);
+                    if (wav) wav->write(w + done, k);
+                    if (speaker) speaker->write(w + done, k);
+                    done += k;
+                    if (stopped()) return false;
+                }
+            } catch (const Error& e) {
+                error = e.what();
+                return false;
+            }
+            return true;
+        }
+        bool silence(std::size_t count) {
+            static const std::vector<short> zeros(1102, 0);
+            while (count > 0) {
+                std::size_t k = std::min(count, zeros.size());
+                if (!samples(zeros.data(), static_cast<int>(k))) return false;
+                count -= k;
+            }
+            return true;
+        }
+        void word(int textPosition) override {
+            if (!origin || textPosition < 1) return;
+            std::size_t i = std::min<std::size_t>(textPosition - 1, origin->size() - 1);
+            if (origin->empty()) return;
+            setProgress((*origin)[i]);
+        }
+        void setProgress(std::int64_t offset) {
+            m_impl.positionValue.store(2 * offset);
+            std::lock_guard lock(m_impl.mutex);
+            m_impl.currentRemaining = std::max<std::int64_t>(1, m_length - offset);
+        }
+
+    private:
+        Impl& m_impl;
+        std::uint64_t m_generation;
+        std::int64_t m_length;
+    };
+
+    void speakJob(const SpeakJob& job) {
+        const std::int64_t length = static_cast<std::int64_t>(job.text.size());
+        SpeakSink sink(*this, job.generation, length);
+        std::unique_ptr<WavWriter> wav;
+        std::unique_ptr<SpeakerOutput> speaker;
+        try {
+            if (job.wavPath)
+                wav = std::make_unique<WavWriter>(*job.wavPath, sampleRate);
+            else
+                speaker = std::make_unique<SpeakerOutput>(sampleRate);
+        } catch (const Error& e) {
+            reportError(e.what());
+            return;
+        }
+        sink.wav = wav.get();
+        sink.speaker = speaker.get();
+
+        const Voice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
+        currentRate = kDefaultRate;
+        currentPitch = kDefaultPitch;
+        useVoice(voice.espeak);
+        for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
+            if (sink.stopped()) break;
+            switch (seg.kind) {
+                case conversion::SpeechSegment::Kind::Text: {
+                    EspeakText t = rewrite(seg);
+                    sink.origin = &t.origin;
+                    sink.setProgress(seg.offset);
+                    synth(t.utf8, &sink);
+                    sink.origin = nullptr;
+                    break;
+                }
+                case conversion::SpeechSegment::Kind::Pause: {
+                    int ms = std::min(seg.value, kMaxPauseMs);
+                    sink.silence(static_cast<std::size_t>(ms) * sampleRate / 1000);
+                    break;
+                }
+                case conversion::SpeechSegment::Kind::Rate:
+                    // eSpeak's own limits; below 80 it would clamp anyway.
+                    currentRate = std::clamp(seg.value, 80, 450);
+                    espeak_SetParameter(espeakRATE, currentRate, 0);
+                    break;
+                case conversion::SpeechSegment::Kind::Pitch:
+                    applyPitch(voice, seg.value);
+                    break;
+            }
+        }
+        try {
+            if (sink.error) throw Error(*sink.error);
+            if (sink.stopped()) return;  // the temporary WAV file goes with `wav`
+            if (wav) wav->commit();
+            if (speaker) {
+                // Wait for the sound to be heard, but stay stoppable.
+                speaker->drain();
+            }
+            sink.setProgress(length);
+        } catch (const Error& e) {
+            reportError(e.what());
+        }
+    }
+
+    void reportError(const std::string& message) {
+        std::lock_guard lock(mutex);
+        errors.push_back(message);
+    }
+
+    void dropSpeakJobs() {  // under mutex
+        std::deque<Job> kept;
+        for (Job& j : queue)
+            if (!j.speak) kept.push_back(std::move(j));
+        queue.swap(kept);
+        queuedChars = 0;
+    }
+
+    void run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return quit || !queue.empty(); });
+                if (quit && queue.empty()) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+                if (job.speak) {
+                    std::int64_t len = static_cast<std::int64_t>(job.speak->text.size());
+                    queuedChars -= std::max<std::int64_t>(len, 1);
+                    currentRemaining = std::max<std::int64_t>(len, 1);
+                    busy = true;
+                    positionValue.store(0);
+                }
+            }
+            if (job.speak) {
+                speakJob(*job.speak);
+                {
+                    std::lock_guard lock(mutex);
+                    busy = false;
+                    currentRemaining = 0;
+                }
+            } else if (job.task) {
+                job.task();
+            }
+            idle.notify_all();
+        }
+    }
+
+    // Runs `f` on the worker after what is queued, and waits for it.
+    template <class F>
+    auto onWorker(F f) -> decltype(f()) {
+        using R = decltype(f());
+        std::packaged_task<R()> task(std::move(f));
+        auto result = task.get_future();
+        {
+            std::lock_guard lock(mutex);
+            Job j;
+            j.task = [&task] { task(); };
+            queue.push_back(std::move(j));
+        }
+        wake.notify_all();
+        return result.get();
+    }
+};
+
+EspeakEngine::EspeakEngine() : m(std::make_unique<Impl>()) {
+    if (g_engineAlive.exchange(true))
+        throw Error("Синтезатор речи уже запущен в этой программе");
+    try {
+        m->start();
+    } catch (...) {
+        g_engineAlive = false;
+        throw;
+    }
+}
+
+EspeakEngine::~EspeakEngine() {
+    m->shutdown();
+    g_engineAlive = false;
+}
+
+void EspeakEngine::initialise() {}  // the constructor has started eSpeak
+
+int EspeakEngine::engineCount() const { return static_cast<int>(m->voices.size()); }
+
+std::string EspeakEngine::engineName(int n) const {
+    if (n < 1 || n > engineCount()) return {};
+    return m->voices[n - 1].name;
+}
+
+std::string EspeakEngine::voiceName(int n) const {
+    if (n < 1 || n > engineCount()) return {};
+    return m->voices[n - 1].espeak;
+}
+
+void EspeakEngine::selectEngine(int n) {
+    if (n >= 1 && n <= engineCount()) m->selected = n;
+}
+
+int EspeakEngine::selectedEngine() const { return m->selected; }
+
+void EspeakEngine::setOutputFile(const std::string& wavPath) {
+    std::lock_guard lock(m->mutex);
+    m->outputFile = wavPath;
+}
+
+void EspeakEngine::setOutputToSpeaker() {
+    std::lock_guard lock(m->mutex);
+    m->outputFile.reset();
+}
+
+void EspeakEngine::speak(const std::string& cp1251Text) {
+    {
+        std::lock_guard lock(m->mutex);
+        Impl::Job j;
+        j.speak = Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(),
+                                 m->stopGeneration.load()};
+        m->queuedChars += std::max<std::int64_t>(static_cast<std::int64_t>(cp1251Text.size()), 1);
+        m->queue.push_back(std::move(j));
+    }
+    m->wake.notify_all();
+}
+
+std::int64_t EspeakEngine::pending() const {
+    std::lock_guard lock(m->mutex);
+    return m->queuedChars + m->currentRemaining;
+}
+
+std::int64_t EspeakEngine::position() const { return m->positionValue.load(); }
+
+void EspeakEngine::stop() {
+    std::unique_lock lock(m->mutex);
+    ++m->stopGeneration;
+    m->dropSpeakJobs();
+    // The running job sees the new generation at its next block of samples.
+    m->idle.wait_for(lock, std::chrono::seconds(5), [&] { return !m->busy; });
+}
+
+std::string EspeakEngine::takeError() {
+    std::lock_guard lock(m->mutex);
+    if (m->errors.empty()) return {};
+    std::string e = std::move(m->errors.front());
+    m->errors.pop_front();
+    return e;
+}
+
+std::vector<std::string> EspeakEngine::phonemes(const std::string& cp1251Text) {
+    int engine = m->selected;
+    return m->onWorker([this, engine, &cp1251Text] {
+        std::vector<std::string> out;
+        m->useVoice(m->voices[engine - 1].espeak);
+        for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(cp1251Text)) {
+            if (seg.kind != conversion::SpeechSegment::Kind::Text) continue;
+            EspeakText t = m->rewrite(seg);
+            for (std::string& c : m->textToPhonemes(t.utf8)) out.push_back(std::move(c));
+        }
+        return out;
+    });
+}
+
+void EspeakEngine::waitUntilDone() {
+    std::unique_lock lock(m->mutex);
+    m->idle.wait(lock, [&] {
+        for (const Impl::Job& j : m->queue)
+            if (j.speak) return false;
+        return !m->busy;
+    });
+}
+
+}  // namespace vocarta::platform

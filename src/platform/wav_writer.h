@@ -1,0 +1,30 @@
+#pragma once
+// A WAV file being written (libsndfile, 16-bit mono). Samples go to a temporary file in
+// the same folder; commit() closes it and puts it in place, so a stopped or failed speech
+// never leaves a half file under the wanted name.
+#include <cstddef>
+#include <string>
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace vocarta::platform {
+
+class WavWriter {
+public:
+    // Throws vocarta::Error (Russian) when the file cannot be created.
+    WavWriter(const std::string& path, int sampleRate);
+    ~WavWriter();  // without commit(): the temporary file is removed
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    void write(const short* samples, std::size_t count);  // throws on a write error
+    void writeSilence(std::size_t count);
+    void commit();  // throws when closing or renaming fails
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    SNDFILE* m_file = nullptr;
+};
+
+}  // namespace vocarta::platform
