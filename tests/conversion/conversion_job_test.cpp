@@ -1,0 +1,302 @@
+#include "conversion/conversion_job.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "conversion/text_preparation.h"
+#include "support/test_support.h"
+#include "text/error.h"
+
+using namespace vocarta::conversion;
+using namespace vocarta::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEnd = ".\\pau=500\\. конец произведения.";
+
+struct JobSetup {
+    TempDir dir;
+    JobParameters p;
+    JobSetup() {
+        p.workFolder = dir.str() + "/work";
+        fs::create_directory(p.workFolder);
+        p.bookPath = dir.file("Книга.txt");
+    }
+    std::string resume() const { return dir.file("Vocarta.tmp"); }
+    std::string chunk(const std::string& name) const {
+        return p.workFolder + "/Книга/" + name + ".txt";
+    }
+    PrepareResult run(ConversionObserver* obs = nullptr) {
+        ConversionJob job(p, nullptr, obs);
+        job.setResumePath(resume());
+        return job.prepare();
+    }
+};
+
+std::vector<std::string> manyLines(int n) {
+    std::vector<std::string> v;
+    for (int k = 0; k < n; ++k)
+        v.push_back("Строка номер " + std::to_string(k) + ", в которой есть немного текста.");
+    return v;
+}
+
+std::string messageOf(JobSetup& s) {
+    try {
+        s.run();
+    } catch (const vocarta::Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Splits the counted characters into chunks from what the observer is shown: every line
+// reports the book count, every chunk change its new name.
+class ChunkTracker : public ConversionObserver {
+public:
+    void chunkNumber(const std::string&) override {
+        m_inRun = true;
+        chunks.emplace_back();
+    }
+    void bookProgress(std::int64_t v) override {
+        if (!m_inRun) return;
+        chunks.back().push_back(v - m_last);
+        m_last = v;
+    }
+    void stopButtonVisible(bool v) override {
+        // The book progress set to the book's size at the end is no line.
+        if (v && m_inRun && !chunks.back().empty()) chunks.back().pop_back();
+        m_inRun = false;
+    }
+    std::vector<std::vector<std::int64_t>> chunks;
+
+private:
+    bool m_inRun = false;
+    std::int64_t m_last = 0;
+};
+
+}  // namespace
+
+TEST(ConversionJob, PreparesChunksClosingLinesAndResumeFile) {
+    JobSetup s;
+    s.p.chunkMinutes = 1;
+    s.p.narrationSpeed = s.p.speechSpeed = s.p.authorSpeed = 135;  // 874.8
+    writeCp1251Lines(s.p.bookPath, manyLines(60));
+    RecordingObserver obs;
+    PrepareResult r = s.run(&obs);
+
+    ASSERT_GT(r.chunks, 2);
+    EXPECT_EQ(r.bookFolder, s.p.workFolder + "/Книга");
+    EXPECT_TRUE(r.voicingFollows);
+    EXPECT_FALSE(r.stopped);
+    for (int k = 1; k <= r.chunks; ++k) {
+        auto lines = readCp1251Lines(s.chunk(chunkName(k)));
+        ASSERT_GE(lines.size(), 3u);
+        if (k > 1) {
+            EXPECT_EQ(lines.front(), "блок   " + std::to_string(k) + ". \\pit=100\\.\\Spd=135\\");
+        }
+        if (k < r.chunks) {
+            EXPECT_EQ(lines.back(), "конец блока   " + std::to_string(k) + ".");
+        } else {
+            EXPECT_EQ(lines[lines.size() - 2], kEnd);
+            EXPECT_EQ(utf8(closingCreditLine()), lines.back());
+        }
+    }
+    EXPECT_FALSE(fs::exists(s.chunk(chunkName(r.chunks + 1))));
+    EXPECT_EQ(readFile(s.resume()), cp("1\r\n" + std::to_string(r.chunks) + "\r\n" +
+                                       s.p.workFolder + "/\r\nКнига\r\n"));
+    // The window: working layout first, chunk 0001, the stop button at the end.
+    ASSERT_GE(obs.events.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(obs.events.begin(), obs.events.begin() + 4),
+              (std::vector<std::string>{"stop: 0", "continue: 0", "panels: 0", "chunk: 0001"}));
+    EXPECT_EQ(obs.events.back(), "stop: 1");
+    EXPECT_EQ(obs.bookMax, static_cast<std::int64_t>(fs::file_size(s.p.bookPath)));
+    EXPECT_EQ(obs.book, obs.bookMax);
+    EXPECT_EQ(obs.m_chunk, chunkName(r.chunks));
+}
+
+TEST(ConversionJob, ClosingCreditIsThreeSentencesLedByPauses) {
+    std::string credit = utf8(closingCreditLine());
+    const std::string lead = ".\\pau=500\\. ";
+    int leads = 0;
+    for (auto pos = credit.find(lead); pos != std::string::npos; pos = credit.find(lead, pos + 1))
+        ++leads;
+    EXPECT_EQ(leads, 3);
+    EXPECT_EQ(credit.rfind(lead, 0), 0u);
+    EXPECT_EQ(utf8(endOfBookLine()), kEnd);
+}
+
+TEST(ConversionJob, ShortBookIsOneChunkAndMinimises) {
+    JobSetup s;
+    s.p.minimise = true;
+    writeCp1251Lines(s.p.bookPath, {"Глава", "", "Короткий текст."});
+    RecordingObserver obs;
+    PrepareResult r = s.run(&obs);
+    EXPECT_EQ(r.chunks, 1);
+    EXPECT_EQ(r.counted, 5 + 12 + 15);
+    auto lines = readCp1251Lines(s.chunk("0001"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[3], kEnd);
+    EXPECT_EQ(readCp1251Lines(s.resume()),
+              (std::vector<std::string>{"1", "1", s.p.workFolder + "/", "Книга"}));
+    EXPECT_EQ(obs.events.front(), "minimise");
+}
+
+TEST(ConversionJob, SingleFilePutsTheWholeBookIntoChunkOne) {
+    JobSetup s;
+    s.p.textOnly = true;
+    s.p.chunkMinutes = 1;
+    s.p.narrationSpeed = s.p.speechSpeed = s.p.authorSpeed = 135;
+    writeCp1251Lines(s.p.bookPath, manyLines(200));
+    PrepareResult r = s.run();
+    EXPECT_EQ(r.chunks, 1);
+    EXPECT_FALSE(r.voicingFollows);
+    auto lines = readCp1251Lines(s.chunk("0001"));
+    EXPECT_EQ(lines.size(), 202u);
+    for (auto& l : lines) EXPECT_EQ(l.find("блок"), std::string::npos) << l;
+    EXPECT_FALSE(fs::exists(s.chunk("0002")));
+    EXPECT_EQ(readCp1251Lines(s.resume())[1], "1");
+}
+
+TEST(ConversionJob, ExistingBookFolderIsReused) {
+    JobSetup s;
+    fs::create_directory(s.p.workFolder + "/Книга");
+    writeFile(s.chunk("0001"), "old");
+    writeFile(s.chunk("0099"), "old");
+    writeCp1251Lines(s.p.bookPath, {"Новый текст."});
+    s.run();
+    EXPECT_NE(readFile(s.chunk("0001")), "old");
+    EXPECT_EQ(readFile(s.chunk("0099")), "old");
+}
+
+TEST(ConversionJob, TitleIsTheNameBeforeItsFirstDot) {
+    JobSetup s;
+    s.p.bookPath = s.dir.file("Война.и.мир.txt");
+    s.p.workFolder += "/";  // a trailing slash is not doubled
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    PrepareResult r = s.run();
+    EXPECT_EQ(r.bookFolder, s.dir.str() + "/work/Война");
+    EXPECT_TRUE(fs::exists(r.bookFolder + "/0001.txt"));
+}
+
+TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(JobSetup&)> arrange;
+        const char* expect;
+    } cases[] = {
+        {"no book", [](JobSetup& s) { s.p.bookPath.clear(); }, "Книга не выбрана"},
+        {"missing book", [](JobSetup&) {}, "не найдена"},
+        {"book is a folder", [](JobSetup& s) { fs::create_directory(s.p.bookPath); },
+         "это папка"},
+        {"no working folder",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             s.p.workFolder = s.dir.str() + "/нет";
+         },
+         "Рабочий каталог"},
+        {"book folder blocked by a file",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             writeFile(s.p.workFolder + "/Книга", "x");
+         },
+         "Не удалось создать папку книги"},
+        {"title leaves the working folder",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             s.p.nazvanie = "..";
+         },
+         "за пределы рабочего каталога"},
+        {"title outside cp1251",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             s.p.nazvanie = "Müller";
+         },
+         "название книги"},
+    };
+    for (auto& c : cases) {
+        JobSetup s;
+        c.arrange(s);
+        RecordingObserver obs;
+        std::string m;
+        try {
+            ConversionJob job(s.p, nullptr, &obs);
+            job.setResumePath(s.resume());
+            job.prepare();
+        } catch (const vocarta::Error& e) {
+            m = e.what();
+        }
+        EXPECT_NE(m.find(c.expect), std::string::npos) << c.name << ": " << m;
+        EXPECT_FALSE(fs::exists(s.resume())) << c.name;
+        EXPECT_FALSE(fs::is_directory(s.p.workFolder + "/Книга")) << c.name;
+        EXPECT_TRUE(obs.events.empty()) << c.name;  // the window never left its layout
+    }
+}
+
+TEST(ConversionJob, UnreadableBook) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    JobSetup s;
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    fs::permissions(s.p.bookPath, fs::perms::none);
+    EXPECT_NE(messageOf(s).find("нет права на чтение"), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.resume()));
+}
+
+TEST(ConversionJob, StopBetweenLinesLeavesNoResumeFile) {
+    JobSetup s;
+    writeCp1251Lines(s.p.bookPath, manyLines(100));
+    writeFile(s.resume(), "keep");
+    RecordingObserver obs;
+    ConversionJob job(s.p, nullptr, &obs);
+    job.setResumePath(s.resume());
+    obs.onPump = [&] {
+        if (obs.pumps == 10) job.requestStop();
+    };
+    PrepareResult r = job.prepare();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(readFile(s.resume()), "keep");
+    auto lines = readCp1251Lines(s.chunk("0001"));
+    EXPECT_EQ(lines.size(), 9u);  // one pump shows chunk 0001, then one per line
+    // A new prepare starts afresh.
+    obs.onPump = nullptr;
+    EXPECT_FALSE(job.prepare().stopped);
+}
+
+TEST(ConversionJob, CorpusChunksTrackTheBudget) {
+    for (const char* book :
+         {"pushkin_pikovaya_dama.txt", "chekhov_drama_na_okhote.txt", "sologub_tyazhelye_sny.txt"}) {
+        VOCARTA_REQUIRE_CORPUS(book);
+        for (int minutes : {1, 15}) {
+            JobSetup s;
+            s.p.bookPath = corpusFile(book);
+            s.p.chunkMinutes = minutes;
+            ChunkTracker t;
+            PrepareResult r = s.run(&t);
+            const double budget = chunkBudget(s.p);
+            ASSERT_EQ(static_cast<int>(t.chunks.size()), r.chunks);
+            std::int64_t total = 0;
+            for (int k = 0; k < r.chunks; ++k) {
+                const auto& lines = t.chunks[k];
+                std::int64_t sum = 0;
+                for (auto c : lines) sum += c;
+                total += sum;
+                if (k + 1 < r.chunks) {
+                    ASSERT_FALSE(lines.empty());
+                    EXPECT_GT(sum, budget - 150) << book << " chunk " << k + 1;
+                    EXPECT_LE(sum, budget - 150 + lines.back()) << book << " chunk " << k + 1;
+                } else {
+                    EXPECT_LE(sum, budget - 150) << book << " last chunk";
+                }
+            }
+            EXPECT_EQ(total, r.counted);
+            int files = 0;
+            for (auto& e : fs::directory_iterator(r.bookFolder)) (void)e, ++files;
+            EXPECT_EQ(files, r.chunks) << book;
+            EXPECT_EQ(readCp1251Lines(s.resume())[1], std::to_string(r.chunks));
+        }
+    }
+}
