@@ -10,16 +10,16 @@ namespace {
 
 // Patterns that end direct speech (states 2, 4, 6). The order decides which one wins.
 constexpr std::array<std::string_view, 12> kRemarkPatterns = {
-    ", -", ". -", "! -", "? -",      //
+    ", -",  ". -",  "! -",  "? -",   //
     ",  -", ".  -", "!  -", "?  -",  //
-    ",-", ".-", "!-", "?-",
+    ",-",   ".-",   "!-",   "?-",
 };
 
 // Patterns that end an author's remark (states 3, 5). Colon and semicolon only here.
 constexpr std::array<std::string_view, 18> kSpeechPatterns = {
-    ", -", ". -", ": -", "; -", "! -", "? -",              //
-    ",  -", ".  -", ":  -", ";  -", "!  -", "?  -",        //
-    ",-", ".-", ":-", ";-", "!-", "?-",
+    ", -",  ". -",  ": -",  "; -",  "! -",  "? -",   //
+    ",  -", ".  -", ":  -", ";  -", "!  -", "?  -",  //
+    ",-",   ".-",   ":-",   ";-",   "!-",   "?-",
 };
 
 std::string voiceSwitch(int pitch, int speed) {
@@ -41,8 +41,8 @@ DialogMarkup::DialogMarkup(const JobParameters& p)
 
 void DialogMarkup::dialogi(std::string& stroka, int& dialog) const {
     // Both positions are 0-based here (the 1-based position q is index q - 1).
-    std::size_t start = 0;                    // search start
-    std::size_t found = std::string::npos;    // result of the last search
+    std::size_t start = 0;                  // search start
+    std::size_t found = std::string::npos;  // result of the last search
 
     // Room for the prefix and five boundaries, so the inserts below never reallocate.
     const std::size_t room = stroka.size() + m_prefix.size() +

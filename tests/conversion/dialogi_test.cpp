@@ -98,8 +98,8 @@ TEST(DialogMarkupTest, MegabyteLineWithManyDashes) {
     const DialogMarkup markup{JobParameters{}};
     std::string expected = markup.characterPrefix() + "- ";
     for (int k = 0; k < 5; ++k)
-        expected += cp("да !") + (k % 2 == 0 ? markup.toAuthorVoice() : markup.toCharacterVoice()) +
-                    " - ";
+        expected +=
+            cp("да !") + (k % 2 == 0 ? markup.toAuthorVoice() : markup.toCharacterVoice()) + " - ";
     for (std::size_t k = 5; k < n; ++k) expected += unit;
     expected += cp("да .");
 
