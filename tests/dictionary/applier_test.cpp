@@ -1,0 +1,232 @@
+// Applying the working pairs: the worked examples, and the fast form against the plain walk.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "dictionary/applier.h"
+#include "dictionary/dictionary.h"
+#include "support/test_support.h"
+#include "text/cp1251.h"
+#include "text/replace.h"
+
+namespace vd = vocarta::dictionary;
+using vocarta::testing::cp;
+using vocarta::testing::utf8;
+
+namespace {
+
+// The plain walk, written independently of the program's replace helpers: for every
+// position 0..dicItem, one left-to-right replace-all, case distinct when the find text
+// holds "$" (which is removed), case-folded otherwise.
+bool matchesAt(const std::string& s, std::size_t i, const std::string& f, bool exact) {
+    if (i + f.size() > s.size()) return false;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        char a = s[i + k], b = f[k];
+        if (!exact) {
+            a = vocarta::text::fold(a);
+            b = vocarta::text::fold(b);
+        }
+        if (a != b) return false;
+    }
+    return true;
+}
+
+void naiveApply(const std::vector<std::string>& find, const std::vector<std::string>& repl,
+                int dicItem, std::string& s) {
+    for (int a = 0; a <= dicItem; ++a) {
+        const std::size_t p = static_cast<std::size_t>(a);
+        std::string f = p < find.size() ? find[p] : "";
+        const std::string r = p < repl.size() ? repl[p] : "";
+        bool exact = false;
+        if (f.find('$') != std::string::npos) {
+            exact = true;
+            std::string q;
+            for (char c : f)
+                if (c != '$') q += c;
+            f = q;
+        }
+        if (f.empty()) continue;
+        std::string out;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            if (matchesAt(s, i, f, exact)) {
+                out += r;
+                i += f.size();
+            } else {
+                out += s[i++];
+            }
+        }
+        s = out;
+    }
+}
+
+vd::Dictionary fromOwnFormat(const std::vector<std::string>& entriesUtf8) {
+    std::vector<std::string> lines{cp("# Словарь программы Vocarta=ве<рсия словаря< 00001")};
+    for (const auto& e : entriesUtf8) lines.push_back(cp(e));
+    vd::Dictionary d;
+    d.loadLines(lines, false);
+    return d;
+}
+
+}  // namespace
+
+TEST(Application, WorkedExamples) {
+    struct Case {
+        std::vector<std::string> entries;  // own-format entry texts, loaded in this order
+        const char* line;
+        const char* result;
+    } cases[] = {
+        {{}, "Над нами облако .", "Над нами облако ."},
+        {{" облако = о<блако "}, "Над нами облако .", "Над нами о<блако ."},
+        {{" облако = о<блако "}, "облако плывёт", "облако плывёт"},
+        {{" облако = о<блако "}, "и ОБЛАКО плывёт", "и о<блако плывёт"},
+        {{"$Пушкин = Пу<шкин "}, "Это Пушкин . А пушкин ?", "Это  Пу<шкин . А пушкин ?"},
+        {{"ться=ца"}, "смеяться", "смеяца"},
+        {{"ться=ца"}, "СМЕЯТЬСЯ и биться", "СМЕЯца и бица"},
+        // The second pair works on the output of the first.
+        {{" кот = ко<т ", "о<т=о<тик"}, "а кот спит", "а ко<тик спит"},
+        // Inserted text is not searched again by the same pair; no overlap.
+        {{"аа=ааа"}, "аааа", "аааааа"},
+        {{"ааа=б"}, "аааааа а", "бб а"},
+        // Speech tags in the line are text like any other.
+        {{"300=150"}, "\\pau=300\\ кот", "\\pau=150\\ кот"},
+        // "ё" and "е" are different letters; Ё folds to ё.
+        {{" ёлка = ё<лка "}, "и елка и ЁЛКА .", "и елка и ё<лка ."},
+        // An entry without "=" gives no pair; a find text of "$" alone replaces nothing.
+        {{"кот", "$= кто"}, "кот", "кот"},
+    };
+    for (const auto& c : cases) {
+        vd::Dictionary d = fromOwnFormat(c.entries);
+        std::string line = cp(c.line);
+        d.obrabotka_slovarem(line);
+        EXPECT_EQ(utf8(line), c.result) << c.line;
+    }
+}
+
+TEST(Application, OrderOfASavedDictionaryIsLoadOrder) {
+    // Later pairs see what earlier ones made, and the order of the file decides.
+    vd::Dictionary ab = fromOwnFormat({"кот=пёс", "пёс=волк"});
+    vd::Dictionary ba = fromOwnFormat({"пёс=волк", "кот=пёс"});
+    std::string x = cp("кот"), y = cp("кот");
+    ab.obrabotka_slovarem(x);
+    ba.obrabotka_slovarem(y);
+    EXPECT_EQ(utf8(x), "волк");
+    EXPECT_EQ(utf8(y), "пёс");
+}
+
+TEST(Application, CopiesAndReloadsApplyTheirOwnPairs) {
+    vd::Dictionary d = fromOwnFormat({"кот=пёс"});
+    std::string line = cp("кот");
+    d.obrabotka_slovarem(line);  // builds the automaton
+    vd::Dictionary copy = d;
+    d.loadLines({cp("кот=мышь")}, false);
+    std::string a = cp(" кот "), b = cp("кот");
+    d.obrabotka_slovarem(a);
+    copy.obrabotka_slovarem(b);
+    EXPECT_EQ(utf8(a), " мышь ") << "reload must rebuild";  // marker format: whole word
+    EXPECT_EQ(utf8(b), "пёс");
+    // Editing the blocks does not touch the working pairs.
+    d.block(5).clear();
+    std::string c = cp(" кот ");
+    d.obrabotka_slovarem(c);
+    EXPECT_EQ(utf8(c), " мышь ");
+}
+
+namespace {
+
+struct RandomCase {
+    std::vector<std::string> find, repl;
+    std::vector<std::string> lines;
+};
+
+// Few letters, so that finds overlap, chain and repeat; both cases, ё/Ё/е, spaces, "$",
+// and the characters of speech tags.
+RandomCase makeCase(std::mt19937& rng) {
+    static const std::string alphabet = cp("аАбБеЕёЁ  <\\=.pz");
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto word = [&](std::size_t maxLen) {
+        std::string s;
+        const std::size_t len = pick(maxLen + 1);
+        for (std::size_t k = 0; k < len; ++k) s += alphabet[pick(alphabet.size())];
+        return s;
+    };
+    RandomCase c;
+    const std::size_t pairs = 1 + pick(pick(4) == 0 ? 120 : 25);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        std::string f;
+        const auto kind = pick(10);
+        if (kind == 0) {
+            f = "";  // empty find text
+        } else if (kind <= 2 && !c.repl.empty()) {
+            // Part of an earlier replacement: a chain.
+            const std::string& r = c.repl[pick(c.repl.size())];
+            if (!r.empty()) {
+                const std::size_t from = pick(r.size());
+                f = r.substr(from, 1 + pick(r.size() - from));
+            }
+        } else {
+            f = word(4);
+        }
+        if (pick(4) == 0) f.insert(pick(f.size() + 1), 1, '$');  // case distinct
+        if (pick(20) == 0) f += '$';
+        c.find.push_back(f);
+        c.repl.push_back(word(pick(5) == 0 ? 0 : 5));
+    }
+    for (int k = 0; k < 6; ++k) {
+        std::string line = word(pick(3) == 0 ? 80 : 20);
+        if (pick(3) == 0) line = "\\pau=300\\" + line;
+        if (pick(4) == 0 && !c.find.empty()) {
+            // Make sure some finds really occur.
+            std::string f = c.find[pick(c.find.size())];
+            std::erase(f, '$');
+            line.insert(pick(line.size() + 1), vocarta::text::upperCase(f));
+        }
+        c.lines.push_back(line);
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(Application, FastFormGivesTheBytesOfThePlainWalk) {
+    std::mt19937 rng(20261218);
+    long changed = 0, lines = 0;
+    for (int round = 0; round < 4000; ++round) {
+        RandomCase c = makeCase(rng);
+        const int dicItem = static_cast<int>(c.find.size());
+        vd::Applier fast(c.find, c.repl, c.find.size());
+        for (const auto& line : c.lines) {
+            std::string expected = line, got = line;
+            naiveApply(c.find, c.repl, dicItem, expected);
+            fast.apply(got);
+            ++lines;
+            if (expected != line) ++changed;
+            ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+        }
+    }
+    // The cases must exercise the rules, not just pass through unchanged.
+    EXPECT_GT(changed, lines / 2);
+}
+
+TEST(Application, FastFormOnRealDictionaryAndBook) {
+    VOCARTA_REQUIRE_CORPUS("dict-mixed.dic");
+    VOCARTA_REQUIRE_CORPUS("pushkin_pikovaya_dama.txt");
+    vd::Dictionary d;
+    d.load(vocarta::testing::corpusFile("dict-mixed.dic"), false);
+    std::ifstream in(vocarta::testing::corpusFile("pushkin_pikovaya_dama.txt"), std::ios::binary);
+    std::string line;
+    int changed = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Words and punctuation set off by single spaces, as the preparation leaves them.
+        for (const char* p : {",", ".", "!", "?", ":", ";"})
+            vocarta::text::replaceAll(line, p, std::string(" ") + p);
+        std::string expected = line, got = line;
+        naiveApply(d.findTexts(), d.replacementTexts(), d.dicItem(), expected);
+        d.obrabotka_slovarem(got);
+        ASSERT_EQ(got, expected);
+        changed += expected != line;
+    }
+    EXPECT_GT(changed, 50);
+}
