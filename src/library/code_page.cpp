@@ -21,18 +21,20 @@ constexpr std::array<double, 33> kFrequency = {
 };
 
 // Weights per cp1251 byte: how much a byte read this way looks like Russian prose.
-// Capitals cost a little (prose is mostly small letters), a typographic sign more, and
+// Capitals cost a little (prose is mostly small letters, but a title page may be all
+// capitals, where only the letter frequencies can tell), a typographic sign more, and
 // anything else (pseudo-graphics, control codes) a lot.
 struct Weights {
+    static constexpr double kCapital = 0.3;
     std::array<double, 256> w{};
     Weights() {
         for (int c = 0; c < 256; ++c) w[c] = -8.0;
         for (int k = 0; k < 32; ++k) {
             w[0xE0 + k] = std::log(kFrequency[k]);
-            w[0xC0 + k] = std::log(kFrequency[k]) - 2.0;
+            w[0xC0 + k] = std::log(kFrequency[k]) - kCapital;
         }
         w[0xB8] = std::log(kFrequency[32]);
-        w[0xA8] = std::log(kFrequency[32]) - 2.0;
+        w[0xA8] = std::log(kFrequency[32]) - kCapital;
     }
 };
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::library {
@@ -56,6 +57,17 @@ void readFailed(const std::string& folder, const std::error_code& ec) {
     throw Error("Не удалось прочитать папку «" + folder + "»: " + ec.message());
 }
 
+// Alphabetical regardless of letter case, Latin and Russian alike (as the lists always
+// were); names that differ only in case keep a fixed order.
+void sortNames(std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& n : names) keyed.emplace_back(text::foldCase(text::utf8ToCp1251(n)), std::move(n));
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& k : keyed) names.push_back(std::move(k.second));
+}
+
 template <class Keep>
 std::vector<std::string> listEntries(const std::string& folder, bool showHidden, Keep keep) {
     std::error_code ec;
@@ -72,7 +84,7 @@ std::vector<std::string> listEntries(const std::string& folder, bool showHidden,
         if (keep(it->path(), name, st)) names.push_back(std::move(name));
     }
     if (ec) readFailed(folder, ec);
-    std::sort(names.begin(), names.end());
+    sortNames(names);
     return names;
 }
 
