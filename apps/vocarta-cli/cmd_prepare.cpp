@@ -1,18 +1,74 @@
+#include <filesystem>
 #include <ostream>
 
 #include "command.h"
+#include "conversion/conversion_job.h"
+#include "conversion/resume_file.h"
+#include "job_options.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Preparation takes seconds at most: the CLI shows only problems, then the summary.
+class PrepareObserver : public conversion::ConversionObserver {
+public:
+    explicit PrepareObserver(std::ostream& err) : m_err(err) {}
+    void warning(const std::string& text) override { m_err << text << "\n"; }
+
+private:
+    std::ostream& m_err;
+};
+
 class PrepareCommand : public Command {
 public:
     std::string name() const override { return "prepare"; }
-    std::string summary() const override { return "готовит книгу: текстовые фрагменты и файл продолжения"; }
-    std::string usage() const override { return "vocarta-cli prepare\n"; }
-    int run(const std::vector<std::string>&, std::ostream&, std::ostream&) override {
-        throw vocarta::Error("команда «prepare» пока не готова");
+    std::string summary() const override {
+        return "готовит книгу: текстовые фрагменты и файл продолжения";
+    }
+    std::string usage() const override {
+        return "vocarta-cli prepare КНИГА [параметры]\n"
+               "  Готовит текст книги (Windows-1251) к озвучке: делит его на фрагменты\n"
+               "  0001.txt, 0002.txt… в папке книги (рабочий каталог + название книги)\n"
+               "  и записывает файл продолжения Vocarta.tmp в текущий каталог.\n"
+               "Параметры:\n" +
+               jobOptionsUsage();
+    }
+
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+        std::set<std::string> valueOptions, flags;
+        addJobOptions(valueOptions, flags);
+        Args a(args, valueOptions, flags);
+        a.requirePositional(1, "файл книги");
+        conversion::JobParameters p;
+        std::vector<std::string> dictionaries;
+        applyJobOptions(a, p, dictionaries);
+        if (a.positional()[0].empty()) throw UsageError("не указан файл книги");
+        p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+
+        dictionary::Dictionary dictionary;
+        loadDictionaries(dictionaries, dictionary);
+
+        PrepareObserver observer(err);
+        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary,
+                                      &observer);
+        InterruptGuard guard(job.stopFlag());
+        conversion::PrepareResult r = job.prepare();
+        if (r.stopped) {
+            err << "Подготовка прервана: записано фрагментов — " << r.chunks
+                << "; файл продолжения не менялся.\n";
+            return kExitInterrupted;
+        }
+        out << "Книга подготовлена: «" << job.state().nazvanie << "»\n"
+            << "Фрагментов записано: " << r.chunks << " (0001.txt — "
+            << conversion::chunkName(r.chunks) << ".txt)\n"
+            << "Знаков учтено: " << r.counted << "\n"
+            << "Папка книги: " << r.bookFolder << "\n"
+            << "Файл продолжения: "
+            << (fs::current_path() / conversion::kResumeFileName).string() << "\n";
+        return kExitOk;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "conversion/encoder_command.h"
 #include "text/error.h"
 
 namespace vocarta::conversion {
@@ -19,23 +20,12 @@ std::string destFromWorkFolder(const std::string& workFolder) {
 }
 
 std::string encoderProgram(const JobParameters& p) {
-    return p.encoderPath.empty() ? std::string("lame") : p.encoderPath;
+    return p.encoderPath.empty() ? std::string(kDefaultEncoderName) : p.encoderPath;
 }
 
 std::string encoderCommandLine(const std::string& encoder, const std::string& options,
                                const std::string& wav, const std::string& mp3) {
-    std::string s;
-    s.reserve(encoder.size() + options.size() + wav.size() + mp3.size() + 7);
-    s += '"';
-    s += encoder;
-    s += '"';
-    s += options;
-    s += '"';
-    s += wav;
-    s += "\" \"";
-    s += mp3;
-    s += '"';
-    return s;
+    return lameLine(encoder, options, wav, mp3);
 }
 
 void ConversionState::setChunk(int k, const JobParameters& p) {

@@ -1,0 +1,99 @@
+#include "job_options.h"
+
+#include <csignal>
+#include <filesystem>
+
+namespace vocarta::cli {
+
+namespace conv = vocarta::conversion;
+
+void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
+    valueOptions.insert({"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause"});
+    flags.insert({"--no-trim-tails", "--single-file"});
+}
+
+std::string jobOptionsUsage() {
+    using std::to_string;
+    return "  --workdir DIR     рабочий каталог, в нём появится папка книги (по умолчанию текущий)\n"
+           "  --dict FILE       словарь произношения; можно несколько, объединяются по порядку\n"
+           "  --minutes N       примерная длительность фрагмента в минутах, " +
+           to_string(conv::kChunkMinutesRange.min) + "–" + to_string(conv::kChunkMinutesRange.max) +
+           " (15)\n"
+           "  --speed N,N,N     скорость: повествование, речь персонажа, слова автора, " +
+           to_string(conv::kSpeedRange.min) + "–" + to_string(conv::kSpeedRange.max) +
+           " (136,150,136)\n"
+           "  --pitch N,N,N     высота голоса в том же порядке, " +
+           to_string(conv::kPitchRange.min) + "–" + to_string(conv::kPitchRange.max) +
+           " (100,130,90)\n"
+           "  --pause N         пауза в конце абзаца, мс, " + to_string(conv::kPauseRange.min) +
+           "–" + to_string(conv::kPauseRange.max) +
+           " (500)\n"
+           "  --no-trim-tails   не обрезать хвосты: конец фрагмента повторяется шесть раз\n"
+           "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n";
+}
+
+void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::string>& dicts) {
+    namespace fs = std::filesystem;
+    if (auto w = a.value("--workdir")) {
+        if (w->empty()) throw UsageError("--workdir: не указан каталог");
+        p.workFolder = fs::absolute(*w).lexically_normal().string();
+    } else {
+        p.workFolder = fs::current_path().string();
+    }
+    dicts = a.values("--dict");
+    for (auto& d : dicts)
+        if (d.empty()) throw UsageError("--dict: не указан файл словаря");
+    p.chunkMinutes = a.intValue("--minutes", p.chunkMinutes, conv::kChunkMinutesRange.min,
+                                conv::kChunkMinutesRange.max);
+    if (auto s = a.intList("--speed", 3, conv::kSpeedRange.min, conv::kSpeedRange.max)) {
+        p.narrationSpeed = (*s)[0];
+        p.speechSpeed = (*s)[1];
+        p.authorSpeed = (*s)[2];
+    }
+    if (auto h = a.intList("--pitch", 3, conv::kPitchRange.min, conv::kPitchRange.max)) {
+        p.narrationPitch = (*h)[0];
+        p.speechPitch = (*h)[1];
+        p.authorPitch = (*h)[2];
+    }
+    p.paragraphPause = a.intValue("--pause", p.paragraphPause, conv::kPauseRange.min,
+                                  conv::kPauseRange.max);
+    if (a.flag("--no-trim-tails")) p.trimTails = false;
+    if (a.flag("--single-file")) p.textOnly = true;
+}
+
+void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
+    bool merge = false;
+    for (auto& path : paths) {
+        d.load(path, merge);
+        merge = true;
+    }
+}
+
+namespace {
+
+std::atomic<bool>* g_interruptFlag = nullptr;
+struct sigaction g_oldInt, g_oldTerm;
+
+extern "C" void onInterrupt(int) {
+    if (g_interruptFlag) g_interruptFlag->store(true);
+}
+
+}  // namespace
+
+InterruptGuard::InterruptGuard(std::atomic<bool>& flag) {
+    g_interruptFlag = &flag;
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;  // the second signal takes its usual course
+    sigaction(SIGINT, &sa, &g_oldInt);
+    sigaction(SIGTERM, &sa, &g_oldTerm);
+}
+
+InterruptGuard::~InterruptGuard() {
+    sigaction(SIGINT, &g_oldInt, nullptr);
+    sigaction(SIGTERM, &g_oldTerm, nullptr);
+    g_interruptFlag = nullptr;
+}
+
+}  // namespace vocarta::cli

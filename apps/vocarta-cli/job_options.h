@@ -1,0 +1,41 @@
+#pragma once
+// The options of every command that prepares a book (prepare, convert): working folder,
+// dictionaries, chunk minutes, speeds, pitches, pause and the two text switches. Each value
+// is checked against its range here, with a Russian message naming the option (exit 2).
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "conversion/job_parameters.h"
+#include "dictionary/dictionary.h"
+
+namespace vocarta::cli {
+
+// Adds the option names to the sets handed to Args.
+void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
+
+// The usage lines for these options, to append to a command's usage().
+std::string jobOptionsUsage();
+
+// Fills `p` from the parsed options (the book itself is positional and set by the caller);
+// `dictionaries` receives the --dict files in the order given. Throws UsageError.
+void applyJobOptions(const Args& args, conversion::JobParameters& p,
+                     std::vector<std::string>& dictionaries);
+
+// Loads the dictionaries in order: the first replaces what is in memory, the others are
+// merged into it. Throws vocarta::Error when one cannot be read.
+void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d);
+
+// While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop
+// between two steps and record where it stood; a second one ends the program as usual.
+class InterruptGuard {
+public:
+    explicit InterruptGuard(std::atomic<bool>& flag);
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+
+}  // namespace vocarta::cli
