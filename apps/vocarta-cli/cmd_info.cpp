@@ -1,18 +1,91 @@
+#include <locale>
 #include <ostream>
+#include <stdexcept>
 
+#include "args.h"
 #include "command.h"
+#include "conversion/job_parameters.h"
+#include "library/book_info.h"
+#include "library/code_page.h"
+#include "library/preview.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 namespace {
 
+// The user's decimal separator, from the environment (LANG, LC_ALL), without touching the
+// process's global locale.
+std::string userDecimalSeparator() {
+    try {
+        return std::string(1, std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point());
+    } catch (const std::runtime_error&) {
+        return ".";
+    }
+}
+
+// A book is outside input: its control characters must not reach the terminal as such.
+std::string printable(std::string utf8) {
+    for (char& c : utf8) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
+    }
+    return utf8;
+}
+
+const char* fromOption(int code) {
+    switch (code) {
+        case library::kCodeDos: return "dos";
+        case library::kCodeKoi: return "koi";
+        case library::kCodeIso: return "iso";
+        case library::kCodeUtf8: return "utf8";
+        default: return "";
+    }
+}
+
 class InfoCommand : public Command {
 public:
     std::string name() const override { return "info"; }
     std::string summary() const override { return "сведения о книге"; }
-    std::string usage() const override { return "vocarta-cli info\n"; }
-    int run(const std::vector<std::string>&, std::ostream&, std::ostream&) override {
-        throw vocarta::Error("команда «info» пока не готова");
+    std::string usage() const override {
+        return "vocarta-cli info КНИГА [--speed N,N,N] [--lines N]\n"
+               "  Название, размер, оценка времени звучания, вероятная кодировка\n"
+               "  и первые строки книги (так, как их прочтёт программа).\n"
+               "  --speed N,N,N  скорости повествования, персонажа и автора, 135–190\n"
+               "                 (по умолчанию 136,150,136)\n"
+               "  --lines N      сколько первых строк показать, 0–100 (по умолчанию 10)\n";
+    }
+    int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) override {
+        Args args(argv, {"--speed", "--lines"}, {});
+        args.requirePositional(1, "файл книги");
+        const auto range = conversion::kSpeedRange;
+        library::Speeds speeds;
+        if (auto s = args.intList("--speed", 3, range.min, range.max))
+            speeds = {(*s)[0], (*s)[1], (*s)[2]};
+        const int lines = args.intValue("--lines", 10, 0, static_cast<int>(library::kPreviewLines));
+        const std::string& book = args.positional()[0];
+
+        library::BookInfo info = library::bookInfo(book, speeds, userDecimalSeparator());
+        if (!info.error.empty() && info.preview.empty()) throw Error(info.error);
+        const int code = library::guessFileCodePage(book);
+
+        out << "Книга: " << info.proizvedenie << "\n"
+            << "Название: " << info.nazvanie << "\n"
+            << "Размер: " << info.size << " байт\n"
+            << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration
+            << ", " << speeds.speech << ", " << speeds.author << ")\n"
+            << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
+        if (code != library::kCodeWindows)
+            out << "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «"
+                << book << "» --from " << fromOption(code) << "\n";
+        const std::size_t shown = std::min<std::size_t>(lines, info.preview.size());
+        if (shown > 0) {
+            out << "Первые строки (" << shown << "):\n";
+            for (std::size_t k = 0; k < shown; ++k)
+                out << printable(text::cp1251ToUtf8(info.preview[k])) << "\n";
+        }
+        if (!info.error.empty()) throw Error(info.error);
+        return kExitOk;
     }
 };
 
