@@ -1,11 +1,84 @@
-#include "dict_check.h"
+// "vocarta-cli dict check": the complex check of the editor without questions: duplicate
+// removal, the conflict search, and every overlap in scan order, one per line.
+#include <filesystem>
+#include <ostream>
 
+#include "args.h"
+#include "dict_check.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/duplicates.h"
+#include "dictionary/overlap_scan.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 
-int runDictCheck(const std::vector<std::string>&, std::ostream&, std::ostream&) {
-    throw vocarta::Error("команда «dict check» пока не готова");
+namespace {
+
+std::string u8(std::string_view cp1251) { return text::cp1251ToUtf8(cp1251); }
+
+std::string describeBlock(int b) {
+    return "блок " + std::to_string(b) + " (" + dictionary::blockName(b) + ")";
+}
+
+}  // namespace
+
+int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+    Args a(args, {"--version", "--dir"}, {"--save"});
+    if (a.positional().empty()) throw UsageError("укажите хотя бы один файл словаря");
+    const bool save = a.flag("--save");
+    if (!save && (a.has("--version") || a.has("--dir")))
+        throw UsageError("параметры --version и --dir нужны только вместе с --save");
+    std::string version;
+    if (save) {
+        auto v = a.value("--version");
+        if (!v) throw UsageError("для --save укажите версию словаря: --version V (например 00012)");
+        version = text::utf8ToCp1251Strict(*v, "версия словаря");
+    }
+
+    dictionary::Dictionary d;
+    bool merge = false;
+    for (const auto& f : a.positional()) {
+        d.load(f, merge);
+        merge = true;
+    }
+
+    const auto removal = dictionary::removeDuplicates(d);
+    out << removal.caption() << "\n";
+    out << "Осталось записей: " << removal.total << " (было " << removal.examined << ")\n";
+
+    if (auto c = dictionary::findConflict(d)) {
+        const auto& list = d.block(c->block);
+        out << "Разночтение: " << describeBlock(c->block) << ": «" << u8(list.at(c->position))
+            << "» и «" << u8(list.at(c->position + 1)) << "»\n";
+    } else {
+        out << "Разночтений нет\n";
+    }
+
+    std::size_t overlaps = 0;
+    dictionary::OverlapScan scan(d);
+    while (auto ov = scan.next()) {
+        ++overlaps;
+        out << "Наложение: " << describeBlock(ov->firstBlock) << " «" << u8(ov->firstEntry)
+            << "» перекрывается записью: " << describeBlock(ov->secondBlock) << " «"
+            << u8(ov->secondEntry) << "»\n";
+    }
+    out << "Наложений: " << overlaps << "\n";
+    for (int b = dictionary::kFirstBlock; b <= dictionary::kLastBlock; ++b)
+        out << "Записей, " << describeBlock(b) << ": " << d.block(b).count() << "\n";
+
+    if (save) {
+        std::string dir;
+        if (auto v = a.value("--dir")) {
+            dir = *v;
+        } else {
+            auto parent = std::filesystem::path(a.positional().front()).parent_path();
+            dir = parent.empty() ? std::string(".") : parent.string();
+        }
+        d.version = version;
+        out << "Словарь сохранён: " << d.save(dir) << "\n";
+    }
+    return kExitOk;
 }
 
 }  // namespace vocarta::cli
