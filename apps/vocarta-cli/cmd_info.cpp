@@ -35,16 +35,21 @@ std::string printable(std::string utf8) {
 
 const char* fromOption(int code) {
     switch (code) {
-        case library::kCodeDos: return "dos";
-        case library::kCodeKoi: return "koi";
-        case library::kCodeIso: return "iso";
-        case library::kCodeUtf8: return "utf8";
-        default: return "";
+        case library::kCodeDos:
+            return "dos";
+        case library::kCodeKoi:
+            return "koi";
+        case library::kCodeIso:
+            return "iso";
+        case library::kCodeUtf8:
+            return "utf8";
+        default:
+            return "";
     }
 }
 
 class InfoCommand : public Command {
-public:
+  public:
     std::string name() const override { return "info"; }
     std::string summary() const override { return "сведения о книге"; }
     std::string usage() const override {
@@ -72,8 +77,8 @@ public:
         out << "Книга: " << info.proizvedenie << "\n"
             << "Название: " << info.nazvanie << "\n"
             << "Размер: " << info.size << " байт\n"
-            << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration
-            << ", " << speeds.speech << ", " << speeds.author << ")\n"
+            << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration << ", "
+            << speeds.speech << ", " << speeds.author << ")\n"
             << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
         if (code != library::kCodeWindows)
             out << "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «"
@@ -91,6 +96,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeInfoCommand() { return std::make_unique<InfoCommand>(); }
+std::unique_ptr<Command> makeInfoCommand() {
+    return std::make_unique<InfoCommand>();
+}
 
 }  // namespace vocarta::cli

@@ -10,7 +10,7 @@ namespace vocarta::cli {
 namespace {
 
 class RecodeCommand : public Command {
-public:
+  public:
     std::string name() const override { return "recode"; }
     std::string summary() const override { return "перекодирует книгу в Windows-1251"; }
     std::string usage() const override {
@@ -29,10 +29,14 @@ public:
         const std::string& book = args.positional()[0];
 
         int cod = library::kCodeNone;
-        if (*from == "dos") cod = library::kCodeDos;
-        else if (*from == "koi") cod = library::kCodeKoi;
-        else if (*from == "iso") cod = library::kCodeIso;
-        else if (*from == "utf8" || *from == "utf-8") cod = library::kCodeUtf8;
+        if (*from == "dos")
+            cod = library::kCodeDos;
+        else if (*from == "koi")
+            cod = library::kCodeKoi;
+        else if (*from == "iso")
+            cod = library::kCodeIso;
+        else if (*from == "utf8" || *from == "utf-8")
+            cod = library::kCodeUtf8;
         else if (*from == "auto") {
             cod = library::guessFileCodePage(book);
             out << "Кодировка книги: " << library::codePageName(cod) << " (определена по тексту)\n";
@@ -51,6 +55,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeRecodeCommand() { return std::make_unique<RecodeCommand>(); }
+std::unique_ptr<Command> makeRecodeCommand() {
+    return std::make_unique<RecodeCommand>();
+}
 
 }  // namespace vocarta::cli

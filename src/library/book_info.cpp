@@ -33,8 +33,7 @@ std::string soundingEstimate(std::uint64_t size, const Speeds& speeds,
     std::string_view cDot = std::localeconv()->decimal_point;
     if (auto p = text.find(cDot); !cDot.empty() && cDot != "." && p != std::string::npos)
         text.replace(p, cDot.size(), ".");
-    if (auto p = text.find('.'); p != std::string::npos)
-        text.replace(p, 1, decimalSeparator);
+    if (auto p = text.find('.'); p != std::string::npos) text.replace(p, 1, decimalSeparator);
     return text;
 }
 
@@ -77,14 +76,12 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName, cons
     return info;
 }
 
-BookInfo selectBook(const std::string& folder, const std::string& fileName,
-                    const Speeds& speeds) {
+BookInfo selectBook(const std::string& folder, const std::string& fileName, const Speeds& speeds) {
     return selectBook(folder, fileName, speeds, localeDecimalSeparator());
 }
 
 void deleteBook(const std::string& proizvedenie) {
-    if (proizvedenie.empty())
-        throw Error("Книга не выбрана: удалять нечего");
+    if (proizvedenie.empty()) throw Error("Книга не выбрана: удалять нечего");
     std::error_code ec;
     auto st = fs::symlink_status(proizvedenie, ec);
     if (ec || !fs::exists(st))
@@ -92,8 +89,8 @@ void deleteBook(const std::string& proizvedenie) {
     if (fs::is_directory(st))
         throw Error("«" + proizvedenie + "» — это папка, а не книга; ничего не удалено");
     if (!fs::remove(proizvedenie, ec) || ec)
-        throw Error("Не удалось удалить файл «" + proizvedenie + "»: " +
-                    (ec ? ec.message() : std::string("файл не найден")));
+        throw Error("Не удалось удалить файл «" + proizvedenie +
+                    "»: " + (ec ? ec.message() : std::string("файл не найден")));
 }
 
 }  // namespace vocarta::library

@@ -15,9 +15,9 @@ namespace {
 
 // Russian letter frequencies in per cent, а..я (cp1251 order), then ё.
 constexpr std::array<double, 33> kFrequency = {
-    8.01, 1.59, 4.54, 1.70, 2.98, 8.45, 0.94, 1.65, 7.35, 1.21, 3.49,  // а б в г д е ж з и й к
+    8.01, 1.59, 4.54, 1.70,  2.98, 8.45, 0.94, 1.65, 7.35, 1.21, 3.49,  // а б в г д е ж з и й к
     4.40, 3.21, 6.70, 10.97, 2.81, 4.73, 5.47, 6.26, 2.62, 0.26, 0.97,  // л м н о п р с т у ф х
-    0.48, 1.44, 0.73, 0.36, 0.04, 1.90, 1.74, 0.32, 0.64, 2.01, 0.04,   // ц ч ш щ ъ ы ь э ю я ё
+    0.48, 1.44, 0.73, 0.36,  0.04, 1.90, 1.74, 0.32, 0.64, 2.01, 0.04,  // ц ч ш щ ъ ы ь э ю я ё
 };
 
 // Weights per cp1251 byte: how much a byte read this way looks like Russian prose.
@@ -44,12 +44,16 @@ struct Weights {
 bool isSign(int code, unsigned char b) {
     switch (code) {
         case kCodeWindows:
-            return b == 0x84 || b == 0x85 || (b >= 0x91 && b <= 0x97) || b == 0xA0 ||
-                   b == 0xA7 || b == 0xAB || b == 0xB0 || b == 0xB9 || b == 0xBB;
-        case kCodeDos: return b == 0xF8 || b == 0xFC || b == 0xFF;
-        case kCodeKoi: return b == 0x9A || b == 0x9C;
-        case kCodeIso: return b == 0xA0 || b == 0xF0 || b == 0xFD;
-        default: return false;
+            return b == 0x84 || b == 0x85 || (b >= 0x91 && b <= 0x97) || b == 0xA0 || b == 0xA7 ||
+                   b == 0xAB || b == 0xB0 || b == 0xB9 || b == 0xBB;
+        case kCodeDos:
+            return b == 0xF8 || b == 0xFC || b == 0xFF;
+        case kCodeKoi:
+            return b == 0x9A || b == 0x9C;
+        case kCodeIso:
+            return b == 0xA0 || b == 0xF0 || b == 0xFD;
+        default:
+            return false;
     }
 }
 
@@ -64,8 +68,10 @@ bool looksUtf8(std::string_view s, bool cut) {
             ++k;
             continue;
         }
-        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                        : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        std::size_t len = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
         if (len == 0) return false;
         for (std::size_t j = 1; j < len; ++j) {
             if (k + j >= s.size()) return cut && multi;
@@ -82,12 +88,18 @@ bool looksUtf8(std::string_view s, bool cut) {
 
 std::string codePageName(int code) {
     switch (code) {
-        case kCodeWindows: return "Windows-1251";
-        case kCodeDos: return "DOS (866)";
-        case kCodeKoi: return "KOI8-R";
-        case kCodeIso: return "ISO 8859-5";
-        case kCodeUtf8: return "UTF-8";
-        default: return "?";
+        case kCodeWindows:
+            return "Windows-1251";
+        case kCodeDos:
+            return "DOS (866)";
+        case kCodeKoi:
+            return "KOI8-R";
+        case kCodeIso:
+            return "ISO 8859-5";
+        case kCodeUtf8:
+            return "UTF-8";
+        default:
+            return "?";
     }
 }
 

@@ -25,8 +25,7 @@ std::string unescapeMountField(const std::string& s) {
     for (std::size_t k = 0; k < s.size(); ++k) {
         if (s[k] == '\\' && k + 3 < s.size()) {
             const std::string oct = s.substr(k + 1, 3);
-            if (std::all_of(oct.begin(), oct.end(),
-                                               [](char c) { return c >= '0' && c <= '7'; })) {
+            if (std::all_of(oct.begin(), oct.end(), [](char c) { return c >= '0' && c <= '7'; })) {
                 out += static_cast<char>(std::stoi(oct, nullptr, 8));
                 k += 3;
                 continue;
@@ -40,8 +39,8 @@ std::string unescapeMountField(const std::string& s) {
 // A file system the user keeps files on: one on a block device (but not a read-only
 // package image), or a network share. proc, sysfs, tmpfs, cgroup and the like are not.
 bool isRealFileSystem(const std::string& source, const std::string& type) {
-    static const std::set<std::string> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs",
-                                                  "fuse.sshfs", "afs", "ceph", "glusterfs"};
+    static const std::set<std::string> network = {"nfs",        "nfs4", "cifs", "smb3",     "smbfs",
+                                                  "fuse.sshfs", "afs",  "ceph", "glusterfs"};
     if (network.count(type)) return true;
     if (type == "squashfs") return false;
     return source.rfind("/dev/", 0) == 0;
@@ -49,8 +48,9 @@ bool isRealFileSystem(const std::string& source, const std::string& type) {
 
 bool isUnder(const std::string& path, const std::string& mount) {
     if (mount == "/") return true;
-    return path == mount || (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
-                             path[mount.size()] == '/');
+    return path == mount ||
+           (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
+            path[mount.size()] == '/');
 }
 
 void readFailed(const std::string& folder, const std::error_code& ec) {
@@ -120,23 +120,24 @@ std::string driveOf(const std::string& folder, const std::string& mountsFile) {
 }
 
 std::vector<std::string> listFolders(const std::string& folder, bool showHidden) {
-    return listEntries(folder, showHidden, [](const fs::path&, const std::string&,
-                                              const fs::file_status& st) {
-        return fs::is_directory(st);
-    });
+    return listEntries(folder, showHidden,
+                       [](const fs::path&, const std::string&, const fs::file_status& st) {
+                           return fs::is_directory(st);
+                       });
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern,
                                    bool showHidden) {
     const bool all = pattern.empty() || pattern == "*";
     const bool programs = pattern == "*.exe";
-    return listEntries(folder, showHidden, [&](const fs::path& path, const std::string& name,
-                                               const fs::file_status& st) {
-        if (!fs::is_regular_file(st)) return false;
-        if (all) return true;
-        if (programs) return ::access(path.c_str(), X_OK) == 0;
-        return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-    });
+    return listEntries(
+        folder, showHidden,
+        [&](const fs::path& path, const std::string& name, const fs::file_status& st) {
+            if (!fs::is_regular_file(st)) return false;
+            if (all) return true;
+            if (programs) return ::access(path.c_str(), X_OK) == 0;
+            return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+        });
 }
 
 }  // namespace vocarta::library

@@ -17,7 +17,8 @@ std::vector<std::string> listDrives(const std::string& mountsFile = kMountsFile)
 // The drive (of listDrives) that holds `folder`: the longest mount point above it.
 std::string driveOf(const std::string& folder, const std::string& mountsFile = kMountsFile);
 
-// Names of the subfolders of `folder`, sorted alphabetically without regard to case; hidden ones (".name") only when asked.
+// Names of the subfolders of `folder`, sorted alphabetically without regard to case; hidden ones
+// (".name") only when asked.
 std::vector<std::string> listFolders(const std::string& folder, bool showHidden = false);
 
 // Names of the files of `folder` that match `pattern`, sorted as the folders:

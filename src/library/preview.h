@@ -21,8 +21,8 @@ struct PreviewLines {
 // Reads up to `maxLines` lines of `path`, passes each through `transform` (when given) and
 // keeps the first kPreviewLineBytes bytes of the result. Stops at the end of the file or at
 // the first error, keeping what was read.
-PreviewLines readPreview(const std::string& path, std::size_t maxLines = kPreviewLines,
-                         const std::function<std::string(std::string_view, std::size_t)>&
-                             transform = {});
+PreviewLines readPreview(
+    const std::string& path, std::size_t maxLines = kPreviewLines,
+    const std::function<std::string(std::string_view, std::size_t)>& transform = {});
 
 }  // namespace vocarta::library

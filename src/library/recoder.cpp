@@ -19,6 +19,7 @@ using Table = std::array<unsigned char, 128>;
 // Source bytes 0x80..0xFF -> Windows-1251. The letters are the standard ones; the other
 // cells are this program's own one-to-one assignment and deliberately not the standards'
 // (866 "°" F8 gives B6, "№" FC gives BA).
+// clang-format off
 constexpr Table kDos = {
     0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
     0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
@@ -40,6 +41,7 @@ constexpr Table kKoi = {
     0xDE, 0xC0, 0xC1, 0xD6, 0xC4, 0xC5, 0xD4, 0xC3, 0xD5, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE,
     0xCF, 0xDF, 0xD0, 0xD1, 0xD2, 0xD3, 0xC6, 0xC2, 0xDC, 0xDB, 0xC7, 0xD8, 0xDD, 0xD9, 0xD7, 0xDA,
 };
+// clang-format on
 
 // ISO 8859-5 has only the Russian letters in common with Windows-1251; 0 marks "lacking".
 constexpr Table makeIso() {
@@ -53,10 +55,14 @@ constexpr Table kIso = makeIso();
 
 const Table* tableOf(int src) {
     switch (src) {
-        case kCodeDos: return &kDos;
-        case kCodeKoi: return &kKoi;
-        case kCodeIso: return &kIso;
-        default: return nullptr;
+        case kCodeDos:
+            return &kDos;
+        case kCodeKoi:
+            return &kKoi;
+        case kCodeIso:
+            return &kIso;
+        default:
+            return nullptr;
     }
 }
 
@@ -108,12 +114,12 @@ RecodePreview Recoder::preview(const std::string& proizvedenie, int c) {
         out.error = "Книга не выбрана: сначала выделите файл в списке библиотеки";
         return out;
     }
-    auto lines = readPreview(proizvedenie, kPreviewLines, [c](std::string_view line,
-                                                               std::size_t nomer) {
-        if (c == kCodeUtf8 && nomer == 0 && line.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-            line.remove_prefix(kUtf8Bom.size());
-        return recodeLine(line, c);
-    });
+    auto lines =
+        readPreview(proizvedenie, kPreviewLines, [c](std::string_view line, std::size_t nomer) {
+            if (c == kCodeUtf8 && nomer == 0 && line.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+                line.remove_prefix(kUtf8Bom.size());
+            return recodeLine(line, c);
+        });
     out.lines = std::move(lines.lines);
     out.error = std::move(lines.error);
     if (!out.lines.empty()) {
@@ -142,7 +148,8 @@ RecodeResult recodeBook(const std::string& bookPath, int src) {
         throw Error("Книга уже в кодировке Windows-1251, перекодировать нечего");
     if (!isSource(src))
         throw Error("Неизвестная кодировка исходного файла: " + std::to_string(src));
-    if (bookPath.empty()) throw Error("Книга не выбрана: сначала выделите файл в списке библиотеки");
+    if (bookPath.empty())
+        throw Error("Книга не выбрана: сначала выделите файл в списке библиотеки");
 
     RecodeResult result;
     result.path = recodedCopyPath(bookPath);

@@ -51,7 +51,7 @@ std::string recodedCopyPath(const std::string& bookPath);
 RecodeResult recodeBook(const std::string& bookPath, int src);
 
 class Recoder {
-public:
+  public:
     int cod() const { return m_cod; }
 
     // Code page button: recoded preview of the current book `proizvedenie`; remembers `c`
@@ -61,7 +61,7 @@ public:
     // Command20: recodes the file selected in the library list with `cod`.
     RecodeResult write(const std::string& folder, const std::string& fileName) const;
 
-private:
+  private:
     int m_cod = kCodeNone;
 };
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "vocarta-cli/command.h"
 #include "support/library_codecs.h"
 #include "support/test_support.h"
+#include "vocarta-cli/command.h"
 
 namespace fs = std::filesystem;
 using vocarta::testing::cp;
@@ -46,7 +46,8 @@ TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
     EXPECT_NE(r.out.find("Размер: 1000000 байт\n"), std::string::npos) << r.out;
     // The test process has the "C" locale unless told otherwise: a full stop.
     EXPECT_NE(r.out.find("Время звучания: 18.22821728035 ч (скорости 136, 150, 136)"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Кодировка: вероятно, Windows-1251\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Первые строки (10):\nСтрока 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Строка 10\n"), std::string::npos);
@@ -91,7 +92,9 @@ TEST(InfoCommand, EmptyBookAndErrors) {
         {{dir.file("gone.txt")}, 1, "Не удалось открыть файл"},
         {{dir.str()}, 1, "это папка"},
         {{}, 2, "не указан файл книги"},
-        {{dir.file("empty.txt"), "--lines", "101"}, 2, "--lines: ожидается целое число от 0 до 100"},
+        {{dir.file("empty.txt"), "--lines", "101"},
+         2,
+         "--lines: ожидается целое число от 0 до 100"},
         {{dir.file("empty.txt"), "--speed", "136,150"}, 2, "--speed: ожидается 3 числа"},
         {{dir.file("empty.txt"), "--speed", "136,150,200"}, 2, "от 135 до 190"},
     };
@@ -109,15 +112,15 @@ TEST(InfoCommand, RussianLocaleWritesTheCommaSeparator) {
     vocarta::testing::writeFile(book, std::string(1000000, 'a'));
     std::vector<std::string> env = {"LC_ALL=ru_RU.UTF-8"};
     if (std::system("locale -a 2>/dev/null | grep -qi '^ru_RU.utf-\\?8$'") != 0) {
-        std::string cmd = "localedef -i ru_RU -f UTF-8 " + dir.file("ru_RU.UTF-8") +
-                          " >/dev/null 2>&1";
+        std::string cmd =
+            "localedef -i ru_RU -f UTF-8 " + dir.file("ru_RU.UTF-8") + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no Russian locale here";
         env.push_back("LOCPATH=" + dir.str());
     }
     auto ru = vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, env);
     ASSERT_EQ(ru.exitCode, 0) << ru.err;
     EXPECT_NE(ru.out.find("Время звучания: 18,22821728035 ч"), std::string::npos) << ru.out;
-    auto c = vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {},
-                                          {"LC_ALL=C"});
+    auto c =
+        vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, {"LC_ALL=C"});
     EXPECT_NE(c.out.find("Время звучания: 18.22821728035 ч"), std::string::npos) << c.out;
 }

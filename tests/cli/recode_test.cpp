@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "vocarta-cli/command.h"
 #include "support/library_codecs.h"
 #include "support/test_support.h"
+#include "vocarta-cli/command.h"
 
 namespace fs = std::filesystem;
 using vocarta::testing::cp;
@@ -35,7 +35,7 @@ TEST(RecodeCommand, EveryCodePageGivesTheWindowsCopy) {
         const char* from;
         const char* iconvName;
     } cases[] = {
-        {"dos", "CP866"}, {"koi", "KOI8-R"}, {"iso", "ISO-8859-5"}, {"utf8", "UTF-8"},
+        {"dos", "CP866"},  {"koi", "KOI8-R"},  {"iso", "ISO-8859-5"},  {"utf8", "UTF-8"},
         {"auto", "CP866"}, {"auto", "KOI8-R"}, {"auto", "ISO-8859-5"}, {"auto", "UTF-8"},
     };
     for (const auto& c : cases) {
@@ -46,7 +46,8 @@ TEST(RecodeCommand, EveryCodePageGivesTheWindowsCopy) {
             for (char& ch : text)
                 if (ch == '\xAB' || ch == '\xBB') ch = '"';
         std::string book = dir.file("my.book.txt");
-        vocarta::testing::writeFile(book, vocarta::testing::iconvConvert(text, "CP1251", c.iconvName));
+        vocarta::testing::writeFile(book,
+                                    vocarta::testing::iconvConvert(text, "CP1251", c.iconvName));
         CliRun r = recode({book, "--from", c.from});
         ASSERT_EQ(r.code, 0) << c.from << " " << c.iconvName << ": " << r.err;
         EXPECT_EQ(vocarta::testing::readFile(dir.file("my.win")), text) << c.iconvName;

@@ -119,10 +119,10 @@ TEST(SoundingEstimate, GeneralNumberOfFifteenDigitsWithTheGivenSeparator) {
         {1000000, {136, 150, 136}, ",", "18,22821728035"},
         {1000000, {136, 150, 136}, ".", "18.22821728035"},
         {0, {136, 150, 136}, ",", "0"},
-        {54860, {136, 150, 136}, ",", "1"},                     // exactly 422 x 130
-        {650892, {190, 190, 190}, ",", "8,78396761133603"},     // fastest speeds
-        {650892, {135, 135, 135}, ",", "12,3626210826211"},     // slowest speeds
-        {1, {190, 190, 190}, ",", "1,34952766531714E-05"},      // tiny: exponent form
+        {54860, {136, 150, 136}, ",", "1"},                  // exactly 422 x 130
+        {650892, {190, 190, 190}, ",", "8,78396761133603"},  // fastest speeds
+        {650892, {135, 135, 135}, ",", "12,3626210826211"},  // slowest speeds
+        {1, {190, 190, 190}, ",", "1,34952766531714E-05"},   // tiny: exponent form
         {10ull * 1024 * 1024 * 1024, {136, 150, 136}, ",", "195723,992708713"},
     };
     for (const auto& c : cases)
@@ -154,8 +154,8 @@ TEST(LocaleDecimalSeparator, RussianCLocaleGivesTheCommaEstimate) {
     TempDir dir;
     const char* have = std::setlocale(LC_ALL, "ru_RU.UTF-8");
     if (!have) {
-        std::string cmd = "localedef -i ru_RU -f UTF-8 " + dir.file("ru_RU.UTF-8") +
-                          " >/dev/null 2>&1";
+        std::string cmd =
+            "localedef -i ru_RU -f UTF-8 " + dir.file("ru_RU.UTF-8") + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0 || !fs::exists(dir.file("ru_RU.UTF-8")))
             GTEST_SKIP() << "no Russian locale here";
         setenv("LOCPATH", dir.str().c_str(), 1);

@@ -14,12 +14,12 @@ using vocarta::testing::iconvConvert;
 namespace {
 
 // A paragraph of ordinary prose with the signs books carry: dashes, quotes, "№", "ё".
-const std::string kProse = cp(
-    "       Глава первая\r\n"
-    "  Вечером Логин вышел из дому. Было тихо, и в тёплом воздухе стоял запах "
-    "сирени. «Куда же теперь?» — подумал он и пошёл по улице к реке, где ещё "
-    "светились окна старого дома № 7.\r\n"
-    "  — Здравствуйте, — сказала Анна, и её голос показался ему знакомым.\r\n");
+const std::string kProse =
+    cp("       Глава первая\r\n"
+       "  Вечером Логин вышел из дому. Было тихо, и в тёплом воздухе стоял запах "
+       "сирени. «Куда же теперь?» — подумал он и пошёл по улице к реке, где ещё "
+       "светились окна старого дома № 7.\r\n"
+       "  — Здравствуйте, — сказала Анна, и её голос показался ему знакомым.\r\n");
 
 struct Encoding {
     const char* iconvName;
@@ -39,10 +39,10 @@ TEST(GuessCodePage, ShortProseInEveryEncoding) {
         std::string text = kProse;
         if (e.code == kCodeDos || e.code == kCodeKoi || e.code == kCodeIso)
             for (char& c : text)
-                if (c == '\x97' || c == '\xAB' || c == '\xBB' || (c == '\xB9' && e.code == kCodeKoi))
+                if (c == '\x97' || c == '\xAB' || c == '\xBB' ||
+                    (c == '\xB9' && e.code == kCodeKoi))
                     c = '-';
-        EXPECT_EQ(guessCodePage(iconvConvert(text, "CP1251", e.iconvName)), e.code)
-            << e.iconvName;
+        EXPECT_EQ(guessCodePage(iconvConvert(text, "CP1251", e.iconvName)), e.code) << e.iconvName;
     }
 }
 

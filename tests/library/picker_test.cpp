@@ -31,15 +31,31 @@ TEST(ListDrives, RealFileSystemsThatAreFoldersAndAlwaysRoot) {
               "proc /proc proc rw 0 0\n"
               "sysfs /sys sysfs rw 0 0\n"
               "/dev/vda / ext4 rw 0 0\n"
-              "/dev/sdb1 " + d + "/usb\\040stick vfat rw 0 0\n"
-              "/dev/sda2 " + d + "/home ext4 rw 0 0\n"
-              "/dev/sda2 " + d + "/home ext4 rw 0 0\n"              // mounted twice
-              "server:/books " + d + "/share nfs4 rw 0 0\n"
-              "/dev/loop3 " + d + "/snap squashfs ro 0 0\n"         // package image
-              "tmpfs " + d + "/ram tmpfs rw 0 0\n"
-              "/dev/vda " + d + "/hosts ext4 rw 0 0\n"              // a bound file
-              "/dev/sdc1 " + d + "/unplugged ext4 rw 0 0\n"         // folder is gone
-              "garbage\n");
+              "/dev/sdb1 " +
+                  d +
+                  "/usb\\040stick vfat rw 0 0\n"
+                  "/dev/sda2 " +
+                  d +
+                  "/home ext4 rw 0 0\n"
+                  "/dev/sda2 " +
+                  d +
+                  "/home ext4 rw 0 0\n"  // mounted twice
+                  "server:/books " +
+                  d +
+                  "/share nfs4 rw 0 0\n"
+                  "/dev/loop3 " +
+                  d +
+                  "/snap squashfs ro 0 0\n"  // package image
+                  "tmpfs " +
+                  d +
+                  "/ram tmpfs rw 0 0\n"
+                  "/dev/vda " +
+                  d +
+                  "/hosts ext4 rw 0 0\n"  // a bound file
+                  "/dev/sdc1 " +
+                  d +
+                  "/unplugged ext4 rw 0 0\n"  // folder is gone
+                  "garbage\n");
     EXPECT_EQ(listDrives(dir.file("mounts")),
               (Names{"/", d + "/home", d + "/share", d + "/usb stick"}));
     EXPECT_EQ(listDrives(dir.file("no-such-mounts")), Names{"/"});
@@ -47,7 +63,8 @@ TEST(ListDrives, RealFileSystemsThatAreFoldersAndAlwaysRoot) {
     fs::create_directories(dir.file("home/user/books"));
     EXPECT_EQ(driveOf(d + "/home/user/books", dir.file("mounts")), d + "/home");
     EXPECT_EQ(driveOf(d + "/home", dir.file("mounts")), d + "/home");
-    EXPECT_EQ(driveOf(d + "/homework", dir.file("mounts")), "/") << "a prefix of a name is not a parent";
+    EXPECT_EQ(driveOf(d + "/homework", dir.file("mounts")), "/")
+        << "a prefix of a name is not a parent";
     EXPECT_EQ(driveOf(d + "/usb stick/../home/user", dir.file("mounts")), d + "/home");
     EXPECT_FALSE(listDrives().empty());
     EXPECT_EQ(listDrives().front(), "/");
@@ -59,7 +76,8 @@ TEST(ListFolders, SortedSubfoldersOnly) {
         fs::create_directory(dir.file(f));
     fs::create_directory_symlink(dir.file("alpha"), dir.file("link-to-alpha"));
     writeFile(dir.file("book.txt"), "");
-    EXPECT_EQ(listFolders(dir.str()), (Names{"alpha", "Chekhov", "link-to-alpha", "арбат", "Пушкин"}));
+    EXPECT_EQ(listFolders(dir.str()),
+              (Names{"alpha", "Chekhov", "link-to-alpha", "арбат", "Пушкин"}));
     EXPECT_EQ(listFolders(dir.str(), true),
               (Names{".cache", "alpha", "Chekhov", "link-to-alpha", "арбат", "Пушкин"}));
 }

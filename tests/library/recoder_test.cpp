@@ -27,7 +27,8 @@ struct CodePageCase {
     int src;
     const char* iconvName;
 };
-const CodePageCase kCodePages[] = {{kCodeDos, "CP866"}, {kCodeKoi, "KOI8-R"}, {kCodeIso, "ISO-8859-5"}};
+const CodePageCase kCodePages[] = {
+    {kCodeDos, "CP866"}, {kCodeKoi, "KOI8-R"}, {kCodeIso, "ISO-8859-5"}};
 
 }  // namespace
 
@@ -54,7 +55,8 @@ TEST(Recode, DosAndKoiAreOneToOneOverAllUpperCodes) {
     for (int src : {kCodeDos, kCodeKoi}) {
         std::set<unsigned char> seen;
         for (int b = 128; b < 256; ++b) {
-            unsigned char v = static_cast<unsigned char>(recodeByte(static_cast<unsigned char>(b), src));
+            unsigned char v =
+                static_cast<unsigned char>(recodeByte(static_cast<unsigned char>(b), src));
             EXPECT_GE(v, 128) << src << " byte " << b;
             seen.insert(v);
         }
@@ -170,7 +172,8 @@ TEST(RecodeBook, CopyIsTitlePlusWinNextToTheBook) {
     TempDir dir;
     for (const auto& c : cases) {
         std::string book = dir.file(c.file);
-        vocarta::testing::writeFile(book, vocarta::testing::iconvConvert(cp("Привет"), "CP1251", "KOI8-R"));
+        vocarta::testing::writeFile(
+            book, vocarta::testing::iconvConvert(cp("Привет"), "CP1251", "KOI8-R"));
         RecodeResult r = recodeBook(book, kCodeKoi);
         EXPECT_EQ(r.path, dir.file(c.copy)) << c.file;
         EXPECT_EQ(vocarta::testing::readFile(r.path), cp("Привет") + "\r\n") << c.file;
@@ -183,13 +186,12 @@ TEST(RecodeBook, WritesEveryLineWithCrLfReplacesAnOldCopyAndCountsQuestionMarks)
     TempDir dir;
     std::string book = dir.file("my.book.txt");
     // LF and CR LF line ends, a last line without one, a lacking "№".
-    std::string iso = vocarta::testing::iconvConvert(cp("Глава 1\nЁж № 2\r\nконец"), "CP1251",
-                                                     "ISO-8859-5");
+    std::string iso =
+        vocarta::testing::iconvConvert(cp("Глава 1\nЁж № 2\r\nконец"), "CP1251", "ISO-8859-5");
     vocarta::testing::writeFile(book, iso);
     vocarta::testing::writeFile(dir.file("my.win"), "old copy");
     RecodeResult r = recodeBook(book, kCodeIso);
-    EXPECT_EQ(vocarta::testing::readFile(dir.file("my.win")),
-              cp("Глава 1\r\nЁж ? 2\r\nконец\r\n"));
+    EXPECT_EQ(vocarta::testing::readFile(dir.file("my.win")), cp("Глава 1\r\nЁж ? 2\r\nконец\r\n"));
     EXPECT_EQ(r.lines, 3u);
     EXPECT_EQ(r.lost, 1u);
     EXPECT_EQ(vocarta::testing::readFile(book), iso) << "the book itself is untouched";
