@@ -1,11 +1,40 @@
+// The window program: the core services, the speech engine and the window, then the
+// event loop. Nothing is computed here.
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+#include "platform/espeak_engine.h"
+#include "platform/process_runner_posix.h"
+#include "platform/system_shutdown.h"
+#include "text/error.h"
+#include "window/main_window.h"
+#include "window/screenshot.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Vocarta");
-    w.resize(800, 538);
-    w.show();
+
+    std::unique_ptr<vocarta::platform::EspeakEngine> engine;
+    QString engineProblem;
+    try {
+        engine = std::make_unique<vocarta::platform::EspeakEngine>();
+    } catch (const vocarta::Error& e) {
+        engineProblem = QString::fromStdString(e.what());
+    }
+    vocarta::platform::PosixProcessRunner runner;
+    vocarta::platform::SystemShutdown shutdown(runner);
+
+    vocarta::window::MainWindow window({engine.get(), &runner, &shutdown});
+    if (!engineProblem.isEmpty()) window.showStatus(engineProblem);
+    QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
+                     &QApplication::quit, Qt::QueuedConnection);
+
+    // Hidden option for the documentation: --screenshot-tab N FILE.
+    const QStringList args = app.arguments();
+    const int k = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-tab")));
+    if (k >= 0 && k + 2 < args.size())
+        return vocarta::window::saveTabScreenshot(window, args[k + 1].toInt(), args[k + 2]) ? 0 : 1;
+
+    window.show();
     return app.exec();
 }

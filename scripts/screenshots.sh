@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Pictures of the four tabs at the window's design size (800 x 538) under a virtual X
+# server, for the README: docs/tab-library.png, tab-parameters.png, tab-paths.png,
+# tab-dictionary.png. Usage: scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+app="$build/apps/vocarta"
+[ -x "$app" ] || { echo "нет программы $app: сначала make build" >&2; exit 1; }
+mkdir -p "$root/docs"
+# The pickers show the current directory: take the pictures from the sample folder so they
+# show something sensible rather than the build tree.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+if [ -d "$root/samples" ]; then cp -r "$root/samples/." "$work/"; fi
+names=(library parameters paths dictionary)
+for tab in 0 1 2 3; do
+  out="$root/docs/tab-${names[$tab]}.png"
+  (cd "$work" && LANG=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" \
+      "$app" --screenshot-tab "$tab" "$out")
+  echo "$out"
+done

@@ -1,0 +1,155 @@
+#include "window/library_tab.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "window/widget_helpers.h"
+
+namespace vocarta::window {
+
+namespace {
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+}  // namespace
+
+LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
+    // Library picker.
+    Frame1 = makeGroup("Frame1", QStringLiteral("Откуда брать тексты?"),
+                       QStringLiteral("Текст должен быть в кодировке Кирилица для Windows"));
+    Drive1 = named(new QComboBox, "Drive1");
+    Dir1 = named(new QListWidget, "Dir1");
+    File1 = named(new QListWidget, "File1");
+    {
+        auto* v = new QVBoxLayout(Frame1);
+        v->setContentsMargins(4, 4, 4, 4);
+        v->addWidget(Drive1);
+        v->addWidget(Dir1, 2);
+        v->addWidget(File1, 3);
+    }
+
+    // Preview, size and sounding time.
+    List1 = named(new QListWidget, "List1");
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Label5 = makeLabel("Label5", QStringLiteral("Размер файла"));
+    Text2 = named(new QLineEdit, "Text2");
+    Text2->setReadOnly(true);
+    Text2->setToolTip(QStringLiteral("Здесь будет указан размер выделенного файла"));
+    Frame16 = makeGroup("Frame16", QStringLiteral("время звучания"));
+    Text4 = named(new QLineEdit(QStringLiteral("00")), "Text4");
+    Text4->setReadOnly(true);
+    Label11 = makeLabel("Label11", QStringLiteral("час"));
+    {
+        auto* h = new QHBoxLayout(Frame16);
+        h->setContentsMargins(4, 2, 4, 2);
+        h->addWidget(Text4, 1);
+        h->addWidget(Label11);
+    }
+
+    // Delete and recode.
+    Frame12 = makeGroup("Frame12", QStringLiteral("Дополнительная обработка файла"));
+    Command7 = makeButton("Command7", QStringLiteral("УДАЛИТЬ"),
+                          QStringLiteral("Удалить файл из библиотеки!!!"));
+    Label9 = makeLabel("Label9", QStringLiteral("          укажите                      "
+                                                "кодировку             исходного файла"));
+    Label9->setWordWrap(true);
+    Command11 = makeButton("Command11", QStringLiteral("DOS"));
+    Command18 = makeButton("Command18", QStringLiteral("KOI"));
+    Command19 = makeButton("Command19", QStringLiteral("ISO"));
+    Command20 = makeButton("Command20", QStringLiteral("Перекодировать файл"),
+                           QStringLiteral("Записать новый файл в виндусовой кодировке"));
+    {
+        auto* g = new QGridLayout(Frame12);
+        g->setContentsMargins(4, 4, 4, 4);
+        g->addWidget(Command7, 0, 0, 1, 3);
+        g->addWidget(Label9, 1, 0, 1, 3);
+        g->addWidget(Command11, 2, 0);
+        g->addWidget(Command18, 2, 1);
+        g->addWidget(Command19, 2, 2);
+        g->addWidget(Command20, 3, 0, 1, 3);
+    }
+
+    // Start, continue, stop, settings.
+    Frame15 = makeGroup("Frame15", QString());
+    Command1 = makeButton("Command1", QStringLiteral("Начать обработку текстового файла"),
+                          QStringLiteral("Начать обработку текста"));
+    Command1->setMinimumHeight(40);
+    (new QVBoxLayout(Frame15))->addWidget(Command1);
+    Frame4 = makeGroup("Frame4", QStringLiteral("мультисессия"));
+    Command21 = makeButton("Command21", QStringLiteral("Продолжить сеанс"));
+    Command10 = makeButton("Command10", QStringLiteral("Закончить сеанс"),
+                           QStringLiteral("Прервать обработку до следующего раза"));
+    {
+        auto* v = new QVBoxLayout(Frame4);
+        v->addWidget(Command21);
+        v->addWidget(Command10);
+    }
+    Frame11 = makeGroup("Frame11", QStringLiteral("настройки"));
+    Command6 = makeButton("Command6", QStringLiteral("Сохранить"),
+                          QStringLiteral("Сохранить настройки"));
+    Command4 = makeButton("Command4", QStringLiteral("ЗАГРУЗИТЬ"),
+                          QStringLiteral("Загрузить ранее сохраненную конфигурацию"));
+    {
+        auto* h = new QHBoxLayout(Frame11);
+        h->addWidget(Command6);
+        h->addWidget(Command4);
+    }
+
+    // Progress of a run.
+    ProgressBar1 = named(new QProgressBar, "ProgressBar1");
+    ProgressBar2 = named(new QProgressBar, "ProgressBar2");
+    for (auto* bar : {ProgressBar1, ProgressBar2}) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setMaximumHeight(14);
+    }
+    Label3 = makeLabel("Label3", QStringLiteral("текущий блок"));
+    Text17 = named(new QLineEdit, "Text17");
+    Text17->setReadOnly(true);
+    Text17->setMaximumWidth(70);
+    Text18 = named(new QPlainTextEdit, "Text18");
+    Text18->setReadOnly(true);
+    Text18->setMaximumBlockCount(500);
+    Text18->setMaximumHeight(56);
+
+    // Left: the picker; middle: preview and what is known of the book; right: the buttons.
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(List1, 1);
+    auto* info = new QHBoxLayout;
+    info->addWidget(Label5);
+    info->addWidget(Text2, 1);
+    info->addWidget(Frame16, 1);
+    middle->addLayout(info);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(Frame15);
+    right->addWidget(Frame4);
+    right->addWidget(Frame12);
+    right->addWidget(Frame11);
+    right->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Frame1, 3);
+    top->addLayout(middle, 5);
+    top->addLayout(right, 3);
+
+    auto* chunkRow = new QHBoxLayout;
+    chunkRow->addWidget(Label3);
+    chunkRow->addWidget(Text17);
+    chunkRow->addWidget(Text18, 1);
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(6, 6, 6, 6);
+    all->addLayout(top, 1);
+    all->addWidget(ProgressBar1);
+    all->addWidget(ProgressBar2);
+    all->addLayout(chunkRow);
+}
+
+}  // namespace vocarta::window

@@ -1,0 +1,518 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "conversion/conversion_job.h"
+#include "library/book_info.h"
+#include "library/code_page.h"
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "window/library_tab.h"
+#include "window/parameters_tab.h"
+#include "window/paths_tab.h"
+#include "window/picker.h"
+#include "window/test_phrase.h"
+#include "window/widget_helpers.h"
+
+#if __has_include("window/dictionary_tab.h")
+#include "window/dictionary_tab.h"
+#define VOCARTA_HAVE_DICTIONARY_TAB 1
+#endif
+
+namespace vocarta::window {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s8(const QString& s) { return s.toStdString(); }
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+}
+
+// A bar cannot run to 0, and the core may report values past the end.
+void setBarMaximum(QProgressBar* bar, std::int64_t max) {
+    bar->setMaximum(std::max(1, clampToInt(max)));
+    if (bar->value() > bar->maximum()) bar->setValue(bar->maximum());
+}
+
+void setBarValue(QProgressBar* bar, std::int64_t value) {
+    bar->setValue(std::min(clampToInt(value), bar->maximum()));
+}
+
+}  // namespace
+
+// What a run shows, made of the window's widgets.
+class WindowObserver : public conversion::ConversionObserver {
+public:
+    explicit WindowObserver(MainWindow& w) : m_w(w) {}
+
+    void status(const std::string& text) override { m_w.showStatus(q(text)); }
+    void chunkNumber(const std::string& name) override {
+        m_w.m_library->Text17->setText(q(name));
+        m_w.m_library->Text17->repaint();
+    }
+    void bookProgressMaximum(std::int64_t max) override {
+        setBarMaximum(m_w.m_library->ProgressBar1, max);
+    }
+    void bookProgress(std::int64_t value) override {
+        setBarValue(m_w.m_library->ProgressBar1, value);
+    }
+    void chunkProgressMaximum(std::int64_t max) override {
+        setBarMaximum(m_w.m_library->ProgressBar2, max);
+    }
+    void chunkProgress(std::int64_t value) override {
+        setBarValue(m_w.m_library->ProgressBar2, value);
+    }
+    void stopButtonVisible(bool visible) override { m_w.m_library->Command10->setVisible(visible); }
+    void continueButtonVisible(bool visible) override {
+        m_w.m_library->Command21->setVisible(visible);
+    }
+    void panelsVisible(bool visible) override { m_w.setPanelsVisible(visible); }
+    void minimise() override { m_w.showMinimized(); }
+    void warning(const std::string& text) override { m_w.showStatus(q(text)); }
+    void pump(bool waiting) override {
+        if (waiting) {
+            // Inside a polling wait every handler may run (the stop button above all);
+            // a short sleep keeps the wait from spinning.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        } else {
+            // Text preparation only repaints; input waits until it is done.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+
+private:
+    MainWindow& m_w;
+};
+
+MainWindow::MainWindow(WindowServices services, QWidget* parent)
+    : QMainWindow(parent), m_services(services),
+      m_observer(std::make_unique<WindowObserver>(*this)) {
+    ensureIconTheme();
+    setWindowTitle(QStringLiteral("Vocarta"));
+    setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("audio-x-generic")));
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    m_library = new LibraryTab;
+    m_parameters = new ParametersTab;
+    m_paths = new PathsTab;
+    m_tabs->addTab(m_library, QStringLiteral("Библиотека"));
+    m_tabs->addTab(m_parameters, QStringLiteral("Параметры"));
+    m_tabs->addTab(m_paths, QStringLiteral("Пути"));
+    buildDictionaryTab();
+    m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
+    setCentralWidget(m_tabs);
+    resize(800, 538);
+
+    m_libraryPicker = new Picker(m_library->Drive1, m_library->Dir1, m_library->File1,
+                                 QStringLiteral("*"), this);
+    m_workPicker = new Picker(m_paths->Drive2, m_paths->Dir2, nullptr, QString(), this);
+    m_encoderPicker = new Picker(m_paths->Drive4, m_paths->Dir4, m_paths->File4,
+                                 QStringLiteral("*.exe"), this);
+    m_dictionaryPicker = new Picker(m_paths->Drive5, m_paths->Dir5, m_paths->File5,
+                                    QStringLiteral("*.dic"), this);
+    for (Picker* p : {m_libraryPicker, m_workPicker, m_encoderPicker, m_dictionaryPicker}) {
+        connect(p, &Picker::message, this, &MainWindow::showStatus);
+        p->setFolder(QDir::currentPath());
+    }
+    connect(m_libraryPicker, &Picker::fileClicked, this, &MainWindow::selectBook);
+    connect(m_dictionaryPicker, &Picker::fileClicked, this, [this] { loadDictionary(); });
+
+    LibraryTab* L = m_library;
+    connect(L->Command1, &QPushButton::clicked, this, &MainWindow::startConversion);
+    connect(L->Command21, &QPushButton::clicked, this, &MainWindow::continueConversion);
+    connect(L->Command10, &QPushButton::clicked, this, &MainWindow::stopConversion);
+    connect(L->Command6, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
+    connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
+    connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
+    connect(L->Command11, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeDos); });
+    connect(L->Command18, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeKoi); });
+    connect(L->Command19, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeIso); });
+    connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
+    connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
+    connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
+    connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
+
+    m_paths->Label1->setText(QStringLiteral("Версия %1.%2.%3")
+                                 .arg(VOCARTA_VERSION_MAJOR)
+                                 .arg(VOCARTA_VERSION_MINOR)
+                                 .arg(VOCARTA_VERSION_PATCH));
+
+    m_engineErrors.setInterval(200);
+    connect(&m_engineErrors, &QTimer::timeout, this, &MainWindow::checkEngineError);
+    fillEngineList();
+    connect(m_parameters->lstEngine, &QListWidget::currentRowChanged, this,
+            &MainWindow::chooseEngine);
+    if (m_parameters->lstEngine->count() > 0) {
+        m_parameters->lstEngine->setCurrentRow(0);
+        chooseEngine(0);
+    }
+
+    m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildDictionaryTab() {
+#ifdef VOCARTA_HAVE_DICTIONARY_TAB
+    auto* tab = new DictionaryTab(m_dictionary, m_services.engine);
+    connect(tab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
+    m_dictionaryTab = tab;
+#else
+    m_dictionaryTab = new QWidget;
+    m_dictionaryTab->setObjectName(QStringLiteral("DictionaryTab"));
+#endif
+}
+
+bool MainWindow::mergeChecked() const {
+#ifdef VOCARTA_HAVE_DICTIONARY_TAB
+    return static_cast<DictionaryTab*>(m_dictionaryTab)->mergeChecked();
+#else
+    return false;
+#endif
+}
+
+void MainWindow::showStatus(const QString& text) {
+    m_library->Text18->appendPlainText(text);
+    m_library->Text18->repaint();
+}
+
+void MainWindow::setPanelsVisible(bool visible) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_library->Frame1, m_library->Frame12, m_library->Frame11, m_library->Frame15,
+             m_parameters->Frame2, m_parameters->Frame7, m_paths->Frame3, m_paths->Frame8,
+             m_paths->Frame5, m_paths->Frame6})
+        w->setVisible(visible);
+}
+
+void MainWindow::setRunControlsEnabled(bool enabled) {
+    m_library->Command1->setEnabled(enabled);
+    m_library->Command21->setEnabled(enabled);
+    m_parameters->Command22->setEnabled(enabled);
+}
+
+conversion::JobParameters MainWindow::jobParameters() const {
+    conversion::JobParameters p;
+    const ParametersTab* P = m_parameters;
+    p.workFolder = s8(m_workPicker->folder());
+    // The book is the file selected in the library list; its title follows it, so the
+    // two can never belong to different books.
+    const QString book = m_libraryPicker->selectedFile();
+    if (!book.isEmpty()) {
+        p.bookPath = s8(m_libraryPicker->selectedPath());
+        p.nazvanie = library::nazvanieFromFileName(s8(book));
+    }
+    p.encoderPath = s8(m_encoderPicker->selectedPath());
+    p.encoderOptions = s8(P->Text3->text());
+    p.chunkMinutes = P->Slider1->value();
+    p.narrationSpeed = P->Slider2->value();
+    p.speechSpeed = P->Slider3->value();
+    p.authorSpeed = P->Slider7->value();
+    p.narrationPitch = P->Slider4->value();
+    p.speechPitch = P->Slider5->value();
+    p.authorPitch = P->Slider6->value();
+    p.paragraphPause = P->Slider8->value();
+    p.minimise = P->Check1->isChecked();
+    p.trimTails = P->Check2->isChecked();
+    p.shutDown = P->Check3->isChecked();
+    p.textOnly = P->Check4->isChecked();
+    p.deleteWav = P->Check5->isChecked();
+    p.deleteTxt = P->Check6->isChecked();
+    p.voice = m_voice;
+    p.jobs = P->Jobs->value();
+    return p;
+}
+
+settings::Settings MainWindow::currentSettings() const {
+    settings::Settings s;
+    s.job = jobParameters();
+    s.workDrive = s8(m_workPicker->drive());
+    s.dictionaryDrive = s8(m_dictionaryPicker->drive());
+    s.dictionaryFolder = s8(m_dictionaryPicker->folder());
+    s.dictionaryFile = s8(m_dictionaryPicker->selectedFile());
+    s.encoderDrive = s8(m_encoderPicker->drive());
+    s.encoderFolder = s8(m_encoderPicker->folder());
+    s.encoderFile = s8(m_encoderPicker->selectedFile());
+    s.libraryDrive = s8(m_libraryPicker->drive());
+    s.libraryFolder = s8(m_libraryPicker->folder());
+    return s;
+}
+
+void MainWindow::applySettings(const settings::Settings& s) {
+    ParametersTab* P = m_parameters;
+    // Drive first, then folder, then file: each step re-points the lists below it.
+    m_workPicker->setDrive(q(s.workDrive));
+    m_workPicker->setFolder(q(s.job.workFolder));
+    m_dictionaryPicker->setDrive(q(s.dictionaryDrive));
+    m_dictionaryPicker->setFolder(q(s.dictionaryFolder));
+    m_dictionaryPicker->selectFile(q(s.dictionaryFile));
+    m_encoderPicker->setDrive(q(s.encoderDrive));
+    m_encoderPicker->setFolder(q(s.encoderFolder));
+    m_encoderPicker->selectFile(q(s.encoderFile));
+    P->Text3->setText(q(s.job.encoderOptions));
+    m_libraryPicker->setDrive(q(s.libraryDrive));
+    m_libraryPicker->setFolder(q(s.libraryFolder));
+    P->Slider1->setValue(s.job.chunkMinutes);
+    P->Slider2->setValue(s.job.narrationSpeed);
+    P->Slider3->setValue(s.job.speechSpeed);
+    P->Slider7->setValue(s.job.authorSpeed);
+    P->Slider4->setValue(s.job.narrationPitch);
+    P->Slider5->setValue(s.job.speechPitch);
+    P->Slider6->setValue(s.job.authorPitch);
+    P->Slider8->setValue(s.job.paragraphPause);
+    P->Check2->setChecked(s.job.trimTails);
+    P->Check4->setChecked(s.job.textOnly);
+    m_voice = s.job.voice;
+    P->Check1->setChecked(s.job.minimise);
+    P->Check3->setChecked(s.job.shutDown);
+    P->Check5->setChecked(s.job.deleteWav);
+    P->Check6->setChecked(s.job.deleteTxt);
+    P->Jobs->setValue(s.job.jobs);
+
+    if (!s.dictionaryFile.empty()) loadDictionary();
+    // Engine `voice` + 1; the list keeps its highlight.
+    if (m_services.engine && !m_voice.empty()) {
+        try {
+            m_services.engine->selectEngine(std::stoi(m_voice) + 1);
+        } catch (const std::exception&) {
+            showStatus(QStringLiteral("Номер голоса «%1» в настройках не число").arg(q(m_voice)));
+        }
+    }
+    m_libraryPicker->refreshFiles();
+    m_encoderPicker->refreshFiles();
+    m_dictionaryPicker->refreshFiles();
+}
+
+void MainWindow::saveSettingsFile() {
+    try {
+        settings::saveSettings(settings::kSettingsFileName, currentSettings());
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+    }
+}
+
+void MainWindow::loadSettingsFile() {
+    settings::Settings s = currentSettings();
+    const auto problems = settings::loadSettings(settings::kSettingsFileName, s);
+    for (const auto& p : problems) showStatus(q(p));
+    // A file that is not there or cannot be read changes nothing.
+    if (!QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile()) return;
+    applySettings(s);
+}
+
+void MainWindow::selectBook(const QString& fileName) {
+    LibraryTab* L = m_library;
+    library::Speeds speeds{m_parameters->Slider2->value(), m_parameters->Slider3->value(),
+                           m_parameters->Slider7->value()};
+    library::BookInfo info;
+    try {
+        info = library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
+                                   s8(QLocale().decimalPoint()));
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+        return;
+    }
+    m_proizvedenie = info.proizvedenie;
+    m_nazvanie = info.nazvanie;
+    L->Command20->setText(q(info.recodeCaption));
+    L->List1->clear();
+    for (const auto& line : info.preview) L->List1->addItem(q(text::cp1251ToUtf8(line)));
+    L->Text2->setText(QString::number(info.size));
+    L->Text2->repaint();
+    L->Text4->setText(q(info.estimate));
+    L->Text4->repaint();
+    L->ProgressBar1->setMaximum(clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
+    L->ProgressBar1->setValue(0);
+    if (!info.error.empty()) {
+        showStatus(q(info.error));
+        return;
+    }
+    try {
+        const int code = library::guessFileCodePage(info.proizvedenie);
+        if (code != library::kCodeWindows)
+            showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
+                                      "её можно перекодировать")
+                           .arg(fileName, q(library::codePageName(code))));
+    } catch (const Error&) {
+        // The guess is only a hint; the preview already said what could be read.
+    }
+}
+
+void MainWindow::deleteBook() {
+    try {
+        library::deleteBook(m_proizvedenie);
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+    }
+    m_libraryPicker->refreshFiles();
+}
+
+void MainWindow::recodePreview(int code) {
+    const library::RecodePreview pr = m_recoder.preview(m_proizvedenie, code);
+    if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
+    for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
+    if (pr.size) m_library->Text2->setText(QString::number(*pr.size));
+    if (!pr.error.empty()) showStatus(q(pr.error));
+}
+
+void MainWindow::writeRecodedCopy() {
+    try {
+        const library::RecodeResult r =
+            m_recoder.write(s8(m_libraryPicker->folder()), s8(m_libraryPicker->selectedFile()));
+        if (r.lost > 0)
+            showStatus(QStringLiteral("В «%1» %2 знаков не нашлось в кодировке Windows-1251: "
+                                      "на их месте «?»")
+                           .arg(q(r.path))
+                           .arg(r.lost));
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+    }
+    m_libraryPicker->refreshFiles();
+}
+
+void MainWindow::loadDictionary() {
+    const QString path = m_dictionaryPicker->selectedPath();
+    if (path.isEmpty()) return;
+    try {
+        m_dictionary.load(s8(path), mergeChecked());
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+        return;
+    }
+#ifdef VOCARTA_HAVE_DICTIONARY_TAB
+    static_cast<DictionaryTab*>(m_dictionaryTab)->refreshFromDictionary();
+#endif
+}
+
+void MainWindow::fillEngineList() {
+    conversion::SpeechEngine* e = m_services.engine;
+    if (!e) return;
+    try {
+        e->initialise();
+        const int n = e->engineCount();
+        for (int i = 1; i <= n; ++i) m_parameters->lstEngine->addItem(q(e->engineName(i)));
+    } catch (const Error& err) {
+        showStatus(q(err.what()));
+    }
+}
+
+void MainWindow::chooseEngine(int row) {
+    if (row < 0 || !m_services.engine) return;
+    m_services.engine->selectEngine(row + 1);
+    m_voice = std::to_string(row);
+}
+
+void MainWindow::speakTestPhrase() {
+    conversion::SpeechEngine* e = m_services.engine;
+    if (!e || e->engineCount() == 0) {
+        showStatus(QStringLiteral("Нет ни одного голоса: тестовую фразу произнести нечем"));
+        return;
+    }
+    try {
+        // Always to the loudspeaker, never into the last chunk's WAV file.
+        e->setOutputToSpeaker();
+        for (const auto& t : testPhraseTexts(jobParameters())) e->speak(t);
+    } catch (const Error& err) {
+        showStatus(q(err.what()));
+        return;
+    }
+    m_engineErrors.start();
+}
+
+void MainWindow::checkEngineError() {
+    conversion::SpeechEngine* e = m_services.engine;
+    if (!e || m_running) {
+        m_engineErrors.stop();
+        return;
+    }
+    const std::string err = e->takeError();
+    if (!err.empty()) showStatus(q(err));
+    if (e->pending() == 0) m_engineErrors.stop();
+}
+
+void MainWindow::startConversion() {
+    if (m_running || m_stopPending) return;
+    m_running = true;
+    setRunControlsEnabled(false);
+    m_engineErrors.stop();
+    conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
+    m_job = &job;
+    try {
+        const conversion::PrepareResult r = job.prepare();
+        if (r.voicingFollows && !m_stopPending) runChunkLoop(&job);
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+    }
+    m_job = nullptr;
+    m_running = false;
+    setRunControlsEnabled(true);
+    if (m_stopPending) finishStop();
+}
+
+void MainWindow::continueConversion() {
+    if (m_running || m_stopPending) return;
+    m_running = true;
+    setRunControlsEnabled(false);
+    m_engineErrors.stop();
+    m_library->Command21->hide();
+    conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
+    m_job = &job;
+    try {
+        runChunkLoop(&job);
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+    }
+    m_job = nullptr;
+    m_running = false;
+    setRunControlsEnabled(true);
+    if (m_stopPending) finishStop();
+}
+
+void MainWindow::runChunkLoop(conversion::ConversionJob* job) {
+    (void)job;
+    showStatus(QStringLiteral("Озвучивание в этой сборке ещё не подключено"));
+}
+
+void MainWindow::stopConversion() {
+    if (m_running) {
+        // The run records where it stands and returns; the rest happens in finishStop().
+        m_stopPending = true;
+        if (m_job) m_job->requestStop();
+        if (m_services.engine) m_services.engine->stop();
+        return;
+    }
+    finishStop();
+}
+
+void MainWindow::finishStop() {
+    m_stopPending = false;
+    saveSettingsFile();
+    if (m_services.engine) m_services.engine->stop();
+    emit quitRequested();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_running) {
+        // Closing during a run is the stop button: nothing may be left half done.
+        event->ignore();
+        stopConversion();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace vocarta::window

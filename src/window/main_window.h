@@ -1,0 +1,132 @@
+#pragma once
+// MainWindow: the program's one window, "Vocarta", with its four tabs. Each slot gathers the
+// values of the widgets, makes one core call and shows the result; the conversion reports
+// through a ConversionObserver made of the window's widgets.
+//
+// Usage (apps/vocarta/main.cpp):
+//   MainWindow w({&engine, &runner, &shutdown});
+//   QObject::connect(&w, &MainWindow::quitRequested, &app, &QApplication::quit);
+//   w.show();
+// The window never quits the application itself: the stop button asks for it through
+// quitRequested(), so tests can drive a stop without ending the test program.
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "conversion/job_parameters.h"
+#include "conversion/process_runner.h"
+#include "conversion/speech_engine.h"
+#include "dictionary/dictionary.h"
+#include "library/recoder.h"
+#include "settings/settings_file.h"
+
+class QTabWidget;
+
+namespace vocarta::conversion {
+class ConversionJob;
+}
+
+namespace vocarta::window {
+
+class LibraryTab;
+class ParametersTab;
+class PathsTab;
+class Picker;
+class WindowObserver;
+
+struct WindowServices {
+    conversion::SpeechEngine* engine = nullptr;    // null: no voices (the list stays empty)
+    conversion::ProcessRunner* runner = nullptr;   // runs the encoder
+    conversion::Shutdown* shutdown = nullptr;      // "После выполнения выключить компьютер"
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QTabWidget* tabs() const { return m_tabs; }
+    LibraryTab* libraryTab() const { return m_library; }
+    ParametersTab* parametersTab() const { return m_parameters; }
+    PathsTab* pathsTab() const { return m_paths; }
+    QWidget* dictionaryTab() const { return m_dictionaryTab; }
+    Picker* libraryPicker() const { return m_libraryPicker; }
+    Picker* workPicker() const { return m_workPicker; }
+    Picker* encoderPicker() const { return m_encoderPicker; }
+    Picker* dictionaryPicker() const { return m_dictionaryPicker; }
+
+    dictionary::Dictionary& dictionary() { return m_dictionary; }
+    // `voice`: the chosen engine's 0-based position as text; empty with no engine listed.
+    const std::string& voice() const { return m_voice; }
+    const std::string& proizvedenie() const { return m_proizvedenie; }
+    const std::string& nazvanie() const { return m_nazvanie; }
+    bool runInProgress() const { return m_running; }
+
+    // The job parameters and the settings as the widgets hold them now.
+    conversion::JobParameters jobParameters() const;
+    settings::Settings currentSettings() const;
+    // Puts settings into the widgets, pickers cascading as a user's choice would.
+    void applySettings(const settings::Settings& s);
+
+    // A line in the status box (Text18).
+    void showStatus(const QString& text);
+
+public slots:
+    void startConversion();     // Command1
+    void continueConversion();  // Command21
+    void stopConversion();      // Command10
+    void saveSettingsFile();    // Command2, Command6
+    void loadSettingsFile();    // Command3, Command4
+    void selectBook(const QString& fileName);  // File1
+    void deleteBook();                         // Command7
+    void recodePreview(int code);              // Command11, Command18, Command19
+    void writeRecodedCopy();                   // Command20
+    void loadDictionary();                     // File5
+    void chooseEngine(int row);                // lstEngine
+    void speakTestPhrase();                    // Command22
+
+signals:
+    // The stop button (or closing during a run) has done its work: end the program.
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class WindowObserver;
+    void buildDictionaryTab();
+    void fillEngineList();
+    void setPanelsVisible(bool visible);
+    void setRunControlsEnabled(bool enabled);
+    bool mergeChecked() const;
+    void runChunkLoop(conversion::ConversionJob* job);
+    void finishStop();
+    void checkEngineError();
+
+    WindowServices m_services;
+    QTabWidget* m_tabs = nullptr;
+    LibraryTab* m_library = nullptr;
+    ParametersTab* m_parameters = nullptr;
+    PathsTab* m_paths = nullptr;
+    QWidget* m_dictionaryTab = nullptr;
+    Picker* m_libraryPicker = nullptr;
+    Picker* m_workPicker = nullptr;
+    Picker* m_encoderPicker = nullptr;
+    Picker* m_dictionaryPicker = nullptr;
+    std::unique_ptr<WindowObserver> m_observer;
+
+    dictionary::Dictionary m_dictionary;
+    library::Recoder m_recoder;
+    std::string m_voice;
+    std::string m_proizvedenie;
+    std::string m_nazvanie;
+
+    bool m_running = false;          // a start or continue is in progress
+    bool m_stopPending = false;      // stop pressed (or window closed) during a run
+    conversion::ConversionJob* m_job = nullptr;  // the run in progress, if any
+    QTimer m_engineErrors;           // picks up background failures of the test phrase
+};
+
+}  // namespace vocarta::window

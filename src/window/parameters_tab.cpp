@@ -1,0 +1,140 @@
+#include "window/parameters_tab.h"
+
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "conversion/job_parameters.h"
+#include "window/widget_helpers.h"
+
+namespace vocarta::window {
+
+using conversion::JobParameters;
+
+ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
+    const JobParameters d;
+
+    Check2 = makeCheck("Check2", QStringLiteral("Обрезать хвосты"), d.trimTails,
+                       QStringLiteral("Однократное \"Конец блока ...\""));
+    Check1 = makeCheck("Check1", QStringLiteral("Сворачивать при работе"), d.minimise,
+                       QStringLiteral("Минимизировать окно программы после  запуска обработки файла"));
+    Check3 = makeCheck("Check3", QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
+    Check5 = makeCheck("Check5", QStringLiteral("Удалять WAV"), d.deleteWav);
+    Check6 = makeCheck("Check6", QStringLiteral("Удалять TXT"), d.deleteTxt);
+
+    const QString engineTip = QStringLiteral("Укажите здесь каким голосом озвучить текст");
+    Frame2 = makeGroup("Frame2", QStringLiteral("Голосовые параметры"), engineTip);
+    lstEngine = new QListWidget;
+    lstEngine->setObjectName(QStringLiteral("lstEngine"));
+    lstEngine->setToolTip(engineTip);
+    (new QVBoxLayout(Frame2))->addWidget(lstEngine);
+
+    // Text preparation: pause, chunk size, text only, and the three voices.
+    Frame7 = makeGroup("Frame7", QStringLiteral("Дополнительная обработка текста"));
+    const QString pauseTip = QStringLiteral(
+        "Добавлять или нет паузы по 0,5 секунды в конце абзацев? (по умолчанию - \\pau=500\\)");
+    pauzy = makeGroup("паузы", QStringLiteral("паузы в конце абзаца"), pauseTip);
+    (new QVBoxLayout(pauzy))
+        ->addWidget(makeValueSlider("Slider8", conversion::kPauseRange, 100, d.paragraphPause,
+                                    &Slider8, pauseTip));
+    Label4 = makeLabel("Label4", QStringLiteral("Размер кусочков"));
+    QWidget* chunkSize =
+        makeValueSlider("Slider1", conversion::kChunkMinutesRange, 5, d.chunkMinutes, &Slider1,
+                        QStringLiteral("Примерная длительность фрагмента в минутах"));
+    Check4 = makeCheck("Check4", QStringLiteral("Единым   файлом"), d.textOnly,
+                       QStringLiteral("Только обработка текста (без озвучки)"));
+
+    Frame9 = makeGroup("Frame9", QStringLiteral("Анализ диалогов"));
+    Frame13 = makeGroup("Frame13", QStringLiteral("Скорость речи"));
+    Frame14 = makeGroup("Frame14", QStringLiteral("Высота голоса"));
+    {
+        auto* v = new QVBoxLayout(Frame13);
+        v->setContentsMargins(4, 2, 4, 2);
+        v->addWidget(makeValueSlider("Slider2", conversion::kSpeedRange, 5, d.narrationSpeed, &Slider2));
+        v->addWidget(makeValueSlider("Slider3", conversion::kSpeedRange, 5, d.speechSpeed, &Slider3));
+        v->addWidget(makeValueSlider("Slider7", conversion::kSpeedRange, 5, d.authorSpeed, &Slider7));
+    }
+    {
+        auto* v = new QVBoxLayout(Frame14);
+        v->setContentsMargins(4, 2, 4, 2);
+        v->addWidget(makeValueSlider("Slider4", conversion::kPitchRange, 10, d.narrationPitch, &Slider4));
+        v->addWidget(makeValueSlider("Slider5", conversion::kPitchRange, 10, d.speechPitch, &Slider5));
+        v->addWidget(makeValueSlider("Slider6", conversion::kPitchRange, 10, d.authorPitch, &Slider6));
+    }
+    Label6 = makeLabel("Label6", QStringLiteral("Простое повествование"));
+    Label7 = makeLabel("Label7", QStringLiteral("Прямая речь в диалогах"));
+    Label8 = makeLabel("Label8", QStringLiteral("Авторские замечания в диалогах"));
+    Command22 = makePictureButton("Command22", "audio-headphones", QStringLiteral("Прослушать"),
+                                  QStringLiteral("Произнести тестовую фразу с заданными параметрами"));
+    {
+        // The row labels stand level with the slider rows of both panels.
+        auto* g = new QGridLayout(Frame9);
+        g->setContentsMargins(4, 4, 4, 4);
+        auto* labels = new QVBoxLayout;
+        labels->addSpacing(18);
+        for (auto* l : {Label6, Label7, Label8}) {
+            l->setWordWrap(true);
+            labels->addWidget(l, 1);
+        }
+        g->addLayout(labels, 0, 0);
+        g->addWidget(Frame13, 0, 1);
+        g->addWidget(Frame14, 0, 2);
+        g->addWidget(Command22, 0, 3, Qt::AlignCenter);
+        g->setColumnStretch(1, 1);
+        g->setColumnStretch(2, 1);
+    }
+    {
+        auto* v = new QVBoxLayout(Frame7);
+        v->setContentsMargins(4, 4, 4, 4);
+        auto* row = new QHBoxLayout;
+        row->addWidget(pauzy, 1);
+        auto* size = new QVBoxLayout;
+        size->addWidget(Label4);
+        size->addWidget(chunkSize);
+        row->addLayout(size, 1);
+        row->addWidget(Check4);
+        v->addLayout(row);
+        v->addWidget(Frame9);
+    }
+
+    Frame10 = makeGroup("Frame10", QStringLiteral("Параметры командной строки Lame"));
+    Text3 = new QLineEdit(QString::fromUtf8(d.encoderOptions.c_str()));
+    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3->setToolTip(QStringLiteral("Здесь Вы можете поменять параметры Lame"));
+    (new QVBoxLayout(Frame10))->addWidget(Text3);
+
+    JobsLabel = makeLabel("JobsLabel", QStringLiteral("Потоков кодировщика"));
+    Jobs = new QSpinBox;
+    Jobs->setObjectName(QStringLiteral("Jobs"));
+    Jobs->setRange(conversion::kJobsRange.min, conversion::kJobsRange.max);
+    Jobs->setValue(std::clamp(QThread::idealThreadCount(), conversion::kJobsRange.min,
+                              conversion::kJobsRange.max));
+    Jobs->setToolTip(QStringLiteral("Сколько файлов MP3 может кодироваться одновременно"));
+
+    auto* checks = new QVBoxLayout;
+    for (auto* c : {Check2, Check1, Check3, Check5, Check6}) checks->addWidget(c);
+    auto* jobsRow = new QHBoxLayout;
+    jobsRow->addWidget(JobsLabel);
+    jobsRow->addWidget(Jobs);
+    jobsRow->addStretch(1);
+    checks->addLayout(jobsRow);
+    checks->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(Frame2, 1);
+    right->addLayout(checks);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Frame7, 5);
+    top->addLayout(right, 2);
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(6, 6, 6, 6);
+    all->addLayout(top, 1);
+    all->addWidget(Frame10);
+}
+
+}  // namespace vocarta::window

@@ -1,0 +1,54 @@
+#pragma once
+// The "Параметры" tab: check boxes, the engine list, the paragraph pause, the chunk size, the
+// speed and pitch sliders of the three voices, the test phrase button, the encoder options
+// and the number of encoder processes. Only widgets.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QWidget>
+
+namespace vocarta::window {
+
+class ParametersTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ParametersTab(QWidget* parent = nullptr);
+
+    QCheckBox* Check2;
+    QCheckBox* Check1;
+    QCheckBox* Check3;
+    QCheckBox* Check5;
+    QCheckBox* Check6;
+    QGroupBox* Frame2;
+    QListWidget* lstEngine;
+    QGroupBox* Frame7;
+    QGroupBox* pauzy;  // designer name "паузы"
+    QSlider* Slider8;
+    QLabel* Label4;
+    QSlider* Slider1;
+    QCheckBox* Check4;
+    QGroupBox* Frame9;
+    QGroupBox* Frame13;
+    QSlider* Slider2;
+    QSlider* Slider3;
+    QSlider* Slider7;
+    QGroupBox* Frame14;
+    QSlider* Slider4;
+    QSlider* Slider5;
+    QSlider* Slider6;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QPushButton* Command22;
+    QGroupBox* Frame10;
+    QLineEdit* Text3;
+    QLabel* JobsLabel;
+    QSpinBox* Jobs;  // encoder processes at once
+};
+
+}  // namespace vocarta::window

@@ -1,0 +1,82 @@
+#include "window/widget_helpers.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QIcon>
+
+namespace vocarta::window {
+
+void ensureIconTheme() {
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+QGroupBox* makeGroup(const char* name, const QString& title, const QString& toolTip) {
+    auto* g = new QGroupBox(title);
+    g->setObjectName(QString::fromUtf8(name));
+    if (!toolTip.isEmpty()) g->setToolTip(toolTip);
+    return g;
+}
+
+QPushButton* makeButton(const char* name, const QString& text, const QString& toolTip) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromUtf8(name));
+    if (!toolTip.isEmpty()) b->setToolTip(toolTip);
+    return b;
+}
+
+QPushButton* makePictureButton(const char* name, const char* iconName, const QString& fallback,
+                               const QString& toolTip) {
+    auto* b = makeButton(name, QString(), toolTip);
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(iconName));
+    if (icon.isNull()) {
+        b->setText(fallback);
+    } else {
+        b->setIcon(icon);
+        b->setIconSize(QSize(24, 24));
+    }
+    return b;
+}
+
+QCheckBox* makeCheck(const char* name, const QString& text, bool checked, const QString& toolTip) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setChecked(checked);
+    if (!toolTip.isEmpty()) c->setToolTip(toolTip);
+    return c;
+}
+
+QLabel* makeLabel(const char* name, const QString& text) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickStep, int value,
+                         QSlider** slider, const QString& toolTip) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* s = new QSlider(Qt::Horizontal);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(range.min, range.max);
+    s->setSingleStep(1);
+    s->setPageStep(tickStep);
+    s->setTickInterval(tickStep);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setValue(value);
+    if (!toolTip.isEmpty()) s->setToolTip(toolTip);
+    auto* shown = new QLabel(QString::number(value));
+    shown->setObjectName(QString::fromUtf8(name) + QStringLiteral("Value"));
+    shown->setMinimumWidth(QFontMetrics(shown->font()).horizontalAdvance(QStringLiteral("0000")));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(s, &QSlider::valueChanged, shown,
+                     [shown](int v) { shown->setText(QString::number(v)); });
+    row->addWidget(s, 1);
+    row->addWidget(shown);
+    *slider = s;
+    return box;
+}
+
+}  // namespace vocarta::window

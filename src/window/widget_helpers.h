@@ -1,0 +1,33 @@
+#pragma once
+// Small builders for the window's controls: every control gets its designer name as its
+// objectName so tests and the settings find it.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QString>
+
+#include "conversion/job_parameters.h"
+
+namespace vocarta::window {
+
+// Desktop sessions name their icon theme; elsewhere (a bare X server) fall back to
+// Adwaita, which Debian installs with the desktop.
+void ensureIconTheme();
+
+QGroupBox* makeGroup(const char* name, const QString& title, const QString& toolTip = {});
+QPushButton* makeButton(const char* name, const QString& text, const QString& toolTip = {});
+// A button that shows a theme icon; `fallback` is its text when the theme has no such icon.
+QPushButton* makePictureButton(const char* name, const char* iconName, const QString& fallback,
+                               const QString& toolTip);
+QCheckBox* makeCheck(const char* name, const QString& text, bool checked,
+                     const QString& toolTip = {});
+QLabel* makeLabel(const char* name, const QString& text);
+
+// A horizontal slider with whole steps and its current value shown beside it (a label named
+// name + "Value"). Returns the widget holding both; the slider is in *slider.
+QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickStep, int value,
+                         QSlider** slider, const QString& toolTip = {});
+
+}  // namespace vocarta::window
