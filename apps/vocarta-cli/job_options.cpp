@@ -3,6 +3,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "text/error.h"
+
 namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
@@ -37,6 +39,12 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
     if (auto w = a.value("--workdir")) {
         if (w->empty()) throw UsageError("--workdir: не указан каталог");
         p.workFolder = fs::absolute(*w).lexically_normal().string();
+        // A working folder named on the command line is made when missing, as `mkdir -p`.
+        std::error_code ec;
+        if (!fs::is_directory(p.workFolder, ec) && !fs::create_directories(p.workFolder, ec) &&
+            !fs::is_directory(p.workFolder, ec))
+            throw vocarta::Error("Не удалось создать рабочий каталог «" + p.workFolder +
+                                 "»: " + ec.message());
     } else {
         p.workFolder = fs::current_path().string();
     }

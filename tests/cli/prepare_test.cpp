@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "vocarta-cli/command.h"
+#include "conversion/conversion_state.h"
+#include "support/test_support.h"
+
+using namespace vocarta::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int code;
+    std::string out, err;
+};
+
+CliResult prepare(std::vector<std::string> args) {
+    args.insert(args.begin(), "prepare");
+    std::ostringstream out, err;
+    int code = vocarta::cli::dispatch(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> manyLines(int n) {
+    std::vector<std::string> v;
+    for (int k = 0; k < n; ++k)
+        v.push_back("Строка номер " + std::to_string(k) + ", в которой есть немного текста.");
+    return v;
+}
+
+std::string sampleBook() { return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.txt"; }
+std::string sampleDictionary() { return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.dic"; }
+
+}  // namespace
+
+TEST(PrepareCommand, RangeAndUsageErrorsExitTwo) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("b.txt"), {"Текст."});
+    struct Case {
+        std::vector<std::string> args;
+        const char* expect;
+    } cases[] = {
+        {{}, "не указан файл книги"},
+        {{"b.txt", "c.txt"}, "лишний аргумент «c.txt»"},
+        {{"b.txt", "--minutes", "0"}, "--minutes: ожидается целое число от 1 до 30, получено «0»"},
+        {{"b.txt", "--minutes=31"}, "от 1 до 30"},
+        {{"b.txt", "--minutes", "пять"}, "получено «пять»"},
+        {{"b.txt", "--speed", "135,150"}, "--speed: ожидается 3 числа"},
+        {{"b.txt", "--speed", "100,150,150"}, "--speed: ожидается целое число от 135 до 190"},
+        {{"b.txt", "--pitch", "100,130,200"}, "--pitch: ожидается целое число от 70 до 190"},
+        {{"b.txt", "--pause", "501"}, "--pause: ожидается целое число от 0 до 500"},
+        {{"b.txt", "--pause"}, "параметру --pause нужно значение"},
+        {{"b.txt", "--single-file=1"}, "не принимает значения"},
+        {{"b.txt", "--voice", "1"}, "неизвестный параметр --voice"},
+    };
+    for (auto& c : cases) {
+        CliResult r = prepare(c.args);
+        EXPECT_EQ(r.code, 2) << c.expect;
+        EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp"))) << c.expect;
+        EXPECT_FALSE(fs::exists(t.file("b"))) << c.expect;
+    }
+}
+
+TEST(PrepareCommand, PreparesIntoTheCurrentDirectoryAndPrintsASummary) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("Повесть.txt"), manyLines(60));
+    CliResult r = prepare({"Повесть.txt", "--minutes", "1", "--speed", "135,135,135"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string folder = (fs::current_path() / "Повесть").string();
+    int chunks = 0;
+    while (fs::exists(folder + "/" + vocarta::conversion::chunkName(chunks + 1) + ".txt")) ++chunks;
+    ASSERT_GT(chunks, 2);
+    EXPECT_NE(r.out.find("Фрагментов записано: " + std::to_string(chunks)), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Знаков учтено: "), std::string::npos);
+    EXPECT_NE(r.out.find("Папка книги: " + folder + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readCp1251Lines(t.file("Vocarta.tmp")),
+              (std::vector<std::string>{"1", std::to_string(chunks),
+                                        fs::current_path().string() + "/", "Повесть"}));
+}
+
+TEST(PrepareCommand, OptionsReachTheChunks) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("b.txt"), manyLines(60));
+    CliResult r = prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed",
+                           "135,140,145", "--pitch", "80,120,70", "--pause", "200",
+                           "--no-trim-tails"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto c1 = readCp1251Lines(t.file("out/sub/b/0001.txt"));
+    ASSERT_GE(c1.size(), 12u);
+    EXPECT_EQ(c1[0].rfind(".\\pit=80\\.\\Spd=135\\.\\pau=200\\ ", 0), 0u) << c1[0];
+    EXPECT_EQ(c1[c1.size() - 11], "конец блока   1.");
+    EXPECT_EQ(c1[c1.size() - 10], " .\\Spd=135\\.\\pau=200\\");
+    EXPECT_EQ(readCp1251Lines(t.file("out/sub/b/0002.txt"))[0], "блок   2. \\pit=80\\.\\Spd=135\\");
+    EXPECT_TRUE(fs::exists(t.file("Vocarta.tmp")));  // in the current directory, not the workdir
+
+    CliResult single = prepare({"b.txt", "--minutes", "1", "--single-file"});
+    ASSERT_EQ(single.code, 0) << single.err;
+    EXPECT_NE(single.out.find("Фрагментов записано: 1 "), std::string::npos) << single.out;
+    EXPECT_FALSE(fs::exists(t.file("b/0002.txt")));
+}
+
+TEST(PrepareCommand, DictionariesAreMergedInOrder) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("b.txt"), {"Он посмотрел на часы."});
+    writeCp1251Lines(t.file("extra.dic"), {"посмотрел=посмотре<л"});
+    CliResult r = prepare({"b.txt", "--dict", sampleDictionary(),
+                           "--dict", "extra.dic"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto c1 = readCp1251Lines(t.file("b/0001.txt"));
+    // "часы" comes from the sample dictionary, "посмотрел" from the one merged after it.
+    EXPECT_EQ(c1[0], ".\\pit=100\\.\\Spd=136\\.\\pau=500\\ Он посмотре<л на часы< .");
+}
+
+TEST(PrepareCommand, FailuresExitOneAndWriteNothing) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    CliResult r = prepare({"нет.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("не найдена"), std::string::npos) << r.err;
+    writeCp1251Lines(t.file("b.txt"), {"Текст."});
+    CliResult d = prepare({"b.txt", "--dict", "нет.dic"});
+    EXPECT_EQ(d.code, 1);
+    EXPECT_FALSE(d.err.empty());
+    writeFile(t.file("file"), "x");
+    CliResult w = prepare({"b.txt", "--workdir", "file"});
+    EXPECT_EQ(w.code, 1);
+    EXPECT_NE(w.err.find("рабочий каталог"), std::string::npos) << w.err;
+    EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));
+    EXPECT_FALSE(fs::exists(t.file("b")));
+}
+
+TEST(PrepareCommand, TheDemoRunWorks) {
+    TempDir t;
+    RunResult r = runCommand({cliPath(), "prepare", sampleBook(), "--workdir", "demo-out"}, t.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(t.file("demo-out/sample/0001.txt")));
+    EXPECT_TRUE(fs::exists(t.file("Vocarta.tmp")));
+    EXPECT_NE(r.out.find("Папка книги: " + t.str() + "/demo-out/sample"), std::string::npos)
+        << r.out;
+}
+
+TEST(PrepareCommand, CorpusBook) {
+    VOCARTA_REQUIRE_CORPUS("sologub_tyazhelye_sny.txt");
+    TempDir t;
+    RunResult r = runCommand(
+        {cliPath(), "prepare", corpusFile("sologub_tyazhelye_sny.txt"), "--minutes", "5"}, t.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto resume = readCp1251Lines(t.file("Vocarta.tmp"));
+    ASSERT_EQ(resume.size(), 4u);
+    const int chunks = std::stoi(resume[1]);
+    EXPECT_GT(chunks, 50);
+    EXPECT_TRUE(fs::exists(
+        t.file("sologub_tyazhelye_sny/" + vocarta::conversion::chunkName(chunks) + ".txt")));
+    EXPECT_FALSE(fs::exists(
+        t.file("sologub_tyazhelye_sny/" + vocarta::conversion::chunkName(chunks + 1) + ".txt")));
+}
