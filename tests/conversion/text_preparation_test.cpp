@@ -31,14 +31,15 @@ public:
     }
 
     Prepared run(const std::vector<std::string>& utf8Lines, int firstChunk = 1, double budget = 1e9,
-            ConversionObserver* observer = nullptr) {
+            ConversionObserver* observer = nullptr,
+            const vocarta::dictionary::Dictionary* dictionary = nullptr) {
         writeCp1251Lines(m_dir.file("book.txt"), utf8Lines);
         vocarta::text::LineReader book(m_dir.file("book.txt"));
         Prepared r;
         r.state = m_state;
         ConversionState& s = r.state;
         s.maximum = budget;
-        TextPreparation prep(s, m_p, nullptr, observer);
+        TextPreparation prep(s, m_p, dictionary, observer);
         prep.setBook(&book);
         s.nomer = firstChunk - 1;
         s.nextNomer(m_p);
@@ -277,4 +278,19 @@ TEST(Analiz, ObserverSeesProgressAndTheStatusOnce) {
     for (auto& e : obs.events)
         if (e == "status: обработка словарём") ++statuses;
     EXPECT_EQ(statuses, 1);
+}
+
+TEST(Analiz, DictionarySeesTheCleanedLineWithSingleSpaces) {
+    TempDir t;
+    // A word-combination rule: it matches only where exactly one space stands before ";".
+    writeCp1251Lines(t.file("d.dic"), {"вечер ;=ВЕЧЕР-ТОЧКА ;"});
+    vocarta::dictionary::Dictionary d;
+    d.load(t.file("d.dic"), false);
+    Harness h;
+    Prepared r = h.run({"Был тёплый вечер ; солнце садилось за реку, и всё стихло."}, 1, 1e9,
+                       nullptr, &d);
+    EXPECT_EQ(r.written[0],
+              kPrefix + "Был тёплый ВЕЧЕР-ТОЧКА ; солнце садилось за реку , и всё стихло .");
+    // The count is taken before the dictionary.
+    EXPECT_EQ(r.counted[0], 57);
 }
