@@ -1,5 +1,6 @@
 #include "text/line_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,17 @@ void LineWriter::open(const std::string& path, Mode mode) {
         int fd = mkstemp(templ.data());
         if (fd < 0)
             throw Error("Не удалось создать файл в папке «" + dir + "»: " + std::strerror(errno));
+        // mkstemp makes the file 0600; give it the mode the target has (or would get).
+        struct stat st {};
+        mode_t mode;
+        if (::stat(path.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
         m_file = fdopen(fd, "wb");
         if (!m_file) {
             ::close(fd);

@@ -97,3 +97,12 @@ TEST(Replace, AllFormsOfReplaceAll) {
     EXPECT_EQ(instr("abc", "x"), 0u);
     EXPECT_EQ(instr("abc", "a", 1), 1u);
 }
+
+TEST(LineWriter, AtomicFileGetsNormalMode) {
+    TempDir t;
+    LineWriter w(t.file("f"), LineWriter::Mode::Atomic);
+    w.writeLine("x");
+    w.commit();
+    auto perms = std::filesystem::status(t.file("f")).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
+}
