@@ -1,0 +1,116 @@
+#pragma once
+// ChunkLoop: the continue operation. It loads the settings (through an injected source:
+// the window reads its settings file, the CLI hands over its parameters), reads the resume
+// file, and voices chunks `start` to `lastNomer` one after another; at the end it shows
+// "Работа завершена", brings the panels back and asks for the shutdown if that was chosen.
+//
+// Usage:
+//   ChunkLoop loop(engine, runner, &observer, &shutdown);
+//   loop.setSettingsSource([&](JobParameters& p) { ...; return problems; });
+//   loop.setSettingsSink([&](const JobParameters& p) { ... });   // saved on stop
+//   ChunkLoopResult r = loop.run();   // vocarta::Error: nothing was voiced
+//   // requestStop() (from a pump or a signal handler): the loop saves the settings,
+//   // records the chunk in hand in the resume file, stops the engine, ends the encoders.
+//
+// With `jobs` = 1 every chunk is spoken, encoded and recorded before the next one starts.
+// With more, the next chunk is spoken while up to `jobs` earlier chunks are encoded.
+// The resume file's first line is always the lowest chunk not finished yet (or the last
+// one finished when none is open), so continue never skips a chunk.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_observer.h"
+#include "conversion/conversion_state.h"
+#include "conversion/job_parameters.h"
+#include "conversion/process_runner.h"
+#include "conversion/resume_file.h"
+#include "conversion/speech_engine.h"
+#include "conversion/voicing.h"
+
+namespace vocarta::conversion {
+
+struct FailedChunk {
+    int chunk = 0;
+    std::string message;  // Russian
+};
+
+struct VoicedChunk {
+    int chunk = 0;
+    std::string mp3;
+    double audioSeconds = -1;  // from the WAV; negative when the chunk was done before
+};
+
+struct ChunkLoopResult {
+    bool stopped = false;
+    int start = 0;
+    int lastNomer = 0;
+    std::string bookFolder;
+    std::vector<VoicedChunk> voiced;   // became MP3s in this run, in chunk order
+    std::vector<int> alreadyDone;      // text gone but the MP3 there: nothing to do
+    std::vector<FailedChunk> failed;   // in chunk order
+    int resumeStart = 0;               // line 1 of the resume file as last written
+    double speakSeconds = 0;
+    double encodeSeconds = 0;          // summed over the encoder processes
+    double wallSeconds = 0;
+    std::string shutdownRefused;       // why a requested shutdown did not happen
+};
+
+class ChunkLoop {
+public:
+    using SettingsSource = std::function<std::vector<std::string>(JobParameters&)>;
+    using SettingsSink = std::function<void(const JobParameters&)>;
+
+    // `observer` and `shutdown` may be null (no display, no shutdown).
+    ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
+              Shutdown* shutdown);
+
+    // Called at the start of every run; problems (Russian) stop the run before any chunk.
+    void setSettingsSource(SettingsSource s) { m_source = std::move(s); }
+    // Called by a stop.
+    void setSettingsSink(SettingsSink s) { m_sink = std::move(s); }
+    void setResumePath(const std::string& path) { m_resumePath = path; }
+    // The parameters a run starts from, before the settings source has its say.
+    void setParameters(const JobParameters& p) { m_params = p; }
+    const JobParameters& parameters() const { return m_params; }
+
+    // Runs the loop. Throws vocarta::Error (nothing voiced, nothing written) when the
+    // settings do not load, the resume file is missing or unreadable, the book folder is
+    // gone, no encoder is found, or a run is already in progress.
+    ChunkLoopResult run();
+
+    // The stop button. During a run the loop stops at its next pump; before any run only
+    // the settings are saved (an existing resume file is left alone).
+    void stop();
+    // Only sets the flag (safe from a signal handler through stopFlag()).
+    void requestStop() { m_stop.store(true); }
+    std::atomic<bool>& stopFlag() { return m_stop; }
+    bool running() const { return m_running; }
+
+    const ConversionState& state() const { return m_state; }
+
+private:
+    struct Run;
+    void voiceInOrder(Run& r);
+    void voiceInParallel(Run& r);
+    bool beginChunk(Run& r, int k);  // false: nothing to voice for k
+    void pollEncoders(Run& r);
+    void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3);
+    void writeResume(Run& r);
+    void stopRun(Run& r);
+
+    SpeechEngine& m_engine;
+    ProcessRunner& m_runner;
+    ConversionObserver* m_observer;
+    Shutdown* m_shutdown;
+    SettingsSource m_source;
+    SettingsSink m_sink;
+    std::string m_resumePath = kResumeFileName;
+    JobParameters m_params;
+    ConversionState m_state;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+};
+
+}  // namespace vocarta::conversion

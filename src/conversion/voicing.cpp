@@ -1,0 +1,212 @@
+#include "conversion/voicing.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "conversion/audio_duration.h"
+#include "conversion/encoder_command.h"
+#include "text/error.h"
+#include "text/line_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::conversion {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+ChunkOutcome failed(std::string message) {
+    ChunkOutcome o;
+    o.kind = ChunkOutcome::Kind::Failed;
+    o.message = std::move(message);
+    return o;
+}
+
+ChunkOutcome stoppedOutcome() {
+    ChunkOutcome o;
+    o.kind = ChunkOutcome::Kind::Stopped;
+    return o;
+}
+
+bool nonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+// The last line the encoder wrote, to say why it failed.
+std::string lastLogLine(const std::string& log) {
+    std::FILE* f = std::fopen(log.c_str(), "rb");
+    if (!f) return {};
+    std::string all;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        all.append(buf, n);
+        if (all.size() > 16384) all.erase(0, all.size() - 8192);
+    }
+    std::fclose(f);
+    while (!all.empty() && (all.back() == '\n' || all.back() == '\r' || all.back() == ' '))
+        all.pop_back();
+    std::size_t cut = all.find_last_of("\r\n");
+    std::string line = cut == std::string::npos ? all : all.substr(cut + 1);
+    if (line.size() > 300) line = line.substr(0, 300) + "…";
+    return line;
+}
+
+}  // namespace
+
+bool removeFileIfPresent(const std::string& path) {
+    if (std::remove(path.c_str()) == 0) return true;
+    return errno == ENOENT;
+}
+
+Voicing::Voicing(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
+                 const std::atomic<bool>& stop)
+    : m_engine(engine), m_runner(runner), m_observer(observer), m_stop(stop) {}
+
+std::string Voicing::readChunkText(const std::string& path) {
+    text::LineReader in(path);
+    std::string kusok, r;
+    while (in.next(r)) kusok += r;
+    return kusok;
+}
+
+void Voicing::waitTick() {
+    if (m_observer)
+        m_observer->pump(true);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (m_duringWait) m_duringWait();
+}
+
+ChunkOutcome Voicing::speak(const ConversionState& s) {
+    if (m_observer) {
+        m_observer->stopButtonVisible(true);
+        m_observer->status(kStatusSpeaking);
+    }
+    std::string kusok;
+    std::uint64_t size = 0;
+    try {
+        size = text::fileSize(s.w);
+        kusok = readChunkText(s.w);
+    } catch (const Error& e) {
+        return failed(std::string("текст фрагмента не прочитан: ") + e.what());
+    }
+    if (m_observer) {
+        m_observer->chunkProgressMaximum(static_cast<std::int64_t>(2 * size));
+        m_observer->chunkProgress(0);
+        m_observer->pump(false);
+    }
+    // An older WAV (from a run that was cut off) must not pass for this one.
+    if (!removeFileIfPresent(s.wav))
+        return failed("старый аудиофайл «" + s.wav + "» не удаляется");
+    while (!m_engine.takeError().empty()) {
+    }
+
+    auto t0 = Clock::now();
+    m_engine.setOutputFile(s.wav);
+    m_engine.speak(kusok);
+    while (m_engine.pending() > 0) {
+        waitTick();
+        if (m_observer) m_observer->chunkProgress(m_engine.position());
+        if (stopped()) {
+            m_speakSeconds += secondsSince(t0);
+            return stoppedOutcome();
+        }
+    }
+    m_speakSeconds += secondsSince(t0);
+
+    std::string err = m_engine.takeError();
+    if (!err.empty()) return failed("речь не записана: " + err);
+    WavInfo info;
+    if (!readWavInfo(s.wav, info)) return failed("аудиофайл «" + s.wav + "» не создан");
+    if (info.frames == 0) return failed("аудиофайл «" + s.wav + "» пуст");
+    ChunkOutcome o;
+    o.audioSeconds = info.seconds();
+    return o;
+}
+
+RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParameters& params,
+                                     double audioSeconds) {
+    RunningEncoder e;
+    e.chunk = s.nomer;
+    e.w = s.w;
+    e.wav = s.wav;
+    e.mp3 = s.mp3;
+    e.audioSeconds = audioSeconds;
+    // A leftover MP3 must not pass for this run's.
+    if (!removeFileIfPresent(s.mp3)) throw Error("старый MP3-файл «" + s.mp3 + "» не удаляется");
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    e.log = (tmp / ("vocarta-encoder-" + std::to_string(::getpid()) + "-" + s.n + ".log")).string();
+    removeFileIfPresent(e.log);
+    auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
+    e.started = Clock::now();
+    e.pid = m_runner.start(cmd.argv, e.log);
+    return e;
+}
+
+ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
+                                     const JobParameters& params) {
+    m_encodeSeconds += secondsSince(e.started);
+    std::string why = exitCode != 0 ? lastLogLine(e.log) : std::string();
+    removeFileIfPresent(e.log);
+    if (exitCode != 0)
+        return failed("кодировщик завершился с кодом " + std::to_string(exitCode) +
+                      (why.empty() ? std::string() : ": " + why));
+    if (!nonEmptyFile(e.mp3)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
+    // Only now is the MP3 the chunk's one copy; the text and WAV may go.
+    if (params.deleteTxt && !removeFileIfPresent(e.w) && m_observer)
+        m_observer->warning("Не удалось удалить «" + e.w + "»");
+    if (params.deleteWav && !removeFileIfPresent(e.wav) && m_observer)
+        m_observer->warning("Не удалось удалить «" + e.wav + "»");
+    ChunkOutcome o;
+    o.audioSeconds = e.audioSeconds;
+    return o;
+}
+
+std::optional<int> Voicing::waitProcess(int pid) {
+    while (true) {
+        if (auto code = m_runner.poll(pid)) return code;
+        waitTick();
+        if (stopped()) return std::nullopt;
+    }
+}
+
+ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& params) {
+    ChunkOutcome spoken = speak(s);
+    if (spoken.kind != ChunkOutcome::Kind::Done) return spoken;
+
+    if (m_observer) {
+        m_observer->stopButtonVisible(false);
+        m_observer->status(kStatusEncoding);
+        m_observer->chunkProgress(0);
+        m_observer->pump(false);
+    }
+    RunningEncoder e;
+    try {
+        e = startEncoder(s, params, spoken.audioSeconds);
+    } catch (const Error& err) {
+        return failed(err.what());
+    }
+    auto code = waitProcess(e.pid);
+    if (!code) {
+        m_runner.terminate(e.pid);
+        removeFileIfPresent(e.log);
+        removeFileIfPresent(e.mp3);  // half an MP3 is no MP3
+        return stoppedOutcome();
+    }
+    return finishEncoding(e, *code, params);
+}
+
+}  // namespace vocarta::conversion

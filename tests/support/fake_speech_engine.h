@@ -1,0 +1,59 @@
+#pragma once
+// FakeSpeechEngine: a SpeechEngine for tests of the voicing that writes a short valid WAV
+// (22050 Hz, 16-bit mono, a soft tone, 20 samples per character) once its speech "ends",
+// a few polls after speak(). Failures are injected by text: a text holding `noWavMarker`
+// leaves no WAV, one holding `emptyWavMarker` a WAV without samples, one holding
+// `errorMarker` reports a background error.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/speech_engine.h"
+
+namespace vocarta::testing {
+
+class FakeSpeechEngine : public conversion::SpeechEngine {
+public:
+    void initialise() override {}
+    int engineCount() const override { return 4; }
+    std::string engineName(int n) const override { return "Голос " + std::to_string(n); }
+    void selectEngine(int n) override {
+        if (n >= 1 && n <= engineCount()) m_selected = n;
+    }
+    int selectedEngine() const override { return m_selected; }
+    void setOutputFile(const std::string& wavPath) override { m_output = wavPath; }
+    void setOutputToSpeaker() override { m_output.clear(); }
+    void speak(const std::string& cp1251Text) override;
+    std::int64_t pending() const override;
+    std::int64_t position() const override { return m_position; }
+    void stop() override;
+    std::string takeError() override;
+
+    struct Spoken {
+        std::string wav;   // output file
+        std::string text;  // cp1251, as handed over
+    };
+    std::vector<Spoken> spoken;
+    int stops = 0;
+    int pollsPerText = 3;
+    int samplesPerChar = 20;
+    std::string noWavMarker = "NO-WAV";
+    std::string emptyWavMarker = "EMPTY-WAV";
+    std::string errorMarker = "ENGINE-ERROR";
+    std::function<void(const Spoken&)> onSpeak;  // called inside speak()
+
+private:
+    void finish() const;
+    int m_selected = 1;
+    std::string m_output;
+    mutable std::string m_text;
+    mutable int m_pollsLeft = 0;
+    mutable std::int64_t m_position = 0;
+    mutable std::string m_error;
+};
+
+// Writes a PCM WAV (16-bit mono) of `frames` samples of a soft tone.
+void writeTestWav(const std::string& path, std::int64_t frames, int sampleRate = 22050);
+
+}  // namespace vocarta::testing
