@@ -205,7 +205,9 @@ TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
         auto r = rig.loop.run();
         EXPECT_TRUE(r.stopped);
         // With jobs > 1 chunk 1 may still have been encoding: then it is the one recorded.
-        if (jobs == 1) EXPECT_EQ(b.point().start, 2);
+        if (jobs == 1) {
+            EXPECT_EQ(b.point().start, 2);
+        }
         EXPECT_LE(b.point().start, 2);
         EXPECT_TRUE(b.has(1, "mp3") || (b.point().start == 1 && b.has(1, "txt")));
         EXPECT_EQ(b.point().lastNomer, 4);
