@@ -1,0 +1,241 @@
+// Dictionary benchmarks: loading (dict-100k.dic, a generated 300,000-line file), building
+// the application automaton, applying the dictionary over the largest corpus book, and a
+// full text-only preparation of that book with and without the dictionary.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "conversion/conversion_job.h"
+#include "dictionary/applier.h"
+#include "dictionary/dictionary.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+#include "text/replace.h"
+
+namespace fs = std::filesystem;
+namespace vd = vocarta::dictionary;
+
+namespace {
+
+const std::string kCorpus = VOCARTA_SHARED_DIR "/corpus/";
+const std::string kBook = kCorpus + "sologub_tyazhelye_sny.txt";
+const std::string kDict100k = kCorpus + "dict-100k.dic";
+const std::string kDictLarge = kCorpus + "dict-large.dic";
+
+bool present(benchmark::State& state, const std::string& path) {
+    if (fs::exists(path)) return true;
+    state.SkipWithError(("missing " + path).c_str());
+    return false;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> v;
+    vocarta::text::LineReader in(path);
+    std::string l;
+    while (in.next(l)) v.push_back(l);
+    return v;
+}
+
+// The punctuation clean-up before the dictionary, approximately: leading blanks removed, a
+// space before every , . ! ? : ; and double spaces made single.
+std::string cleanUp(std::string s) {
+    std::size_t b = s.find_first_not_of(" \t");
+    s.erase(0, b == std::string::npos ? s.size() : b);
+    for (const char* p : {",", ".", "!", "?", ":", ";"})
+        vocarta::text::replaceAll(s, p, std::string(" ") + p);
+    vocarta::text::replaceAll(s, "  ", " ");
+    return s;
+}
+
+const std::vector<std::string>& bookLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> v;
+        for (auto& l : readLines(kBook)) v.push_back(cleanUp(l));
+        return v;
+    }();
+    return lines;
+}
+
+const vd::Dictionary& dict100k() {
+    static const vd::Dictionary d = [] {
+        vd::Dictionary x;
+        x.load(kDict100k, false);
+        return x;
+    }();
+    return d;
+}
+
+// 300,000 marker-format lines: dict-large.dic, then its lines again with a changed word.
+const std::string& largeFile() {
+    static const std::string path = [] {
+        std::string p = (fs::temp_directory_path() / "vocarta_bench_300k.dic").string();
+        auto src = readLines(kDictLarge);
+        vocarta::text::LineWriter w(p, vocarta::text::LineWriter::Mode::Atomic);
+        std::mt19937 rng(1);
+        for (std::size_t k = 0; k < 300000; ++k) {
+            std::string l = src[k % src.size()];
+            if (k >= src.size()) {
+                auto eq = l.find('=');
+                l.insert(eq == std::string::npos ? l.size() : eq, 1, "абвгдежз"[rng() % 8]);
+            }
+            w.writeLine(l);
+        }
+        w.commit();
+        return p;
+    }();
+    return path;
+}
+
+void BM_LoadDict100k(benchmark::State& state) {
+    if (!present(state, kDict100k)) return;
+    for (auto _ : state) {
+        vd::Dictionary d;
+        d.load(kDict100k, false);
+        benchmark::DoNotOptimize(d.dicItem());
+    }
+}
+BENCHMARK(BM_LoadDict100k)->Unit(benchmark::kMillisecond);
+
+void BM_Load300kLines(benchmark::State& state) {
+    if (!present(state, kDictLarge)) return;
+    const std::string& path = largeFile();
+    for (auto _ : state) {
+        vd::Dictionary d;
+        d.load(path, false);
+        benchmark::DoNotOptimize(d.dicItem());
+    }
+}
+BENCHMARK(BM_Load300kLines)->Unit(benchmark::kMillisecond);
+
+void BM_Load300kLinesMergedIntoDict100k(benchmark::State& state) {
+    if (!present(state, kDictLarge) || !present(state, kDict100k)) return;
+    const std::string& path = largeFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vd::Dictionary d = dict100k();
+        state.ResumeTiming();
+        d.load(path, true);
+        benchmark::DoNotOptimize(d.dicItem());
+    }
+}
+BENCHMARK(BM_Load300kLinesMergedIntoDict100k)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAutomatonDict100k(benchmark::State& state) {
+    if (!present(state, kDict100k)) return;
+    const vd::Dictionary& d = dict100k();
+    for (auto _ : state) {
+        vd::Applier a(d.findTexts(), d.replacementTexts(), d.findTexts().size());
+        benchmark::DoNotOptimize(a.patternCount());
+    }
+}
+BENCHMARK(BM_BuildAutomatonDict100k)->Unit(benchmark::kMillisecond);
+
+// The book's lines through the clean-up approximation only, copied as the application
+// would get them.
+void BM_BookLinesWithoutDictionary(benchmark::State& state) {
+    if (!present(state, kBook)) return;
+    const auto& lines = bookLines();
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const auto& l : lines) {
+            std::string s = cleanUp(l);
+            total += s.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_BookLinesWithoutDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_BookLinesWithDict100k(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    const auto& lines = bookLines();
+    const vd::Dictionary& d = dict100k();
+    std::string warm = "x";
+    d.obrabotka_slovarem(warm);  // the automaton is built once per load
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const auto& l : lines) {
+            std::string s = cleanUp(l);
+            const std::size_t before = s.size();
+            d.obrabotka_slovarem(s);
+            total += s.size();
+            changed += s.size() != before;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["changed_lines"] =
+        benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BookLinesWithDict100k)->Unit(benchmark::kMillisecond);
+
+// The plain walk (every pair over every line) on the first 200 lines, for comparison.
+void BM_First200LinesPlainWalkDict100k(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    const auto& lines = bookLines();
+    const vd::Dictionary& d = dict100k();
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < 200 && k < lines.size(); ++k) {
+            std::string s = lines[k];
+            for (std::size_t a = 0; a < d.findTexts().size(); ++a)
+                vocarta::text::replaceAllNoCase(s, d.findTexts()[a], d.replacementTexts()[a]);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+}
+BENCHMARK(BM_First200LinesPlainWalkDict100k)->Unit(benchmark::kMillisecond);
+
+void BM_First200LinesFastDict100k(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    const auto& lines = bookLines();
+    const vd::Dictionary& d = dict100k();
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < 200 && k < lines.size(); ++k) {
+            std::string s = lines[k];
+            d.obrabotka_slovarem(s);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+}
+BENCHMARK(BM_First200LinesFastDict100k)->Unit(benchmark::kMillisecond);
+
+// The whole text side of a conversion (text only), as "vocarta-cli prepare" runs it.
+void prepareBook(benchmark::State& state, const vd::Dictionary* d) {
+    const fs::path work = fs::temp_directory_path() / "vocarta_bench_prepare";
+    fs::create_directories(work);
+    vocarta::conversion::JobParameters p;
+    p.workFolder = work.string();
+    p.bookPath = kBook;
+    p.nazvanie = "sologub";
+    p.textOnly = true;
+    if (d) {
+        std::string warm = "x";
+        d->obrabotka_slovarem(warm);
+    }
+    for (auto _ : state) {
+        vocarta::conversion::ConversionJob job(p, d, nullptr);
+        job.setResumePath((work / "Vocarta.tmp").string());
+        auto r = job.prepare();
+        benchmark::DoNotOptimize(r.counted);
+        state.counters["chunks"] = r.chunks;
+    }
+    fs::remove_all(work);
+}
+
+void BM_PrepareBookWithoutDictionary(benchmark::State& state) {
+    if (!present(state, kBook)) return;
+    prepareBook(state, nullptr);
+}
+BENCHMARK(BM_PrepareBookWithoutDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareBookWithDict100k(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    prepareBook(state, &dict100k());
+}
+BENCHMARK(BM_PrepareBookWithDict100k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
