@@ -1,7 +1,9 @@
 #include <ostream>
 
 #include "command.h"
+#include "conversion/resume_file.h"
 #include "text/error.h"
+#include "voicing_run.h"
 
 namespace vocarta::cli {
 namespace {
@@ -9,10 +11,27 @@ namespace {
 class ContinueCommand : public Command {
 public:
     std::string name() const override { return "continue"; }
-    std::string summary() const override { return "продолжает прерванную озвучку по файлу Vocarta.tmp"; }
-    std::string usage() const override { return "vocarta-cli continue\n"; }
-    int run(const std::vector<std::string>&, std::ostream&, std::ostream&) override {
-        throw vocarta::Error("команда «continue» пока не готова");
+    std::string summary() const override {
+        return "продолжает прерванную озвучку по файлу Vocarta.tmp";
+    }
+    std::string usage() const override {
+        return "vocarta-cli continue [параметры]\n"
+               "  Озвучивает фрагменты книги с места, записанного в Vocarta.tmp (текущий\n"
+               "  каталог), до последнего. Параметры озвучки — данные здесь или по умолчанию.\n"
+               "Параметры:\n" +
+               voicingOptionsUsage();
+    }
+
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+        std::set<std::string> valueOptions, flags;
+        addVoicingOptions(valueOptions, flags);
+        Args a(args, valueOptions, flags);
+        a.requirePositional(0, "");
+        settings::Settings s = startingSettings(a);
+        conversion::JobParameters p = s.job;
+        applyVoicingOptions(a, p);
+        saveSettingsOption(a, s, p);
+        return runVoicing(a, s, p, out, err);
     }
 };
 

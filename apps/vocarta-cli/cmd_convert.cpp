@@ -1,18 +1,85 @@
+#include <filesystem>
 #include <ostream>
 
 #include "command.h"
+#include "conversion/conversion_job.h"
+#include "conversion/encoder_command.h"
+#include "job_options.h"
 #include "text/error.h"
+#include "voicing_run.h"
 
 namespace vocarta::cli {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Preparation takes seconds at most: only its problems are shown.
+class PrepareProblems : public conversion::ConversionObserver {
+public:
+    explicit PrepareProblems(std::ostream& err) : m_err(err) {}
+    void warning(const std::string& text) override { m_err << text << "\n"; }
+
+private:
+    std::ostream& m_err;
+};
 
 class ConvertCommand : public Command {
 public:
     std::string name() const override { return "convert"; }
     std::string summary() const override { return "превращает книгу в MP3-файлы"; }
-    std::string usage() const override { return "vocarta-cli convert\n"; }
-    int run(const std::vector<std::string>&, std::ostream&, std::ostream&) override {
-        throw vocarta::Error("команда «convert» пока не готова");
+    std::string usage() const override {
+        return "vocarta-cli convert КНИГА [параметры]\n"
+               "  Вся работа в текущем каталоге: книга (Windows-1251) делится на фрагменты\n"
+               "  в папке книги (рабочий каталог + название книги), каждый фрагмент\n"
+               "  озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…).\n"
+               "Параметры подготовки текста:\n" +
+               jobOptionsUsage() + "Параметры озвучки:\n" + voicingOptionsUsage();
+    }
+
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+        std::set<std::string> valueOptions, flags;
+        addJobOptions(valueOptions, flags);
+        addVoicingOptions(valueOptions, flags);
+        Args a(args, valueOptions, flags);
+        a.requirePositional(1, "файл книги");
+        if (a.positional()[0].empty()) throw UsageError("не указан файл книги");
+
+        settings::Settings s = startingSettings(a);
+        conversion::JobParameters p = s.job;
+        std::vector<std::string> dictionaries;
+        applyJobOptions(a, p, dictionaries);
+        // A settings file names the working folder and the dictionary unless options do.
+        if (a.has("--settings") && !a.has("--workdir")) p.workFolder = s.job.workFolder;
+        if (a.has("--settings") && dictionaries.empty() && !s.dictionaryPath().empty())
+            dictionaries.push_back(s.dictionaryPath());
+        applyVoicingOptions(a, p);
+        p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        saveSettingsOption(a, s, p);
+        // No text is prepared for a run that could not be voiced.
+        if (!p.textOnly) conversion::resolveEncoder(p.encoderPath);
+
+        dictionary::Dictionary dictionary;
+        loadDictionaries(dictionaries, dictionary);
+
+        PrepareProblems problems(err);
+        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+        conversion::PrepareResult r;
+        {
+            InterruptGuard guard(job.stopFlag());
+            r = job.prepare();
+        }
+        if (r.stopped) {
+            err << "Подготовка прервана; файл продолжения не менялся.\n";
+            return kExitInterrupted;
+        }
+        err << "Книга подготовлена: «" << job.state().nazvanie << "», фрагментов: " << r.chunks
+            << "\n";
+        if (!r.voicingFollows) {
+            out << "Папка книги: " << r.bookFolder << "\n"
+                << "Только текст (единым файлом): 0001.txt\n";
+            return kExitOk;
+        }
+        return runVoicing(a, s, p, out, err);
     }
 };
 
