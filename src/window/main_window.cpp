@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
@@ -252,7 +253,7 @@ settings::Settings MainWindow::currentSettings() const {
     return s;
 }
 
-void MainWindow::applySettings(const settings::Settings& s) {
+void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
     ParametersTab* P = m_parameters;
     // Drive first, then folder, then file: each step re-points the lists below it.
     m_workPicker->setDrive(q(s.workDrive));
@@ -283,7 +284,7 @@ void MainWindow::applySettings(const settings::Settings& s) {
     P->Check6->setChecked(s.job.deleteTxt);
     P->Jobs->setValue(s.job.jobs);
 
-    if (!s.dictionaryFile.empty()) loadDictionary();
+    if (reloadDictionary && !s.dictionaryFile.empty()) loadDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
     if (m_services.engine && !m_voice.empty()) {
         try {
@@ -305,13 +306,17 @@ void MainWindow::saveSettingsFile() {
     }
 }
 
-void MainWindow::loadSettingsFile() {
+std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
     settings::Settings s = currentSettings();
     const auto problems = settings::loadSettings(settings::kSettingsFileName, s);
-    for (const auto& p : problems) showStatus(q(p));
-    // A file that is not there or cannot be read changes nothing.
-    if (!QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile()) return;
-    applySettings(s);
+    // A file that is not there changes nothing; of a damaged one the good lines count.
+    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
+        applySettings(s, reloadDictionary);
+    return problems;
+}
+
+void MainWindow::loadSettingsFile() {
+    for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
 }
 
 void MainWindow::selectBook(const QString& fileName) {
@@ -453,7 +458,8 @@ void MainWindow::startConversion() {
     m_job = &job;
     try {
         const conversion::PrepareResult r = job.prepare();
-        if (r.voicingFollows && !m_stopPending) runChunkLoop(&job);
+        m_job = nullptr;
+        if (r.voicingFollows && !m_stopPending) runChunkLoop();
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -469,22 +475,43 @@ void MainWindow::continueConversion() {
     setRunControlsEnabled(false);
     m_engineErrors.stop();
     m_library->Command21->hide();
-    conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
-    m_job = &job;
-    try {
-        runChunkLoop(&job);
-    } catch (const Error& e) {
-        showStatus(q(e.what()));
-    }
-    m_job = nullptr;
+    runChunkLoop();
     m_running = false;
     setRunControlsEnabled(true);
     if (m_stopPending) finishStop();
 }
 
-void MainWindow::runChunkLoop(conversion::ConversionJob* job) {
-    (void)job;
-    showStatus(QStringLiteral("Озвучивание в этой сборке ещё не подключено"));
+void MainWindow::runChunkLoop() {
+    if (!m_services.engine || !m_services.runner) {
+        showStatus(QStringLiteral("Нет голосового движка: озвучивать нечем"));
+        return;
+    }
+    conversion::ChunkLoop loop(*m_services.engine, *m_services.runner, m_observer.get(),
+                               m_services.shutdown);
+    loop.setParameters(jobParameters());
+    // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
+    // does not use it, and a reload would drop unsaved edits of the dictionary tab.
+    loop.setSettingsSource([this](conversion::JobParameters& p) {
+        auto problems = loadSettingsInto(false);
+        p = jobParameters();
+        return problems;
+    });
+    loop.setSettingsSink([this](const conversion::JobParameters&) {
+        saveSettingsFile();
+        m_loopStopped = true;
+    });
+    m_loop = &loop;
+    try {
+        loop.run();
+    } catch (const Error& e) {
+        showStatus(q(e.what()));
+        // The loop did not run to its end: give the user the panels and the continue
+        // button back rather than a window that can only be stopped.
+        setPanelsVisible(true);
+        m_library->Command21->show();
+        m_library->Command10->show();
+    }
+    m_loop = nullptr;
 }
 
 void MainWindow::stopConversion() {
@@ -492,7 +519,7 @@ void MainWindow::stopConversion() {
         // The run records where it stands and returns; the rest happens in finishStop().
         m_stopPending = true;
         if (m_job) m_job->requestStop();
-        if (m_services.engine) m_services.engine->stop();
+        if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
         return;
     }
     finishStop();
@@ -500,7 +527,8 @@ void MainWindow::stopConversion() {
 
 void MainWindow::finishStop() {
     m_stopPending = false;
-    saveSettingsFile();
+    if (!m_loopStopped) saveSettingsFile();
+    m_loopStopped = false;
     if (m_services.engine) m_services.engine->stop();
     emit quitRequested();
 }

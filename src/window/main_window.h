@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
@@ -24,6 +26,7 @@
 class QTabWidget;
 
 namespace vocarta::conversion {
+class ChunkLoop;
 class ConversionJob;
 }
 
@@ -67,8 +70,9 @@ public:
     // The job parameters and the settings as the widgets hold them now.
     conversion::JobParameters jobParameters() const;
     settings::Settings currentSettings() const;
-    // Puts settings into the widgets, pickers cascading as a user's choice would.
-    void applySettings(const settings::Settings& s);
+    // Puts settings into the widgets, pickers cascading as a user's choice would; with
+    // `reloadDictionary` the dictionary named in them is loaded again.
+    void applySettings(const settings::Settings& s, bool reloadDictionary = true);
 
     // A line in the status box (Text18).
     void showStatus(const QString& text);
@@ -101,7 +105,8 @@ private:
     void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
     bool mergeChecked() const;
-    void runChunkLoop(conversion::ConversionJob* job);
+    void runChunkLoop();
+    std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void finishStop();
     void checkEngineError();
 
@@ -125,7 +130,9 @@ private:
 
     bool m_running = false;          // a start or continue is in progress
     bool m_stopPending = false;      // stop pressed (or window closed) during a run
-    conversion::ConversionJob* m_job = nullptr;  // the run in progress, if any
+    conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
+    conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
+    bool m_loopStopped = false;                  // the loop saved the settings on its stop
     QTimer m_engineErrors;           // picks up background failures of the test phrase
 };
 

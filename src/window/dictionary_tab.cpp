@@ -1,0 +1,579 @@
+#include "window/dictionary_tab.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "dictionary/duplicates.h"
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "window/picker.h"
+#include "window/widget_helpers.h"
+
+namespace vocarta::window {
+
+namespace vd = vocarta::dictionary;
+
+namespace {
+
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString qcp(std::string_view cp1251) { return q(text::cp1251ToUtf8(cp1251)); }
+// Widget text -> cp1251; characters the code page lacks are refused with a message.
+std::string cpOf(const QString& s, std::string_view what) {
+    return text::utf8ToCp1251Strict(s.toStdString(), what);
+}
+
+constexpr int kBlocks = 5;
+int blockAt(int k) { return vd::kFirstBlock + k; }
+
+const char* const kListNames[kBlocks] = {"List2", "List3", "List4", "List5", "List6"};
+const char* const kListTips[kBlocks] = {"Блок словаря ГЛЮКИ", "Блок словаря СЛОВОСОЧЕТАНИЯ",
+                                        "Блок словаря ИМЕНА И НАЗВАНИЯ", "ОСНОВНОЙ блок словаря",
+                                        "Блок словаря ОБЩИЕ ПРАВИЛА"};
+const char* const kCountNames[kBlocks] = {"Text21", "Text24", "Text25", "Text26", "Text27"};
+const char* const kCountTips[kBlocks] = {
+    "Количество записей в блоке ГЛЮКИ", "Количество записей в блоке СЛОВОСОЧЕТАНИЯ",
+    "Количество записей в блоке ИМЕНА И НАЗВАНИЯ", "Количество записей в ОСНОВНОМ блоке",
+    "Количество записей в блоке ОБЩИЕ ПРАВИЛА"};
+const char* const kAddNames[kBlocks] = {"Command12", "Command13", "Command14", "Command15",
+                                        "Command16"};
+const char* const kAddCaptions[kBlocks] = {" Глюки", "Словосо-четания", "Имена и назва- ния",
+                                           "Основ- ной сло- варь", "Общие правила"};
+const char* const kAddTips[kBlocks] = {"Добавить в ГЛЮКИ", "Добавить в СЛОВОСОЧЕТАНИЯ",
+                                       "Добавить в ИМЕНА И НАЗВАНИЯ", "Добавить в ОСНОВНОЙ СЛОВАРЬ",
+                                       "Добавить в ОБЩИЕ ПРАВИЛА"};
+const char* const kRowNames[vd::kRowCount] = {"Text1",  "Text7",  "Text8",  "Text9", "Text10",
+                                              "Text11", "Text12", "Text13", "Text14"};
+
+// Draws an entry with the spaces at either end as faint dots, so that "кот= ко<т" and
+// " кот= ко<т " can be told apart; the view's font is monospace so the dots take a space's room.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle* st = opt.widget ? opt.widget->style() : QApplication::style();
+        st->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+        const QRect r = st->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+
+        qsizetype lead = 0, trail = 0;
+        while (lead < text.size() && text[lead] == QLatin1Char(' ')) ++lead;
+        while (trail < text.size() - lead && text[text.size() - 1 - trail] == QLatin1Char(' '))
+            ++trail;
+        const QColor ink = (opt.state & QStyle::State_Selected)
+                               ? opt.palette.color(QPalette::HighlightedText)
+                               : opt.palette.color(QPalette::Text);
+        QColor faint = ink;
+        faint.setAlphaF(0.35f);
+        const QFontMetrics fm(opt.font);
+        int x = r.left() + 2;
+        p->save();
+        p->setFont(opt.font);
+        auto part = [&](const QString& s, const QColor& c) {
+            if (s.isEmpty()) return;
+            p->setPen(c);
+            p->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
+                        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, s);
+            x += fm.horizontalAdvance(s);
+        };
+        part(QString(lead, QChar(0x00B7)), faint);
+        part(text.mid(lead, text.size() - lead - trail), ink);
+        part(QString(trail, QChar(0x00B7)), faint);
+        p->restore();
+    }
+};
+
+QLineEdit* makeEdit(const char* name, const QString& toolTip = {}) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromUtf8(name));
+    if (!toolTip.isEmpty()) e->setToolTip(toolTip);
+    return e;
+}
+
+}  // namespace
+
+// ---- BlockListModel ----
+
+BlockListModel::BlockListModel(vd::Dictionary& dict, int block, QObject* parent)
+    : QAbstractListModel(parent), m_dict(dict), m_block(block) {
+    sync();
+}
+
+int BlockListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+QVariant BlockListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    return qcp(m_dict.block(m_block).at(static_cast<std::size_t>(index.row())));
+}
+
+void BlockListModel::sync() {
+    const auto g = m_dict.block(m_block).generation();
+    if (g == m_generation) return;
+    beginResetModel();
+    m_generation = g;
+    m_rows = static_cast<int>(std::min<std::size_t>(m_dict.block(m_block).count(), INT_MAX));
+    endResetModel();
+}
+
+// ---- DictionaryTab ----
+
+DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* engine, QWidget* parent)
+    : QWidget(parent), m_dict(dict), m_engine(engine), m_editor(dict) {
+    buildUi();
+    refreshFromDictionary();
+    // A quit during a wait leaves the nested loop; the scan must not go on with a dying window.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_quitting = true;
+        Wait(0);
+    });
+}
+
+DictionaryTab::~DictionaryTab() {
+    m_quitting = true;
+    if (m_waitLoop) m_waitLoop->quit();
+}
+
+void DictionaryTab::buildUi() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* top = new QVBoxLayout(this);
+
+    // Block lists with their count boxes and add buttons.
+    auto* blocks = new QHBoxLayout;
+    for (int k = 0; k < kBlocks; ++k) {
+        auto* col = new QVBoxLayout;
+        auto* view = new QListView;
+        view->setObjectName(QString::fromUtf8(kListNames[k]));
+        view->setToolTip(QString::fromUtf8(kListTips[k]));
+        view->setFont(mono);
+        view->setUniformItemSizes(true);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setItemDelegate(new EntryDelegate(view));
+        m_models[static_cast<std::size_t>(k)] = new BlockListModel(m_dict, blockAt(k), this);
+        view->setModel(m_models[static_cast<std::size_t>(k)]);
+        const int block = blockAt(k);
+        connect(view, &QListView::clicked, this,
+                [this, block](const QModelIndex& i) { onListClicked(block, i); });
+        lists[static_cast<std::size_t>(k)] = view;
+
+        auto* count = makeEdit(kCountNames[k], QString::fromUtf8(kCountTips[k]));
+        count->setReadOnly(true);
+        countBoxes[static_cast<std::size_t>(k)] = count;
+        auto* add = makeButton(kAddNames[k], QString::fromUtf8(kAddCaptions[k]),
+                               QString::fromUtf8(kAddTips[k]));
+        connect(add, &QPushButton::clicked, this, [this, block] { onAdd(block); });
+        addButtons[static_cast<std::size_t>(k)] = add;
+
+        col->addWidget(view, 1);
+        col->addWidget(count);
+        col->addWidget(add);
+        blocks->addLayout(col, 1);
+    }
+    top->addLayout(blocks, 1);
+
+    auto* lower = new QHBoxLayout;
+    top->addLayout(lower);
+
+    // The nine edit rows, each with its speak button; the middle one framed.
+    auto* rowsBox = new QVBoxLayout;
+    auto* grid = new QGridLayout;
+    for (int k = 0; k < vd::kRowCount; ++k) {
+        auto* speakBtn = makePictureButton(("Command" + std::to_string(25 + k)).c_str(),
+                                           "audio-volume-high", QStringLiteral("♪"), QString());
+        connect(speakBtn, &QPushButton::clicked, this, [this, k] { onSpeakRow(k); });
+        auto* row = makeEdit(kRowNames[k]);
+        row->setFont(mono);
+        row->setFrame(k == 4);
+        speakButtons[static_cast<std::size_t>(k)] = speakBtn;
+        rows[static_cast<std::size_t>(k)] = row;
+        grid->addWidget(speakBtn, k, 0);
+        grid->addWidget(row, k, 1);
+    }
+    rowsBox->addLayout(grid);
+    Command17 = makeButton("Command17", QStringLiteral("Занести исправления в словарь"),
+                           QStringLiteral("Нажмите, если Вы корректировали эти записи"));
+    connect(Command17, &QPushButton::clicked, this, [this] { onWriteBack(); });
+    rowsBox->addWidget(Command17);
+
+    // The pronunciation tester.
+    auto* tester = new QHBoxLayout;
+    Text5 = makeEdit("Text5");
+    Text5->setFont(mono);
+    Command8 = makeButton("Command8", QStringLiteral("="),
+                          QStringLiteral("Произнести стандартными средствами SAPI-4 (без "
+                                         "использования словарей)"));
+    Text6 = makeEdit("Text6");
+    Text6->setFont(mono);
+    Command5 = makeButton("Command5", QStringLiteral("Проверить "));
+    Command5->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
+    connect(Command8, &QPushButton::clicked, this, [this] { onTesterEquals(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { onTesterCheck(); });
+    tester->addWidget(Text5, 1);
+    tester->addWidget(Command8);
+    tester->addWidget(Text6, 1);
+    tester->addWidget(Command5);
+    rowsBox->addLayout(tester);
+    lower->addLayout(rowsBox, 3);
+
+    // Version, counts, saving and the tools.
+    auto* tools = new QVBoxLayout;
+    Label2 = makeLabel("Label2", QStringLiteral("Версия словаря"));
+    Text15 = makeEdit("Text15");
+    Text15->setFont(mono);
+    Text16 = makeEdit("Text16", QStringLiteral("Количество записей"));
+    Text16->setReadOnly(true);
+    Command9 = makeButton("Command9", QStringLiteral("Сохранить словарь"),
+                          QStringLiteral("Сохраняет Ваши изменения в текущем словаре"));
+    Check7 = makeCheck("Check7", QStringLiteral("Объединять словари"), false);
+    Command23 = makeButton("Command23", QStringLiteral("Удалить повторы"),
+                           QStringLiteral("Убирает повторы и пустые строчки"));
+    Command24 = makeButton("Command24", QStringLiteral("Найти разночтения"),
+                           QStringLiteral("Ишет разные правила для одного и того же слова"));
+    Command34 = makePictureButton("Command34", "edit-find", QStringLiteral("Проверка"),
+                                  QStringLiteral("Комплексная проверка словаря"));
+    connect(Command9, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(Command23, &QPushButton::clicked, this, [this] { onRemoveDuplicates(); });
+    connect(Command24, &QPushButton::clicked, this, [this] { onFindConflicts(); });
+    connect(Command34, &QPushButton::clicked, this, [this] { onComplexCheck(); });
+    auto* version = new QHBoxLayout;
+    version->addWidget(Label2);
+    version->addWidget(Text15, 1);
+    tools->addLayout(version);
+    tools->addWidget(Text16);
+    tools->addWidget(Command9);
+    tools->addWidget(Check7);
+    tools->addWidget(Command23);
+    tools->addWidget(Command24);
+    tools->addWidget(Command34);
+    tools->addStretch(1);
+    lower->addLayout(tools, 1);
+
+    // The overlap frame, hidden until the scan shows a pair.
+    Frame17 = makeGroup("Frame17", QStringLiteral("анализ наложений словаря"));
+    auto* f = new QGridLayout(Frame17);
+    Label12 = makeLabel("Label12", QStringLiteral("запись блока  "));
+    Text22 = makeEdit("Text22");
+    Text22->setFrame(false);
+    Text22->setReadOnly(true);
+    Text19 = makeEdit("Text19");
+    Text19->setFont(mono);
+    Label13 = makeLabel("Label13", QStringLiteral("перекрывается записью блока"));
+    Text23 = makeEdit("Text23");
+    Text23->setFrame(false);
+    Text23->setReadOnly(true);
+    Text20 = makeEdit("Text20");
+    Text20->setFont(mono);
+    Command36 = makePictureButton("Command36", "edit-delete", QStringLiteral("✕"),
+                                  QStringLiteral("Удалить запись!"));
+    Command37 = makePictureButton("Command37", "document-save", QStringLiteral("✓"),
+                                  QStringLiteral("Занести исправления в словарь"));
+    Command35 = makePictureButton("Command35", "edit-delete", QStringLiteral("✕"),
+                                  QStringLiteral("Удалить запись!"));
+    Command39 = makePictureButton("Command39", "document-save", QStringLiteral("✓"),
+                                  QStringLiteral("Занести исправления в словарь"));
+    Command38 = makeButton("Command38", QStringLiteral("пропустить"));
+    Command40 = makePictureButton("Command40", "media-skip-forward", QStringLiteral("»"),
+                                  QStringLiteral("пропустить блок"));
+    f->addWidget(Label12, 0, 0);
+    f->addWidget(Text22, 0, 1);
+    f->addWidget(Command40, 0, 3, Qt::AlignRight);
+    f->addWidget(Text19, 1, 0, 1, 2);
+    f->addWidget(Command36, 1, 2);
+    f->addWidget(Command37, 1, 3);
+    f->addWidget(Command38, 2, 0, 1, 4, Qt::AlignHCenter);
+    f->addWidget(Label13, 3, 0);
+    f->addWidget(Text23, 3, 1);
+    f->addWidget(Text20, 4, 0, 1, 2);
+    f->addWidget(Command35, 4, 2);
+    f->addWidget(Command39, 4, 3);
+    f->setColumnStretch(1, 1);
+    connect(Command36, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
+    connect(Command37, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
+    connect(Command35, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });
+    connect(Command39, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
+    connect(Command38, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::Skip); });
+    connect(Command40, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
+    Frame17->hide();
+    top->addWidget(Frame17);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { onTimer(); });
+}
+
+bool DictionaryTab::mergeChecked() const { return Check7->isChecked(); }
+
+void DictionaryTab::setDictionaryFolder(const QString& folder) { m_folder = folder; }
+
+QString DictionaryTab::dictionaryFolder() const {
+    if (!m_folder.isEmpty()) return m_folder;
+    if (QWidget* w = window())
+        for (Picker* p : w->findChildren<Picker*>())
+            if (p->folderList() && p->folderList()->objectName() == QLatin1String("Dir5") &&
+                !p->folder().isEmpty())
+                return p->folder();
+    if (!m_dict.digalo.empty()) return QFileInfo(q(m_dict.digalo)).absolutePath();
+    return QDir::currentPath();
+}
+
+// ---- showing ----
+
+void DictionaryTab::syncLists() {
+    for (auto* m : m_models) m->sync();
+}
+
+void DictionaryTab::showRows() {
+    for (int k = 0; k < vd::kRowCount; ++k) rows[static_cast<std::size_t>(k)]->setText(qcp(m_editor.row(k)));
+}
+
+void DictionaryTab::showCounts() {
+    for (int k = 0; k < kBlocks; ++k)
+        countBoxes[static_cast<std::size_t>(k)]->setText(QString::number(m_dict.block(blockAt(k)).count()));
+}
+
+// The record-count box while a tool runs: repainted at most every 50 ms so that a long walk
+// stays a walk and not a stream of repaints.
+void DictionaryTab::setRecordCount(long long n, bool force) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - m_lastCountPaint < 50) return;
+    m_lastCountPaint = now;
+    Text16->setText(QString::number(n));
+    Text16->repaint();
+}
+
+void DictionaryTab::refreshFromDictionary() {
+    m_editor.dictionaryLoaded();
+    syncLists();
+    Text15->setText(qcp(m_dict.version));
+    Text16->setText(QString::number(m_dict.dicItem()));
+    showCounts();
+}
+
+// Row widgets -> editor; false (with a message) when a row holds characters cp1251 lacks.
+bool DictionaryTab::pullRows() {
+    try {
+        for (int k = 0; k < vd::kRowCount; ++k)
+            m_editor.setRow(k, cpOf(rows[static_cast<std::size_t>(k)]->text(), "строка правки"));
+    } catch (const Error& e) {
+        report(q(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void DictionaryTab::speak(const std::string& cp1251) {
+    if (!m_engine) return;
+    try {
+        m_engine->setOutputToSpeaker();
+        m_engine->speak(cp1251);
+        const std::string err = m_engine->takeError();
+        if (!err.empty()) report(q(err));
+    } catch (const Error& e) {
+        report(q(e.what()));
+    }
+}
+
+// ---- the editor ----
+
+void DictionaryTab::onListClicked(int block, const QModelIndex& index) {
+    if (!index.isValid()) return;
+    m_editor.showNeighbourhood(block, static_cast<std::size_t>(index.row()));
+    if (m_editor.neighbourhoodShown() && m_editor.blok() == block) showRows();
+}
+
+void DictionaryTab::onAdd(int block) {
+    std::string w, p;
+    try {
+        w = cpOf(Text5->text(), "слово");
+        p = cpOf(Text6->text(), "произношение");
+    } catch (const Error& e) {
+        report(q(e.what()));
+        return;
+    }
+    const vd::AddResult r = m_editor.addRule(block, w, p, dictionaryFolder().toStdString());
+    if (!r.logError.empty()) report(q(r.logError));
+    syncLists();
+    showRows();
+    auto* view = lists[static_cast<std::size_t>(block - vd::kFirstBlock)];
+    view->scrollTo(view->model()->index(static_cast<int>(r.position), 0));
+    Text5->clear();
+    Text6->clear();
+    repaint();
+}
+
+void DictionaryTab::onWriteBack() {
+    if (!pullRows()) return;
+    const vd::WriteBack wb = m_editor.writeBack([this](int n) { setRecordCount(n, false); });
+    if (!wb.written) {
+        report(q(wb.message));
+        return;
+    }
+    setRecordCount(static_cast<long long>(wb.removal.total), true);
+    Command23->setText(q(wb.removal.caption()));
+    syncLists();
+    showRows();
+}
+
+void DictionaryTab::onRemoveDuplicates() {
+    const vd::DuplicateRemoval r = m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    setRecordCount(static_cast<long long>(r.total), true);
+    Command23->setText(q(r.caption()));
+    syncLists();
+}
+
+void DictionaryTab::onFindConflicts() {
+    m_editor.findConflicts();
+    showRows();
+}
+
+// ---- the complex check ----
+
+void DictionaryTab::onComplexCheck() {
+    if (m_checkRunning) {
+        // A second check inside the first one's wait would fight it over the frame.
+        report(QStringLiteral("Комплексная проверка уже идёт: ответьте на показанное наложение."));
+        return;
+    }
+    m_checkRunning = true;
+    const vd::DuplicateRemoval r = m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    setRecordCount(static_cast<long long>(r.total), true);
+    Command23->setText(q(r.caption()));
+    syncLists();
+    m_editor.findConflicts();
+    showRows();
+
+    vd::OverlapScan scan(m_dict);
+    scan.setProgress([this](long long left) { setRecordCount(left, false); });
+    m_scan = &scan;
+    while (auto ov = scan.next()) {
+        m_shown = *ov;
+        Text19->setText(qcp(ov->firstEntry));
+        Text20->setText(qcp(ov->secondEntry));
+        Text22->setText(q(vd::blockName(ov->firstBlock)));
+        Text23->setText(q(vd::blockName(ov->secondBlock)));
+        Frame17->show();
+        syncLists();
+        repaint();
+        emit overlapShown();
+        Wait(m_answerWait);
+        syncLists();
+        if (m_quitting) break;
+    }
+    m_scan = nullptr;
+    m_checkRunning = false;
+    if (m_quitting) return;
+    setRecordCount(r.examined, true);
+    showCounts();
+    repaint();
+}
+
+void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
+    std::string replacement;
+    if (a == vd::OverlapAnswer::ReplaceFirst || a == vd::OverlapAnswer::ReplaceSecond) {
+        try {
+            replacement = cpOf((a == vd::OverlapAnswer::ReplaceFirst ? Text19 : Text20)->text(), "запись");
+        } catch (const Error& e) {
+            report(q(e.what()));
+            return;  // the frame stays, so the user can correct the text
+        }
+    }
+    vd::AnswerResult res;
+    if (m_scan && m_scan->current() && waiting()) {
+        res = m_scan->answer(a, replacement);
+    } else if (m_shown) {
+        // The frame outlived its wait: only the two entries it shows may change.
+        res = vd::applyAnswerToShown(m_dict, *m_shown, a, replacement);
+        m_shown.reset();
+    }
+    if (!res.applied && !res.message.empty()) report(q(res.message));
+    Frame17->hide();
+    syncLists();
+    Wait(0);
+}
+
+void DictionaryTab::Wait(double seconds) {
+    if (seconds <= 0) {
+        m_waitInterval = 0;
+        Timer1->stop();
+        if (m_waitLoop) m_waitLoop->quit();
+        return;
+    }
+    if (m_waitLoop) return;  // one wait at a time; the scan is the only caller
+    m_waitInterval = static_cast<int>(seconds * 1000);
+    Timer1->start(m_waitInterval);
+    QEventLoop loop;
+    m_waitLoop = &loop;
+    while (m_waitInterval > 0 && !m_quitting) {
+        loop.exec();
+        // Left without Wait(0) or the timer: the application is quitting.
+        if (m_waitInterval > 0) m_quitting = true;
+    }
+    m_waitLoop = nullptr;
+    Timer1->stop();
+}
+
+void DictionaryTab::onTimer() {
+    m_waitInterval = 0;
+    if (m_waitLoop) m_waitLoop->quit();
+}
+
+// ---- saving and the tester ----
+
+void DictionaryTab::onSave() {
+    try {
+        m_dict.version = cpOf(Text15->text(), "версия словаря");
+        const std::string path = m_dict.save(dictionaryFolder().toStdString());
+        report(QStringLiteral("Словарь сохранён: %1").arg(q(path)));
+    } catch (const Error& e) {
+        report(q(e.what()));
+    }
+}
+
+void DictionaryTab::onTesterEquals() {
+    Text6->setText(Text5->text());
+    m_editor.clearRows();
+    showRows();
+    repaint();
+    try {
+        speak(cpOf(Text6->text(), "текст"));
+    } catch (const Error& e) {
+        report(q(e.what()));
+    }
+}
+
+void DictionaryTab::onTesterCheck() {
+    try {
+        speak(cpOf(Text6->text(), "текст"));
+    } catch (const Error& e) {
+        report(q(e.what()));
+    }
+}
+
+void DictionaryTab::onSpeakRow(int k) {
+    std::string row;
+    try {
+        row = cpOf(rows[static_cast<std::size_t>(k)]->text(), "строка правки");
+    } catch (const Error& e) {
+        report(q(e.what()));
+        return;
+    }
+    if (auto t = vd::Editor::spokenText(row)) speak(*t);
+}
+
+}  // namespace vocarta::window

@@ -1,0 +1,157 @@
+#pragma once
+// The "Словарь" tab: the five block lists, the nine edit rows with their speak buttons, the
+// add buttons, the clean-up tools, the complex check with its overlap frame, the version box,
+// saving, the merge switch and the pronunciation tester. The rules live in
+// dictionary/editor.h, duplicates.h and overlap_scan.h; the slots here gather widget texts,
+// make the core call and show the result.
+//
+// Usage (the main window):
+//   auto* tab = new DictionaryTab(dict, engine);
+//   connect(tab, &DictionaryTab::statusMessage, window, &MainWindow::showStatus);
+//   ... after every load:  tab->refreshFromDictionary();
+//   ... dictionary picker: tab->setDictionaryFolder(folder);   // else found by Dir5
+#include <QAbstractListModel>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "conversion/speech_engine.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/editor.h"
+#include "dictionary/overlap_scan.h"
+
+class QEventLoop;
+
+namespace vocarta::window {
+
+// One block list shown without copying: rows are read from the dictionary on demand.
+class BlockListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    BlockListModel(dictionary::Dictionary& dict, int block, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Resets the view when the block changed since the last call.
+    void sync();
+
+private:
+    dictionary::Dictionary& m_dict;
+    int m_block;
+    std::uint64_t m_generation = ~std::uint64_t{0};
+    int m_rows = 0;
+};
+
+class DictionaryTab : public QWidget {
+    Q_OBJECT
+public:
+    DictionaryTab(vocarta::dictionary::Dictionary& dict, vocarta::conversion::SpeechEngine* engine,
+                  QWidget* parent = nullptr);
+    ~DictionaryTab() override;
+
+    bool mergeChecked() const;
+    // Where new.dic and saved dictionaries go; empty: the dictionary picker's folder (Dir5),
+    // else the folder of the file last loaded, else the current directory.
+    void setDictionaryFolder(const QString& folder);
+    QString dictionaryFolder() const;
+
+    // The timed wait of the overlap scan: returns when `seconds` have passed or anything
+    // called Wait(0) (the answers do). Runs the window's events meanwhile.
+    void Wait(double seconds);
+    // How long the scan waits for an answer (60 s; tests shorten it).
+    void setAnswerWaitSeconds(double s) { m_answerWait = s; }
+    bool waiting() const { return m_waitInterval > 0; }
+
+    const dictionary::Editor& editor() const { return m_editor; }
+
+    // Widgets, by their designer names.
+    std::array<QListView*, 5> lists{};        // List2 .. List6
+    std::array<QLineEdit*, 5> countBoxes{};   // Text21, Text24 .. Text27
+    std::array<QPushButton*, 5> addButtons{}; // Command12 .. Command16
+    std::array<QLineEdit*, 9> rows{};         // Text1, Text7 .. Text14
+    std::array<QPushButton*, 9> speakButtons{};  // Command25 .. Command33
+    QPushButton* Command17 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text15 = nullptr;
+    QLineEdit* Text16 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QCheckBox* Check7 = nullptr;
+    QPushButton* Command23 = nullptr;
+    QPushButton* Command24 = nullptr;
+    QPushButton* Command34 = nullptr;
+    QGroupBox* Frame17 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLineEdit* Text22 = nullptr;
+    QLineEdit* Text19 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLineEdit* Text23 = nullptr;
+    QLineEdit* Text20 = nullptr;
+    QPushButton* Command35 = nullptr;
+    QPushButton* Command36 = nullptr;
+    QPushButton* Command37 = nullptr;
+    QPushButton* Command38 = nullptr;
+    QPushButton* Command39 = nullptr;
+    QPushButton* Command40 = nullptr;
+    QLineEdit* Text5 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QLineEdit* Text6 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+signals:
+    void statusMessage(const QString& text);
+    // The overlap frame shows a new pair and the scan waits for the answer.
+    void overlapShown();
+
+public slots:
+    // After a load: lists, version, record counts; the edit rows no longer show positions.
+    void refreshFromDictionary();
+
+private:
+    void buildUi();
+    void syncLists();
+    void showRows();
+    void showCounts();
+    void setRecordCount(long long n, bool force);
+    bool pullRows();
+    void speak(const std::string& cp1251);
+    void report(const QString& text) { emit statusMessage(text); }
+
+    void onListClicked(int block, const QModelIndex& index);
+    void onAdd(int block);
+    void onWriteBack();
+    void onRemoveDuplicates();
+    void onFindConflicts();
+    void onComplexCheck();
+    void onAnswer(dictionary::OverlapAnswer a);
+    void onSave();
+    void onTesterEquals();
+    void onTesterCheck();
+    void onSpeakRow(int k);
+    void onTimer();
+
+    dictionary::Dictionary& m_dict;
+    conversion::SpeechEngine* m_engine;
+    dictionary::Editor m_editor;
+    std::array<BlockListModel*, 5> m_models{};
+    QString m_folder;
+
+    // The complex check in progress, if any, and the pair the frame shows.
+    dictionary::OverlapScan* m_scan = nullptr;
+    std::optional<dictionary::Overlap> m_shown;
+    bool m_checkRunning = false;
+    bool m_quitting = false;
+    double m_answerWait = 60;
+    int m_waitInterval = 0;  // Timer1's interval while waiting, in milliseconds
+    QEventLoop* m_waitLoop = nullptr;
+    qint64 m_lastCountPaint = 0;
+};
+
+}  // namespace vocarta::window

@@ -1,0 +1,298 @@
+// The "Словарь" tab driven through its widgets, offscreen.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "dictionary/dictionary.h"
+#include "support/test_support.h"
+#include "window/dictionary_tab.h"
+#include "window_test_support.h"
+
+namespace vd = vocarta::dictionary;
+using vocarta::testing::child;
+using vocarta::testing::cp;
+using vocarta::testing::FakeSpeechEngine;
+using vocarta::testing::qtApp;
+using vocarta::testing::readCp1251Lines;
+using vocarta::testing::TempDir;
+using vocarta::window::DictionaryTab;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+Lines listTexts(DictionaryTab& tab, const char* name) {
+    Lines v;
+    auto* view = child<QListView>(tab, name);
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        v.push_back(view->model()->index(r, 0).data().toString().toStdString());
+    return v;
+}
+
+void clickRow(DictionaryTab& tab, const char* list, int row) {
+    auto* view = child<QListView>(tab, list);
+    const QModelIndex idx = view->model()->index(row, 0);
+    view->scrollTo(idx);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+}
+
+void click(DictionaryTab& tab, const char* button) {
+    QTest::mouseClick(child<QPushButton>(tab, button), Qt::LeftButton);
+}
+
+QString text(DictionaryTab& tab, const char* box) { return child<QLineEdit>(tab, box)->text(); }
+void setText(DictionaryTab& tab, const char* box, const char* t) {
+    child<QLineEdit>(tab, box)->setText(u(t));
+}
+
+struct Fixture {
+    Fixture(const Lines& markerLines) : tab((qtApp(), dict), &engine) {
+        std::vector<std::string> lines;
+        for (auto& l : markerLines) lines.push_back(cp(l));
+        dict.loadLines(lines, false);
+        tab.setDictionaryFolder(QString::fromStdString(dir.str()));
+        tab.refreshFromDictionary();
+        tab.resize(1200, 900);
+        tab.show();
+        QApplication::processEvents();
+    }
+    TempDir dir;
+    vd::Dictionary dict;
+    FakeSpeechEngine engine;
+    DictionaryTab tab;
+};
+
+const Lines kSample{"кот=ко<т", "кот=ко<т", "замок=за<мок", "замок=замо<к",
+                    "добрый день=добрый де<нь", "добрый=до<брый"};
+
+TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
+    Fixture f(kSample);
+    struct Btn {
+        const char* name;
+        const char* caption;
+        const char* tip;
+    };
+    const Btn buttons[] = {
+        {"Command12", " Глюки", "Добавить в ГЛЮКИ"},
+        {"Command13", "Словосо-четания", "Добавить в СЛОВОСОЧЕТАНИЯ"},
+        {"Command14", "Имена и назва- ния", "Добавить в ИМЕНА И НАЗВАНИЯ"},
+        {"Command15", "Основ- ной сло- варь", "Добавить в ОСНОВНОЙ СЛОВАРЬ"},
+        {"Command16", "Общие правила", "Добавить в ОБЩИЕ ПРАВИЛА"},
+        {"Command17", "Занести исправления в словарь", "Нажмите, если Вы корректировали эти записи"},
+        {"Command9", "Сохранить словарь", "Сохраняет Ваши изменения в текущем словаре"},
+        {"Command23", "Удалить повторы", "Убирает повторы и пустые строчки"},
+        {"Command24", "Найти разночтения", "Ишет разные правила для одного и того же слова"},
+        {"Command8", "=", "Произнести стандартными средствами SAPI-4 (без использования словарей)"},
+        {"Command5", "Проверить ", nullptr},
+        {"Command38", "пропустить", nullptr},
+        {"Command34", nullptr, "Комплексная проверка словаря"},
+        {"Command36", nullptr, "Удалить запись!"},
+        {"Command35", nullptr, "Удалить запись!"},
+        {"Command37", nullptr, "Занести исправления в словарь"},
+        {"Command39", nullptr, "Занести исправления в словарь"},
+        {"Command40", nullptr, "пропустить блок"},
+    };
+    for (auto& b : buttons) {
+        auto* w = child<QPushButton>(f.tab, b.name);
+        ASSERT_NE(w, nullptr);
+        if (b.caption) EXPECT_EQ(w->text(), u(b.caption)) << b.name;
+        if (b.tip) EXPECT_EQ(w->toolTip(), u(b.tip)) << b.name;
+    }
+    for (int k = 25; k <= 33; ++k) child<QPushButton>(f.tab, ("Command" + std::to_string(k)).c_str());
+    const std::pair<const char*, const char*> listTips[] = {
+        {"List2", "Блок словаря ГЛЮКИ"}, {"List3", "Блок словаря СЛОВОСОЧЕТАНИЯ"},
+        {"List4", "Блок словаря ИМЕНА И НАЗВАНИЯ"}, {"List5", "ОСНОВНОЙ блок словаря"},
+        {"List6", "Блок словаря ОБЩИЕ ПРАВИЛА"}};
+    for (auto& [n, t] : listTips) EXPECT_EQ(child<QListView>(f.tab, n)->toolTip(), u(t));
+    for (const char* n : {"Text1", "Text7", "Text8", "Text9", "Text10", "Text11", "Text12", "Text13",
+                          "Text14", "Text15", "Text16", "Text21", "Text24", "Text25", "Text26",
+                          "Text27", "Text22", "Text19", "Text23", "Text20", "Text5", "Text6"})
+        child<QLineEdit>(f.tab, n);
+    EXPECT_EQ(child<QLineEdit>(f.tab, "Text16")->toolTip(), u("Количество записей"));
+    EXPECT_EQ(child<QCheckBox>(f.tab, "Check7")->text(), u("Объединять словари"));
+    EXPECT_EQ(child<QLabel>(f.tab, "Label2")->text(), u("Версия словаря"));
+    EXPECT_EQ(child<QLabel>(f.tab, "Label12")->text(), u("запись блока  "));
+    EXPECT_EQ(child<QLabel>(f.tab, "Label13")->text(), u("перекрывается записью блока"));
+    EXPECT_EQ(child<QGroupBox>(f.tab, "Frame17")->title(), u("анализ наложений словаря"));
+    EXPECT_FALSE(child<QGroupBox>(f.tab, "Frame17")->isVisible());
+    EXPECT_NE(f.tab.findChild<QTimer*>(u("Timer1")), nullptr);
+    // After the load: dicItem and the block counts; entries shown with their spaces.
+    EXPECT_EQ(text(f.tab, "Text16"), u("6"));
+    EXPECT_EQ(text(f.tab, "Text24"), u("1"));
+    EXPECT_EQ(text(f.tab, "Text26"), u("5"));
+    EXPECT_EQ(listTexts(f.tab, "List3"), Lines{" добрый день = добрый де<нь "});
+    EXPECT_FALSE(child<QListView>(f.tab, "List5")->grab().isNull());  // the space markers paint
+    f.tab.Check7->setChecked(true);
+    EXPECT_TRUE(f.tab.mergeChecked());
+}
+
+// The whole editing road: add, write back, the two tools, the complex check with an answer,
+// save, reload.
+TEST(DictionaryTab, EditCheckSaveAndReload) {
+    Fixture f(kSample);
+    setText(f.tab, "Text5", "облако");
+    setText(f.tab, "Text6", "о<блако");
+    click(f.tab, "Command15");
+    EXPECT_EQ(text(f.tab, "Text10"), u(" облако= о<блако"));
+    EXPECT_TRUE(text(f.tab, "Text5").isEmpty());
+    EXPECT_TRUE(text(f.tab, "Text6").isEmpty());
+    EXPECT_EQ(readCp1251Lines(f.dir.file("new.dic")), Lines{"облако=о<блако"});
+    EXPECT_EQ(text(f.tab, "Text26"), u("5"));  // count boxes are not updated by adds
+
+    // Correct the new entry in place; the write-back's removal drops the repeated "кот" and
+    // its conflict search shows the two readings of "замок".
+    setText(f.tab, "Text10", " облако = о<блако ");
+    click(f.tab, "Command17");
+    EXPECT_EQ(listTexts(f.tab, "List5"),
+              (Lines{" добрый = до<брый ", " замок = за<мок ", " замок = замо<к ", " кот = ко<т ",
+                     " облако = о<блако "}));
+    EXPECT_EQ(f.tab.Command23->text(), u("Удалено 1 повторов"));
+    EXPECT_EQ(text(f.tab, "Text10"), u(" замок = за<мок "));
+    EXPECT_EQ(text(f.tab, "Text9"), u(" замок = замо<к "));
+    EXPECT_EQ(text(f.tab, "Text11"), u(" добрый = до<брый "));
+    EXPECT_TRUE(text(f.tab, "Text12").isEmpty());
+
+    click(f.tab, "Command23");
+    EXPECT_EQ(f.tab.Command23->text(), u("Удалено 0 повторов"));
+    EXPECT_EQ(text(f.tab, "Text16"), u("5"));
+    setText(f.tab, "Text10", "");
+    click(f.tab, "Command24");
+    EXPECT_EQ(text(f.tab, "Text10"), u(" замок = за<мок "));
+
+    // Keep one reading: empty its row and write back; nothing else conflicts.
+    setText(f.tab, "Text10", "");
+    click(f.tab, "Command17");
+    EXPECT_TRUE(text(f.tab, "Text10").isEmpty());
+    EXPECT_EQ(listTexts(f.tab, "List5").size(), 4u);
+
+    // The complex check: the word combination is overlapped by "добрый"; the scripted answer
+    // corrects the combination through Text19.
+    int shown = 0;
+    QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
+        ++shown;
+        EXPECT_TRUE(f.tab.Frame17->isVisible());
+        EXPECT_EQ(text(f.tab, "Text22"), u("Словосочетания"));
+        EXPECT_EQ(text(f.tab, "Text23"), u("Основной словарь"));
+        EXPECT_EQ(text(f.tab, "Text19"), u(" добрый день = добрый де<нь "));
+        EXPECT_EQ(text(f.tab, "Text20"), u(" добрый = до<брый "));
+        QTimer::singleShot(0, &f.tab, [&] {
+            setText(f.tab, "Text19", " добрый день = до<брый де<нь ");
+            click(f.tab, "Command37");
+        });
+    });
+    click(f.tab, "Command34");
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(f.tab.Frame17->isVisible());
+    EXPECT_FALSE(f.tab.waiting());
+    EXPECT_EQ(text(f.tab, "Text16"), u("5"));  // entries before the check's removal
+    EXPECT_EQ(text(f.tab, "Text24"), u("1"));
+    EXPECT_EQ(text(f.tab, "Text26"), u("4"));
+
+    setText(f.tab, "Text15", "00042");
+    QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+    click(f.tab, "Command9");
+    const std::string saved = f.dir.file("Vocarta_00042.dic");
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_TRUE(status[0][0].toString().contains(QString::fromStdString(saved)));
+    EXPECT_EQ(readCp1251Lines(f.dir.file("new.dic")),
+              (Lines{"облако=о<блако", "______Добавлены в Vocarta_00042______",
+                     "================================="}));
+
+    f.dict.load(saved, false);
+    f.tab.refreshFromDictionary();
+    EXPECT_EQ(listTexts(f.tab, "List3"), Lines{" добрый день = до<брый де<нь "});
+    EXPECT_EQ(listTexts(f.tab, "List5"),
+              (Lines{" добрый = до<брый ", " замок = замо<к ", " кот = ко<т ", " облако = о<блако "}));
+    EXPECT_EQ(text(f.tab, "Text15"), u("00042"));
+}
+
+TEST(DictionaryTab, WriteBackWithoutNeighbourhoodOnlyReports) {
+    Fixture f(kSample);
+    clickRow(f.tab, "List5", 2);
+    EXPECT_EQ(text(f.tab, "Text10"), u(" кот = ко<т "));
+    f.dict.loadLines({cp("кот=ко<т")}, true);  // a load (merge) ends the neighbourhood
+    f.tab.refreshFromDictionary();
+    const Lines before = listTexts(f.tab, "List5");
+    setText(f.tab, "Text10", "чужое=ч");
+    QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+    click(f.tab, "Command17");
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_TRUE(status[0][0].toString().contains(u("не занесены")));
+    EXPECT_EQ(listTexts(f.tab, "List5"), before);
+    EXPECT_EQ(text(f.tab, "Text10"), u("чужое=ч"));
+}
+
+TEST(DictionaryTab, TesterAndSpeakButtonsGoToTheLoudspeaker) {
+    Fixture f({"замок=за<мок", "кот=ко<т"});
+    clickRow(f.tab, "List5", 0);
+    setText(f.tab, "Text5", "замок");
+    f.engine.output = "/tmp/leftover.wav";
+    click(f.tab, "Command8");
+    EXPECT_EQ(text(f.tab, "Text6"), u("замок"));
+    for (const char* r : {"Text1", "Text9", "Text10", "Text14"}) EXPECT_TRUE(text(f.tab, r).isEmpty());
+    setText(f.tab, "Text6", "за<мок");
+    click(f.tab, "Command5");
+    EXPECT_EQ(text(f.tab, "Text5"), u("замок"));
+    EXPECT_EQ(f.engine.spoken, (Lines{cp("замок"), cp("за<мок")}));  // no dictionary applied
+    EXPECT_EQ(f.engine.outputs, (Lines{"", ""}));
+
+    clickRow(f.tab, "List5", 1);
+    click(f.tab, "Command29");  // Text10: " кот = ко<т "
+    EXPECT_EQ(f.engine.spoken.back(), cp(" ко<т "));
+    setText(f.tab, "Text1", "кот");
+    click(f.tab, "Command25");
+    EXPECT_EQ(f.engine.spoken.size(), 3u);  // no "=": silent
+    // The rows still stand for their positions after speaking.
+    EXPECT_TRUE(f.tab.editor().neighbourhoodShown());
+}
+
+TEST(DictionaryTab, TimeoutLeavesTheFrameAndLateAnswersTouchOnlyShownEntries) {
+    Fixture f({"добрый день=добрый де<нь", "добрый=до<брый", "*рый*=ры<й"});
+    f.tab.setAnswerWaitSeconds(0.05);
+    int shown = 0;
+    QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] { ++shown; });
+    click(f.tab, "Command34");
+    EXPECT_EQ(shown, 3);  // no answers: every overlap waited out
+    EXPECT_TRUE(f.tab.Frame17->isVisible());
+    EXPECT_EQ(text(f.tab, "Text19"), u(" добрый = до<брый "));
+    EXPECT_EQ(text(f.tab, "Text20"), u("рый=ры<й"));
+    EXPECT_EQ(text(f.tab, "Text16"), u("3"));
+
+    // The shown second entry still stands where it was: the late answer deletes it.
+    click(f.tab, "Command35");
+    EXPECT_FALSE(f.tab.Frame17->isVisible());
+    EXPECT_TRUE(listTexts(f.tab, "List6").empty());
+
+    // Again, but the shown first entry moves away before the answer: nothing changes.
+    f.dict.block(6).insertSorted(cp("рый=ры<й"));
+    click(f.tab, "Command34");
+    ASSERT_TRUE(f.tab.Frame17->isVisible());
+    f.dict.block(5).insertSorted(cp(" а = а "));  // another tool, positions move
+    f.tab.refreshFromDictionary();
+    QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+    click(f.tab, "Command36");
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_TRUE(status[0][0].toString().contains(u("не изменён")));
+    EXPECT_EQ(listTexts(f.tab, "List5"), (Lines{" а = а ", " добрый = до<брый "}));
+}
+
+TEST(DictionaryTab, SkipBlockAnswerDuringTheWait) {
+    Fixture f({"аа бб=x", "вв гг=y", "x=x", "y=y"});
+    Lines seen;
+    QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
+        seen.push_back((text(f.tab, "Text19") + u(" / ") + text(f.tab, "Text20")).toStdString());
+        const char* answer = seen.size() == 1 ? "Command40" : "Command38";
+        QTimer::singleShot(0, &f.tab, [&f, answer] { click(f.tab, answer); });
+    });
+    click(f.tab, "Command34");
+    // List3: " аа бб = x ", " вв гг = y "; List5: " x = x ", " y = y ". The first pair is
+    // skipped with its block: the combination at position 0 is then looked at against the
+    // main block only from there on.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "вв гг = y  /  y = y ");
+    EXPECT_FALSE(f.tab.waiting());
+}
+
+}  // namespace
