@@ -1,0 +1,230 @@
+// The CLI end to end with the real eSpeak NG and lame: convert, stop, continue.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "conversion/audio_duration.h"
+#include "conversion/resume_file.h"
+#include "platform/process_runner_posix.h"
+#include "support/test_support.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Short chunks so a tiny book gives several.
+const std::vector<std::string> kShort = {"--minutes", "1", "--speed", "135,135,135"};
+
+std::vector<std::string> convertArgs(const std::string& book, std::vector<std::string> more = {}) {
+    std::vector<std::string> v = {cliPath(), "convert", book};
+    v.insert(v.end(), kShort.begin(), kShort.end());
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+}
+
+// The fixture book `times` over, as <dir>/<title>.txt.
+std::string writeBook(const TempDir& d, const std::string& title, int times = 1) {
+    std::string one = readFile(fixture("convert_book.txt"));
+    std::string all;
+    for (int i = 0; i < times; ++i) all += one;
+    std::string path = d.file(title + ".txt");
+    writeFile(path, all);
+    return path;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> v;
+    for (auto& e : fs::directory_iterator(folder)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string chunkFile(const std::string& folder, int k, const std::string& ext) {
+    char n[16];
+    std::snprintf(n, sizeof n, "%04d.", k);
+    return folder + "/" + n + ext;
+}
+
+// Every MP3 decodes to a non-empty WAV with lame itself.
+void expectDecodes(const std::string& mp3) {
+    TempDir t;
+    auto r = runCommand({"lame", "--quiet", "--decode", mp3, t.file("out.wav")});
+    EXPECT_EQ(r.exitCode, 0) << mp3 << r.err;
+    EXPECT_GT(conversion::wavSeconds(t.file("out.wav")), 1.0) << mp3;
+}
+
+// An encoder that notes its pid, waits a little, then is lame.
+std::string writeSlowEncoder(const TempDir& d, const std::string& pids, double delay) {
+    std::string path = d.file("slow-lame.sh");
+    writeFile(path, "#!/bin/sh\necho $$ >> '" + pids + "'\nsleep " + std::to_string(delay) +
+                        "\nexec lame \"$@\"\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+void waitUntilGone(const std::string& pidFile) {
+    std::ifstream in(pidFile);
+    int pid;
+    while (in >> pid)
+        for (int i = 0; i < 1000 && ::kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int mp3Count(const std::string& folder) {
+    if (!fs::is_directory(folder)) return 0;
+    int n = 0;
+    for (auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".mp3";
+    return n;
+}
+
+TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    auto r = runCommand(convertArgs(book), d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string folder = d.file("Паром");
+    auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
+    ASSERT_GE(point.lastNomer, 2);
+    EXPECT_EQ(point.start, point.lastNomer);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= point.lastNomer; ++k) {
+        expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
+        expectDecodes(chunkFile(folder, k, "mp3"));
+    }
+    EXPECT_EQ(namesIn(folder), expected);
+    EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastNomer)), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Папка книги: " + folder), std::string::npos) << r.out;
+}
+
+TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    auto r = runCommand(convertArgs(book, {"--keep-wav", "--keep-txt", "--jobs", "1"}), d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string folder = d.file("Паром");
+    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+    for (int k = 1; k <= last; ++k)
+        for (const char* ext : {"txt", "wav", "mp3"})
+            EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last));
+}
+
+TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    std::string enc = writeFailingEncoder(d.str());
+    auto r = runCommand(convertArgs(book, {"--encoder", enc}), d.str());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::string folder = d.file("Паром");
+    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+    EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).start, 1);
+    for (int k = 1; k <= last; ++k) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "  %04d: ", k);
+        EXPECT_NE(r.err.find(tag), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(chunkFile(folder, k, "txt")));
+        EXPECT_TRUE(fs::exists(chunkFile(folder, k, "wav")));
+        EXPECT_FALSE(fs::exists(chunkFile(folder, k, "mp3")));
+    }
+    EXPECT_NE(r.err.find("encoder failed on purpose"), std::string::npos) << r.err;
+}
+
+TEST(Convert, TitleWithShellCharactersConverts) {
+    TempDir d;
+    const std::string title = "Паром \"и\" $(touch pwned); `touch pwned2` & 'река' | x";
+    std::string book = writeBook(d, title);
+    auto r = runCommand(convertArgs(book), d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string folder = d.file(title);
+    EXPECT_GE(mp3Count(folder), 2);
+    expectDecodes(chunkFile(folder, 1, "mp3"));
+    EXPECT_FALSE(fs::exists(d.file("pwned")));
+    EXPECT_FALSE(fs::exists(d.file("pwned2")));
+}
+
+// Killed outright in the middle of a run, then continued: every chunk an MP3.
+TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        TempDir d;
+        std::string book = writeBook(d, "Паром", 3);
+        std::string pids = d.file("pids");
+        std::string enc = writeSlowEncoder(d, pids, 0.25);
+        std::string folder = d.file("Паром");
+
+        platform::PosixProcessRunner runner;
+        std::string cmd = "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
+                          "' --minutes 1 --speed 135,135,135 --jobs " + std::to_string(jobs) +
+                          " --encoder '" + enc + "'";
+        int pid = runner.start({"/bin/sh", "-c", cmd});
+        for (int i = 0; i < 3000 && mp3Count(folder) < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(mp3Count(folder), 2);
+        ::kill(pid, SIGKILL);
+        for (int i = 0; i < 1000 && !runner.poll(pid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitUntilGone(pids);  // a killed program's encoders finish on their own
+
+        auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
+        ASSERT_GE(point.lastNomer, 4);
+        ASSERT_LT(mp3Count(folder), point.lastNomer) << "the run was not cut off";
+
+        auto r = runCommand({cliPath(), "continue"}, d.str());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> expected;
+        for (int k = 1; k <= point.lastNomer; ++k) {
+            expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
+            expectDecodes(chunkFile(folder, k, "mp3"));
+        }
+        EXPECT_EQ(namesIn(folder), expected);
+    }
+}
+
+// Ctrl-C is the stop button: the place is recorded, encoders end, exit 130.
+TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром", 3);
+    std::string pids = d.file("pids");
+    std::string enc = writeSlowEncoder(d, pids, 30);
+    std::string folder = d.file("Паром");
+
+    platform::PosixProcessRunner runner;
+    std::string cmd = "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
+                      "' --minutes 1 --speed 135,135,135 --jobs 2 --encoder '" + enc + "'";
+    int pid = runner.start({"/bin/sh", "-c", cmd});
+    for (int i = 0; i < 3000 && readFile(pids).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(readFile(pids).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGINT);
+    std::optional<int> code;
+    for (int i = 0; i < 1000 && !(code = runner.poll(pid)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 130);
+    std::ifstream in(pids);
+    int encoder;
+    while (in >> encoder) EXPECT_NE(::kill(encoder, 0), 0) << "encoder " << encoder << " still runs";
+    auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
+    EXPECT_EQ(point.start, 1);
+    EXPECT_TRUE(fs::exists(chunkFile(folder, 1, "txt")));
+    EXPECT_EQ(mp3Count(folder), 0);
+}
+
+TEST(Convert, ContinueWithoutResumeFileSaysSoAndDoesNothing) {
+    TempDir d;
+    auto r = runCommand({cliPath(), "continue"}, d.str());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Нет файла продолжения"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(d.path()));
+}
+
+}  // namespace
+}  // namespace vocarta::testing
