@@ -1,5 +1,6 @@
 #include "conversion/text_preparation.h"
 
+#include <array>
 #include <cmath>
 
 #include "text/cp1251.h"
@@ -56,55 +57,55 @@ void TextPreparation::openChunk() { m_chunk.open(m_s.w, text::LineWriter::Mode::
 
 bool TextPreparation::nextBookLine(std::string& line) { return m_book && m_book->next(line); }
 
-// Steps 1 to 10 of the clean-up table in one scan, then the one-pass "  " -> " ": a run of
-// k spaces in the intermediate text becomes ceil(k/2) spaces.
+// Step 7 (em dash -> "-") and steps 1 to 10 of the clean-up table in one scan, then the one-pass "  " -> " ": a run of
+// k spaces in the intermediate text becomes ceil(k/2) spaces. Ordinary characters take the
+// fast path; the output buffer is sized for the worst case (every character doubled).
 void TextPreparation::cleanUpPunctuation() {
+    enum : unsigned char { Plain, Space, Dash, Tilde, Drop, Mark };
+    static const auto kClass = [] {
+        std::array<unsigned char, 256> t{};
+        t[' '] = Space;
+        t['-'] = Dash;
+        t[static_cast<unsigned char>(kEmDash)] = Dash;
+        t['~'] = Tilde;
+        t['_'] = t['^'] = Drop;
+        for (unsigned char c : {',', '.', '!', '?', ':', ';'}) t[c] = Mark;
+        return t;
+    }();
+
     const std::string& s = m_s.stroka;
-    std::string& out = m_clean;
-    out.clear();
-    out.reserve(s.size() + s.size() / 4 + 8);
+    const std::size_t len = s.size();
+    if (m_clean.size() < 2 * len + 1) m_clean.resize(2 * len + 1);
+    char* const begin = m_clean.data();
+    char* o = begin;
     std::size_t spaces = 0;
     auto flushSpaces = [&] {
-        if (spaces) out.append((spaces + 1) / 2, ' ');
+        for (std::size_t k = (spaces + 1) / 2; k > 0; --k) *o++ = ' ';
         spaces = 0;
     };
-    auto emit = [&](char c) {
-        if (c == ' ') {
-            ++spaces;
-            return;
-        }
-        flushSpaces();
-        out.push_back(c);
-    };
-    const std::size_t len = s.size();
+    // Plain characters and single spaces are nearly all of a book: test them first, with
+    // plain branches rather than a jump table.
     for (std::size_t i = 0; i < len; ++i) {
-        char c = s[i];
-        switch (c) {
-            case '-':
-                if (i + 1 < len && s[i + 1] == '-') ++i;  // "--" -> "-"
-                emit('-');
-                break;
-            case '~':
-                emit('-');
-                break;
-            case '_':
-            case '^':
-                break;
-            case ',':
-            case '.':
-            case '!':
-            case '?':
-            case ':':
-            case ';':
-                emit(' ');
-                emit(c);
-                break;
-            default:
-                emit(c);
+        const char c = s[i];
+        const unsigned char cls = kClass[static_cast<unsigned char>(c)];
+        if (cls == Plain) {
+            if (spaces) flushSpaces();
+            *o++ = c;
+        } else if (cls == Space) {
+            ++spaces;
+        } else if (cls == Mark) {
+            ++spaces;  // the space put before the mark joins the run before it
+            flushSpaces();
+            *o++ = c;
+        } else if (cls != Drop) {
+            if (cls == Dash && i + 1 < len && (s[i + 1] == '-' || s[i + 1] == kEmDash))
+                ++i;  // "--" -> "-"
+            if (spaces) flushSpaces();
+            *o++ = '-';  // "-", "--", em dash and "~"
         }
     }
-    flushSpaces();
-    m_s.stroka.swap(out);
+    if (spaces) flushSpaces();
+    m_s.stroka.assign(begin, static_cast<std::size_t>(o - begin));
 }
 
 void TextPreparation::analiz() {
@@ -145,9 +146,8 @@ void TextPreparation::analiz() {
     if (!stroka.empty() && stroka.back() == ':') stroka.back() = '.';
     if (!stroka.empty() && stroka.back() == ';') stroka.back() = '.';
 
-    // 7. Em dash -> hyphen.
-    for (char& c : stroka)
-        if (c == kEmDash) c = '-';
+    // 7. Em dash -> hyphen: done inside the clean-up scan below, which treats an em dash
+    //    exactly as the hyphen it would have become here (the count does not change).
 
     // 8. Count the line as it stands now.
     const auto counted = static_cast<std::int64_t>(stroka.size());

@@ -8,6 +8,7 @@
 // Errors (a write that fails, a book that cannot be read) are thrown as vocarta::Error.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_observer.h"
 #include "conversion/conversion_state.h"
@@ -66,7 +67,7 @@ private:
     std::string m_shortLinePause, m_dotPause, m_prefix, m_tailSpacer;
     std::string m_ellipsis;   // character 133
     std::string m_next;       // scratch: the line appended while joining
-    std::string m_clean;      // scratch: the line during the punctuation clean-up
+    std::vector<char> m_clean;  // scratch: the line during the punctuation clean-up
     bool m_statusShown = false;
 };
 
