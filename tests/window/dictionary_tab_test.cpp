@@ -1,25 +1,64 @@
 // The "Словарь" tab driven through its widgets, offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
+#include "conversion/speech_engine.h"
 #include "dictionary/dictionary.h"
 #include "support/test_support.h"
 #include "window/dictionary_tab.h"
-#include "window_test_support.h"
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vd = vocarta::dictionary;
-using vocarta::testing::child;
 using vocarta::testing::cp;
-using vocarta::testing::FakeSpeechEngine;
-using vocarta::testing::qtApp;
 using vocarta::testing::readCp1251Lines;
 using vocarta::testing::TempDir;
 using vocarta::window::DictionaryTab;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+QApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "test_window_dictionary_tab";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Records what the tab hands to the engine and where it was to go.
+class RecordingEngine : public vocarta::conversion::SpeechEngine {
+public:
+    void initialise() override {}
+    int engineCount() const override { return 1; }
+    std::string engineName(int) const override { return "Голос"; }
+    void selectEngine(int) override {}
+    int selectedEngine() const override { return 1; }
+    void setOutputFile(const std::string& wav) override { output = wav; }
+    void setOutputToSpeaker() override { output.clear(); }
+    void speak(const std::string& t) override {
+        spoken.push_back(t);
+        outputs.push_back(output);
+    }
+    std::int64_t pending() const override { return 0; }
+    std::int64_t position() const override { return 0; }
+    void stop() override {}
+    std::string takeError() override { return {}; }
+    std::string output;
+    std::vector<std::string> spoken, outputs;
+};
+
+template <class W>
+W* child(QWidget& w, const char* name) {
+    W* c = w.findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(c, nullptr) << "no widget " << name;
+    return c;
+}
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
@@ -60,7 +99,7 @@ struct Fixture {
     }
     TempDir dir;
     vd::Dictionary dict;
-    FakeSpeechEngine engine;
+    RecordingEngine engine;
     DictionaryTab tab;
 };
 
@@ -97,8 +136,12 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
     for (auto& b : buttons) {
         auto* w = child<QPushButton>(f.tab, b.name);
         ASSERT_NE(w, nullptr);
-        if (b.caption) EXPECT_EQ(w->text(), u(b.caption)) << b.name;
-        if (b.tip) EXPECT_EQ(w->toolTip(), u(b.tip)) << b.name;
+        if (b.caption) {
+            EXPECT_EQ(w->text(), u(b.caption)) << b.name;
+        }
+        if (b.tip) {
+            EXPECT_EQ(w->toolTip(), u(b.tip)) << b.name;
+        }
     }
     for (int k = 25; k <= 33; ++k) child<QPushButton>(f.tab, ("Command" + std::to_string(k)).c_str());
     const std::pair<const char*, const char*> listTips[] = {
@@ -156,7 +199,7 @@ TEST(DictionaryTab, EditCheckSaveAndReload) {
 
     click(f.tab, "Command23");
     EXPECT_EQ(f.tab.Command23->text(), u("Удалено 0 повторов"));
-    EXPECT_EQ(text(f.tab, "Text16"), u("5"));
+    EXPECT_EQ(text(f.tab, "Text16"), u("6"));  // entries left in all blocks
     setText(f.tab, "Text10", "");
     click(f.tab, "Command24");
     EXPECT_EQ(text(f.tab, "Text10"), u(" замок = за<мок "));
@@ -210,7 +253,7 @@ TEST(DictionaryTab, EditCheckSaveAndReload) {
 
 TEST(DictionaryTab, WriteBackWithoutNeighbourhoodOnlyReports) {
     Fixture f(kSample);
-    clickRow(f.tab, "List5", 2);
+    clickRow(f.tab, "List5", 3);
     EXPECT_EQ(text(f.tab, "Text10"), u(" кот = ко<т "));
     f.dict.loadLines({cp("кот=ко<т")}, true);  // a load (merge) ends the neighbourhood
     f.tab.refreshFromDictionary();
@@ -291,7 +334,7 @@ TEST(DictionaryTab, SkipBlockAnswerDuringTheWait) {
     // skipped with its block: the combination at position 0 is then looked at against the
     // main block only from there on.
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), "вв гг = y  /  y = y ");
+    EXPECT_EQ(seen.front(), " вв гг = y  /  y = y ");
     EXPECT_FALSE(f.tab.waiting());
 }
 

@@ -1,0 +1,228 @@
+// Conversions run from the window: the real engine and encoder end to end, stop during a
+// run with continue afterwards, closing during a run, and the shutdown check box.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/espeak_engine.h"
+#include "platform/process_runner_posix.h"
+#include "support/fake_speech_engine.h"
+#include "support/test_support.h"
+#include "window/main_window.h"
+#include "window/picker.h"
+#include "window_test_support.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using window::MainWindow;
+
+// An encoder that copies the WAV (its next-to-last argument) to the MP3 (its last).
+std::string writeCopyEncoder(const std::string& dir) {
+    const std::string path = (fs::path(dir) / "copy-encoder").string();
+    writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
+                    "cp \"$prev\" \"$last\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// A book of `paragraphs` lines of about 200 characters each.
+void writeLongBook(const std::string& path, int paragraphs) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= paragraphs; ++k)
+        lines.push_back("Абзац " + std::to_string(k) +
+                        ". Он шёл по дороге и думал о том, как хорошо было бы вернуться домой "
+                        "до темноты, пока не начался дождь и не поднялся ветер над полем.");
+    writeCp1251Lines(path, lines);
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest() : cwd(dir.path()) {
+        qtApp();
+        fs::create_directories(lib.path());
+        fs::create_directories(work.path());
+    }
+
+    std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
+        auto w = std::make_unique<MainWindow>(window::WindowServices{e, &runner, &shutdown});
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    // Library, working folder, encoder and short chunks; the settings saved, as the chunk
+    // loop runs with the saved settings.
+    void prepareWindow(MainWindow& w, const QString& book, const std::string& encoderDir,
+                       const QString& encoder) {
+        w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+        w.workPicker()->setFolder(QString::fromStdString(work.str()));
+        if (!encoder.isEmpty()) {
+            w.encoderPicker()->setFolder(QString::fromStdString(encoderDir));
+            ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), encoder));
+        }
+        child<QSlider>(w, "Slider1")->setValue(1);
+        for (const char* s : {"Slider2", "Slider3", "Slider7"}) child<QSlider>(w, s)->setValue(135);
+        ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), book));
+        QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
+        w.tabs()->setCurrentIndex(0);  // the user follows the run on "Библиотека"
+    }
+    QString lastStatusLine(MainWindow& w) {
+        const QStringList lines =
+            child<QPlainTextEdit>(w, "Text18")->toPlainText().split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.back();
+    }
+    void expectPanelsShown(MainWindow& w, bool shown) {
+        for (const char* name : {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2", "Frame7",
+                                 "Frame3", "Frame8", "Frame5", "Frame6"})
+            EXPECT_EQ(child<QWidget>(w, name)->isHidden(), !shown) << name;
+    }
+    std::vector<std::string> filesWith(const fs::path& folder, const std::string& ext) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ext) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir, lib, work, tools;
+    ScopedCwd cwd;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+};
+
+TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
+    if (runCommand({"sh", "-c", "command -v lame"}).exitCode != 0) GTEST_SKIP() << "no lame";
+    writeCp1251Lines(lib.file("Сказка.txt"),
+                     {"Жил-был кот.", "— Где ты был? — спросила кошка.", "Кот молчал."});
+    platform::EspeakEngine engine;
+    auto w = makeWindow(&engine);
+    prepareWindow(*w, QStringLiteral("Сказка.txt"), {}, {});  // lame from PATH
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+
+    const fs::path book = work.path() / "Сказка";
+    EXPECT_EQ(filesWith(book, ".mp3"), std::vector<std::string>{"0001.mp3"});
+    EXPECT_GT(fs::file_size(book / "0001.mp3"), 1000u);
+    EXPECT_TRUE(filesWith(book, ".wav").empty());  // "Удалять WAV"
+    EXPECT_TRUE(filesWith(book, ".txt").empty());  // "Удалять TXT"
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    expectPanelsShown(*w, true);
+    EXPECT_TRUE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_FALSE(w->runInProgress());
+    EXPECT_EQ(shutdown.calls, 0);
+}
+
+TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
+    writeLongBook(lib.file("Роман.txt"), 30);
+    const std::string encoder = writeCopyEncoder(tools.str());
+    const fs::path book = work.path() / "Роман";
+    int chunks = 0;
+    {
+        FakeSpeechEngine engine;
+        engine.pollsPerText = 20;
+        auto w = makeWindow(&engine);
+        child<QSpinBox>(*w, "Jobs")->setValue(1);
+        prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+        QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+        bool stopShown = false;
+        engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+            if (s.wav.find("0003.wav") == std::string::npos) return;
+            // The user presses stop while chunk 3 is spoken.
+            QTimer::singleShot(0, [&] {
+                QPushButton* stop = child<QPushButton>(*w, "Command10");
+                stopShown = stop->isVisible();
+                QTest::mouseClick(stop, Qt::LeftButton);
+            });
+        };
+        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        EXPECT_TRUE(stopShown);
+        EXPECT_EQ(quit.count(), 1);
+        const auto resume = readCp1251Lines("Vocarta.tmp");
+        ASSERT_EQ(resume.size(), 4u);
+        EXPECT_EQ(resume[0], "3");
+        chunks = std::stoi(resume[1]);
+        EXPECT_GT(chunks, 3);
+        EXPECT_EQ(resume[3], "Роман");
+        EXPECT_EQ(filesWith(book, ".mp3"), (std::vector<std::string>{"0001.mp3", "0002.mp3"}));
+        EXPECT_TRUE(fs::exists(book / "0003.txt"));  // the unfinished chunk keeps its text
+        EXPECT_TRUE(fs::exists("Vocarta.ini"));
+    }
+
+    // The program is started again; continue voices chunk 3 to the end.
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    bool startBlocked = false;
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken&) {
+        // While a continued run goes on, no second run can be started.
+        startBlocked = !child<QPushButton>(*w, "Command1")->isEnabled() &&
+                       !child<QPushButton>(*w, "Command21")->isEnabled();
+        w->startConversion();
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    EXPECT_TRUE(startBlocked);
+    EXPECT_EQ(engine.spoken.size(), static_cast<std::size_t>(chunks - 2));
+    EXPECT_EQ(filesWith(book, ".mp3").size(), static_cast<std::size_t>(chunks));
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], std::to_string(chunks));
+    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_EQ(shutdown.calls, 0);
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
+    writeLongBook(lib.file("Роман.txt"), 20);
+    const std::string encoder = writeCopyEncoder(tools.str());
+    FakeSpeechEngine engine;
+    engine.pollsPerText = 20;
+    auto w = makeWindow(&engine);
+    child<QSpinBox>(*w, "Jobs")->setValue(1);
+    prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+        if (s.wav.find("0002.wav") != std::string::npos) QTimer::singleShot(0, [&] { w->close(); });
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], "2");
+    EXPECT_EQ(engine.spoken.size(), 2u);
+    EXPECT_TRUE(fs::exists(work.path() / "Роман" / "0002.txt"));
+}
+
+TEST_F(RunTest, ShutdownCheckBoxCallsTheShutdownAtTheEnd) {
+    writeLongBook(lib.file("Рассказ.txt"), 3);
+    const std::string encoder = writeCopyEncoder(tools.str());
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    child<QCheckBox>(*w, "Check3")->setChecked(true);
+    child<QCheckBox>(*w, "Check1")->setChecked(true);
+    prepareWindow(*w, QStringLiteral("Рассказ.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    EXPECT_EQ(shutdown.calls, 1);
+    EXPECT_TRUE(w->isMinimized());  // minimised at the start, not restored at the end
+}
+
+TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    EXPECT_TRUE(engine.spoken.empty());
+    EXPECT_TRUE(child<QPlainTextEdit>(*w, "Text18")->toPlainText().contains(
+        QStringLiteral("Vocarta.tmp")))
+        << child<QPlainTextEdit>(*w, "Text18")->toPlainText().toStdString();
+    EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_FALSE(w->runInProgress());
+}
+
+}  // namespace
+}  // namespace vocarta::testing
