@@ -169,7 +169,7 @@ Settings defaultSettings(const std::string& currentDir) {
             case Kind::Folder: r.text(s) = dir; break;
             case Kind::FileName: r.text(s).clear(); break;
             case Kind::Text: r.text(s) = conversion::kDefaultEncoderOptions; break;
-            case Kind::Voice: r.text(s) = "0"; break;
+            case Kind::Voice: r.text(s).assign(1, '0'); break;
             case Kind::Number: r.number(s) = r.meta.defaultValue; break;
             case Kind::Check: r.check(s) = r.meta.defaultValue != 0; break;
         }
@@ -275,7 +275,7 @@ void saveSettings(const std::string& path, const Settings& given) {
                 value = text::utf8ToCp1251Strict(r.text(s), "Настройки не сохранены, " + where);
                 break;
             case Kind::Number: value = std::to_string(r.number(s)); break;
-            case Kind::Check: value = r.check(s) ? "1" : "0"; break;
+            case Kind::Check: value.assign(1, r.check(s) ? '1' : '0'); break;
         }
         if (r.meta.kind == Kind::Drive || r.meta.kind == Kind::Folder ||
             r.meta.kind == Kind::FileName || r.meta.kind == Kind::Text) {
