@@ -218,6 +218,57 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
     EXPECT_EQ(mp3Count(folder), 0);
 }
 
+// --save-settings writes the parameters; --settings brings them back under the options.
+TEST(Convert, SettingsFileOptions) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
+                         "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
+                         "--save-settings", d.file("my.ini")},
+                        d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = readCp1251Lines(d.file("my.ini"));
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[1], "Рабочий каталог =" + d.str());
+    EXPECT_EQ(lines[8], "Параметры Lame = -V 5 ");
+    EXPECT_EQ(lines[11], "Размер кусочков =7");
+    EXPECT_EQ(lines[20], "Единым файлом =1");
+    EXPECT_EQ(lines[24], "Удалять WAV =0");
+    EXPECT_EQ(lines[26], "Потоков кодировщика =3");
+
+    // Loaded again with one option on top, and saved once more.
+    r = runCommand({cliPath(), "convert", book, "--settings", d.file("my.ini"), "--minutes", "9",
+                    "--save-settings", d.file("again.ini")},
+                   d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto again = readCp1251Lines(d.file("again.ini"));
+    ASSERT_EQ(again.size(), 27u);
+    EXPECT_EQ(again[8], lines[8]);
+    EXPECT_EQ(again[11], "Размер кусочков =9");
+    EXPECT_EQ(again[20], "Единым файлом =1");
+
+    // A broken settings file is an error naming its line; nothing is prepared.
+    lines[12] = "Скорость речи повествования =999";
+    writeCp1251Lines(d.file("bad.ini"), lines);
+    fs::remove_all(d.file("Паром"));
+    r = runCommand({cliPath(), "convert", book, "--settings", d.file("bad.ini")}, d.str());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("строка 13"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d.file("Паром")));
+}
+
+TEST(Convert, UsageErrorsNameTheOption) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    auto r = runCommand({cliPath(), "convert", book, "--jobs", "0"}, d.str());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--jobs"), std::string::npos) << r.err;
+    r = runCommand({cliPath(), "convert", book, "--encoder", d.file("нет-такого")}, d.str());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("MP3-кодировщик"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d.file("Паром")));  // nothing prepared for a run that cannot encode
+}
+
 TEST(Convert, ContinueWithoutResumeFileSaysSoAndDoesNothing) {
     TempDir d;
     auto r = runCommand({cliPath(), "continue"}, d.str());
