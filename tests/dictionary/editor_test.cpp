@@ -97,7 +97,9 @@ TEST(Editor, AddRuleEachBlockWithItsLogLine) {
         EXPECT_EQ(ed.i(), r.position);
         EXPECT_EQ(d.dicItem(), pairs);
         // Sorted place: the entry before it sorts before it.
-        if (r.position > 0) EXPECT_EQ(ed.row(5), d.block(c.block).at(r.position - 1));
+        if (r.position > 0) {
+            EXPECT_EQ(ed.row(5), d.block(c.block).at(r.position - 1));
+        }
     }
 }
 
