@@ -6,9 +6,12 @@
 // looks for the lowest-numbered pair after the last one applied that occurs in the line,
 // applies it, and goes on from there. Occurrences are found with one multi-pattern
 // (Aho-Corasick) automaton over the case-folded find texts; pairs with "$" (case distinct)
-// are checked against the unfolded line. After a pair is applied only the text around its
-// insertions can hold new occurrences, so only that text is scanned again; occurrences
-// found earlier are checked again before they are used.
+// are checked against the unfolded line. Every occurrence found is kept with its position,
+// in pair order. After a pair is applied, positions behind its replacements move by the
+// change in length, and only the text from each replacement on is scanned again, until the
+// automaton is back in the state it had there before (the text beyond then yields the same
+// occurrences as before). Occurrences are checked again against the line before they are
+// used, since a replacement may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
 // to right without overlap, inserted text not searched again by the same pair.
@@ -31,27 +34,35 @@ private:
         std::string q;       // find text, "$" removed for case-distinct pairs
         std::string folded;  // q case-folded, the automaton's key
         std::string repl;
+        std::string replFolded;
         bool exact = false;  // find text held "$"
     };
-    // Pushes every pair index >= minIndex occurring in [lo, hi) of the line.
-    void scan(const std::string& line, const std::string& folded, std::size_t lo, std::size_t hi,
-              std::uint32_t minIndex, std::vector<std::uint32_t>& out) const;
+    // One automaton node: its children (bytes and targets, sorted by byte), the pattern
+    // indices ending here (ascending), the failure link, the next node on the failure chain
+    // that ends a pattern (0 = none), its depth, and its full transition table if it has one.
+    struct Node {
+        std::uint32_t child = 0, nchild = 0;
+        std::uint32_t pat = 0, npat = 0;
+        std::uint32_t fail = 0, out = 0;
+        std::uint32_t depth = 0;
+        std::int32_t dense = -1;
+    };
+    struct Scratch;
+
     std::uint32_t step(std::uint32_t state, unsigned char c) const;
+    std::uint32_t stepSparse(std::uint32_t state, unsigned char c) const;
+    // Pushes (pair index << 32 | start) for every pair index >= minIndex that ends at
+    // position i in state `state`.
+    void report(const std::string& line, std::uint32_t state, std::size_t i,
+                std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
 
     std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
     std::size_t m_maxLen = 0;
-
-    // The automaton: children in one sorted array per node, failure links, the next node
-    // on the failure chain that ends a pattern, and the pattern indices ending at a node.
-    std::vector<std::uint32_t> m_childBegin;  // per node, into m_childByte/m_childNode
-    std::vector<unsigned char> m_childByte;
-    std::vector<std::uint32_t> m_childNode;
-    std::vector<std::uint32_t> m_fail;
-    std::vector<std::uint32_t> m_out;  // node whose patterns to report next, 0 = none
-    std::vector<std::uint32_t> m_depth;
-    std::vector<std::uint32_t> m_patBegin;  // per node, into m_patIndex (ascending)
+    std::vector<Node> m_nodes;
+    std::vector<unsigned char> m_edgeByte;
+    std::vector<std::uint32_t> m_edgeNode;
     std::vector<std::uint32_t> m_patIndex;
-    std::uint32_t m_root[256] = {};  // full transition table of the root
+    std::vector<std::uint32_t> m_dense;  // 256 transitions per dense node
 };
 
 }  // namespace vocarta::dictionary
