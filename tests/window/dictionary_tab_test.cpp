@@ -27,7 +27,10 @@ QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "test_window_dictionary_tab";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
