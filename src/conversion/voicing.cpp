@@ -151,6 +151,11 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.log = (tmp / ("vocarta-encoder-" + std::to_string(::getpid()) + "-" + s.n + ".log")).string();
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
+    e.line = cmd.line;
+    if (std::FILE* f = std::fopen(e.log.c_str(), "wb")) {
+        std::fprintf(f, "%s\n", cmd.line.c_str());
+        std::fclose(f);
+    }
     e.started = Clock::now();
     e.pid = m_runner.start(cmd.argv, e.log);
     return e;
@@ -163,7 +168,8 @@ ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
     removeFileIfPresent(e.log);
     if (exitCode != 0)
         return failed("кодировщик завершился с кодом " + std::to_string(exitCode) +
-                      (why.empty() ? std::string() : ": " + why));
+                      (why.empty() || why == e.line ? std::string() : ": " + why) +
+                      " (команда: " + e.line + ")");
     if (!nonEmptyFile(e.mp3)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
     // Only now is the MP3 the chunk's one copy; the text and WAV may go.
     if (params.deleteTxt && !removeFileIfPresent(e.w) && m_observer)

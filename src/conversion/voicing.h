@@ -44,6 +44,7 @@ struct RunningEncoder {
     int chunk = 0;
     int pid = 0;
     std::string w, wav, mp3;  // the chunk's files
+    std::string line;         // `Lame`, as shown
     std::string log;          // the encoder's output, read when it fails
     double audioSeconds = -1;
     std::chrono::steady_clock::time_point started;

@@ -249,6 +249,14 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     return problems;
 }
 
+std::vector<std::string> loadJobParameters(const std::string& path, JobParameters& p) {
+    Settings s = defaultSettings();
+    s.job = p;
+    auto problems = loadSettings(path, s);
+    p = s.job;
+    return problems;
+}
+
 void saveSettings(const std::string& path, const Settings& given) {
     Settings s = given;
     s.encoderFolder = encoderFolderOf(given);

@@ -51,6 +51,10 @@ Settings defaultSettings(const std::string& currentDir = {});
 // job.encoderPath follows the encoder folder and file (empty when no file is named).
 std::vector<std::string> loadSettings(const std::string& path, Settings& s);
 
+// The chunk loop's settings load for the window: `p` takes the file's values (the book
+// and the other fields the file does not hold stay). Returns the problems as loadSettings.
+std::vector<std::string> loadJobParameters(const std::string& path, conversion::JobParameters& p);
+
 // Writes the 27 lines atomically. The encoder folder and file come from job.encoderPath
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
 void saveSettings(const std::string& path, const Settings& s);

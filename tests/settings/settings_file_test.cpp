@@ -262,3 +262,27 @@ TEST(SettingsFile, MountPointHoldsTheFolder) {
 
 }  // namespace
 }  // namespace vocarta::settings
+
+namespace vocarta::settings {
+namespace {
+
+TEST(SettingsFile, LoadJobParametersKeepsWhatTheFileDoesNotHold) {
+    testing::TempDir d;
+    Settings s = defaultSettings(d.str());
+    s.job.chunkMinutes = 3;
+    s.encoderFolder = "/usr/bin";
+    s.encoderFile = "lame";
+    saveSettings(d.file("Vocarta.ini"), s);
+    conversion::JobParameters p;
+    p.bookPath = "/книги/Война.txt";
+    p.nazvanie = "Война";
+    EXPECT_TRUE(loadJobParameters(d.file("Vocarta.ini"), p).empty());
+    EXPECT_EQ(p.chunkMinutes, 3);
+    EXPECT_EQ(p.encoderPath, "/usr/bin/lame");
+    EXPECT_EQ(p.bookPath, "/книги/Война.txt");
+    EXPECT_EQ(p.nazvanie, "Война");
+    EXPECT_FALSE(loadJobParameters(d.file("none.ini"), p).empty());
+}
+
+}  // namespace
+}  // namespace vocarta::settings
