@@ -51,11 +51,13 @@ public:
         dictionary::Dictionary dictionary;
         loadDictionaries(dictionaries, dictionary);
 
+        WorkFolder workFolder(p.workFolder);
         PrepareObserver observer(err);
         conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary,
                                       &observer);
         InterruptGuard guard(job.stopFlag());
         conversion::PrepareResult r = job.prepare();
+        workFolder.keep();
         if (r.stopped) {
             err << "Подготовка прервана: записано фрагментов — " << r.chunks
                 << "; файл продолжения не менялся.\n";

@@ -39,12 +39,6 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
     if (auto w = a.value("--workdir")) {
         if (w->empty()) throw UsageError("--workdir: не указан каталог");
         p.workFolder = fs::absolute(*w).lexically_normal().string();
-        // A working folder named on the command line is made when missing, as `mkdir -p`.
-        std::error_code ec;
-        if (!fs::is_directory(p.workFolder, ec) && !fs::create_directories(p.workFolder, ec) &&
-            !fs::is_directory(p.workFolder, ec))
-            throw vocarta::Error("Не удалось создать рабочий каталог «" + p.workFolder +
-                                 "»: " + ec.message());
     } else {
         p.workFolder = fs::current_path().string();
     }
@@ -67,6 +61,38 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
                                   conv::kPauseRange.max);
     if (a.flag("--no-trim-tails")) p.trimTails = false;
     if (a.flag("--single-file")) p.textOnly = true;
+}
+
+WorkFolder::WorkFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p(path);
+    if (!p.has_filename()) p = p.parent_path();  // "dir/" names "dir"
+    std::vector<fs::path> missing;
+    for (fs::path q = p; !q.empty() && !fs::exists(q, ec); q = q.parent_path()) {
+        missing.push_back(q);
+        if (q == q.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && !fs::is_directory(*it)) {
+            std::string why = ec.message();
+            removeMade();
+            throw vocarta::Error("Не удалось создать рабочий каталог «" + path + "»: " + why);
+        }
+        m_made.push_back(it->string());
+    }
+    if (!fs::is_directory(p, ec))
+        throw vocarta::Error("Рабочий каталог «" + path + "» — не каталог");
+}
+
+WorkFolder::~WorkFolder() { removeMade(); }
+
+void WorkFolder::removeMade() {
+    // Only empty folders go: remove() refuses the others.
+    std::error_code ec;
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        if (!m_keep) std::filesystem::remove(*it, ec);
+    m_made.clear();
 }
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {

@@ -28,6 +28,23 @@ void applyJobOptions(const Args& args, conversion::JobParameters& p,
 // merged into it. Throws vocarta::Error when one cannot be read.
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d);
 
+// Makes the working folder named on the command line when it is missing (as `mkdir -p`).
+// Unless keep() is called, the folders it made are taken away again when they are still
+// empty, so a refused run leaves nothing behind.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& path);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    void keep() { m_keep = true; }
+
+private:
+    void removeMade();
+    std::vector<std::string> m_made;
+    bool m_keep = false;
+};
+
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop
 // between two steps and record where it stood; a second one ends the program as usual.
 class InterruptGuard {

@@ -43,7 +43,6 @@ void createBookFolder(const std::string& dest, const std::string& folder) {
 PrepareResult ConversionJob::prepare() {
     const JobParameters& p = m_params;
     ConversionState& s = m_state;
-    m_stop.store(false);
 
     // Everything that can refuse the job is checked before the window changes its layout
     // and before anything is written.

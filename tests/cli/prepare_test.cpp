@@ -133,7 +133,11 @@ TEST(PrepareCommand, FailuresExitOneAndWriteNothing) {
     writeFile(t.file("file"), "x");
     CliResult w = prepare({"b.txt", "--workdir", "file"});
     EXPECT_EQ(w.code, 1);
-    EXPECT_NE(w.err.find("рабочий каталог"), std::string::npos) << w.err;
+    EXPECT_NE(w.err.find("— не каталог"), std::string::npos) << w.err;
+    // A working folder made for a run that was then refused is taken away again.
+    CliResult m = prepare({"нет.txt", "--workdir", "new/deeper"});
+    EXPECT_EQ(m.code, 1);
+    EXPECT_FALSE(fs::exists(t.file("new")));
     EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));
     EXPECT_FALSE(fs::exists(t.file("b")));
 }

@@ -261,9 +261,6 @@ TEST(ConversionJob, StopBetweenLinesLeavesNoResumeFile) {
     EXPECT_EQ(readFile(s.resume()), "keep");
     auto lines = readCp1251Lines(s.chunk("0001"));
     EXPECT_EQ(lines.size(), 9u);  // one pump shows chunk 0001, then one per line
-    // A new prepare starts afresh.
-    obs.onPump = nullptr;
-    EXPECT_FALSE(job.prepare().stopped);
 }
 
 TEST(ConversionJob, CorpusChunksTrackTheBudget) {
@@ -299,4 +296,20 @@ TEST(ConversionJob, CorpusChunksTrackTheBudget) {
             EXPECT_EQ(readCp1251Lines(s.resume())[1], std::to_string(r.chunks));
         }
     }
+}
+
+TEST(ConversionJob, WriteFailureMidwayIsReportedAndGivesThePanelsBack) {
+    JobSetup s;
+    s.p.chunkMinutes = 1;
+    s.p.narrationSpeed = s.p.speechSpeed = s.p.authorSpeed = 135;
+    writeCp1251Lines(s.p.bookPath, manyLines(60));
+    fs::create_directories(s.chunk("0002"));  // a folder where chunk 2 should go
+    writeFile(s.resume(), "keep");
+    RecordingObserver obs;
+    ConversionJob job(s.p, nullptr, &obs);
+    job.setResumePath(s.resume());
+    EXPECT_THROW(job.prepare(), vocarta::Error);
+    EXPECT_EQ(readFile(s.resume()), "keep");
+    ASSERT_GE(obs.events.size(), 3u);
+    EXPECT_EQ(obs.events[obs.events.size() - 3], "panels: 1");
 }

@@ -97,11 +97,9 @@ TEST(Analiz, WorkedExamples) {
          69,
          kPrefix + "Длинная строка , которая заканчивается переносом слова и продолжается ."},
         {{"Он сказал:"}, 10, kPrefix + "Он сказал ."},
-        {{"\x97 Пойдём домой, \x97 и улыбнулся."}, 30, ""},
+        // The written form is what dialogi makes of the line handed to it.
+        {{"— Пойдём домой, — и улыбнулся."}, 30, dialogMarkup("- Пойдём домой , - и улыбнулся .")},
     };
-    // The em dash must be the cp1251 byte 151, which has no single UTF-8 spelling here.
-    cases[5].book[0] = "— Пойдём домой, — и улыбнулся.";
-    cases[5].written = dialogMarkup("- Пойдём домой , - и улыбнулся .");
     for (auto& c : cases) {
         Harness h;
         Prepared r = h.run(c.book);
@@ -178,11 +176,9 @@ TEST(Analiz, PunctuationCleanUp) {
         // Em dashes become hyphens before "--" is reduced.
         {"Тире——двойное и тире-—смешанное, тире—~тильда и ещё слова.",
          "Тире-двойное и тире-смешанное , тире--тильда и ещё слова ."},
-        {"Многоточие из точек... и символ\x85 и ещё немного слов тут.", ""},
+        {"Многоточие из точек... и символ… и ещё немного слов тут.",
+         "Многоточие из точек  . \\pau=500\\. . и символ . \\pau=500\\. и ещё немного слов тут ."},
     };
-    cases[5].line = "Многоточие из точек... и символ… и ещё немного слов тут.";
-    cases[5].written =
-        "Многоточие из точек  . \\pau=500\\. . и символ . \\pau=500\\. и ещё немного слов тут .";
     for (auto& c : cases) {
         Harness h;
         Prepared r = h.run({c.line});
