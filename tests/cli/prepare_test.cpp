@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
 #include "vocarta-cli/command.h"
+#include "vocarta-cli/job_options.h"
 #include "conversion/conversion_state.h"
 #include "support/test_support.h"
 
@@ -166,4 +169,19 @@ TEST(PrepareCommand, CorpusBook) {
         t.file("sologub_tyazhelye_sny/" + vocarta::conversion::chunkName(chunks) + ".txt")));
     EXPECT_FALSE(fs::exists(
         t.file("sologub_tyazhelye_sny/" + vocarta::conversion::chunkName(chunks + 1) + ".txt")));
+}
+
+TEST(InterruptGuard, FirstInterruptOnlySetsTheFlag) {
+    std::atomic<bool> flag{false};
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    {
+        vocarta::cli::InterruptGuard guard(flag);
+        std::raise(SIGINT);
+        EXPECT_TRUE(flag.load());
+    }
+    // The previous handling is back once the guard is gone.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
