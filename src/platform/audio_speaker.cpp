@@ -12,9 +12,16 @@ SpeakerOutput::SpeakerOutput(int sampleRate) {
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = static_cast<uint32_t>(sampleRate);
     spec.channels = 1;
+    // A short buffer keeps the speaking position close to what is heard.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(250000, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
     int err = 0;
     m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &spec, nullptr,
-                         nullptr, &err);
+                         &attr, &err);
     if (!m_pa)
         throw Error(std::string("Не удалось вывести звук: нет связи со звуковым сервером (") +
                     pa_strerror(err) + ")");
@@ -40,6 +47,15 @@ void SpeakerOutput::drain() {
     if (pa_simple_drain(m_pa, &err) < 0)
         throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
                     pa_strerror(err) + ")");
+}
+
+unsigned long long SpeakerOutput::latencyUs() {
+    int err = 0;
+    pa_usec_t us = pa_simple_get_latency(m_pa, &err);
+    if (us == static_cast<pa_usec_t>(-1))
+        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
+                    pa_strerror(err) + ")");
+    return us;
 }
 
 }  // namespace vocarta::platform

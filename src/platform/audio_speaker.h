@@ -18,6 +18,8 @@ public:
 
     void write(const short* samples, std::size_t count);  // blocks at playing speed
     void drain();                                          // waits until all is heard
+    // Microseconds of sound written but not yet heard.
+    unsigned long long latencyUs();
 
 private:
     pa_simple* m_pa = nullptr;

@@ -62,6 +62,22 @@ struct PitchCurve {
     }
 };
 
+// eSpeak is initialised once per process and stays so: eSpeak NG 1.51 hangs in
+// espeak_Terminate after a second espeak_Initialize. The engine objects take turns
+// owning it (one at a time); the private data folder goes at process exit.
+struct Runtime {
+    bool started = false;
+    int sampleRate = 22050;
+    std::unique_ptr<EspeakDataDir> dataDir;
+    std::vector<Voice> voices;
+    std::map<std::string, PitchCurve> curves;
+};
+
+Runtime& runtime() {
+    static Runtime r;
+    return r;
+}
+
 // Where the samples of one eSpeak call go; reached through eSpeak's user_data.
 class Sink {
 public:
@@ -121,8 +137,7 @@ struct EspeakEngine::Impl {
     // --- worker only ---
     std::thread worker;
     int sampleRate = 22050;
-    std::unique_ptr<EspeakDataDir> dataDir;
-    std::map<std::string, PitchCurve> curves;
+    std::map<std::string, PitchCurve>& curves = runtime().curves;
     std::string currentVoice;
     int currentRate = kDefaultRate;
     int currentPitch = kDefaultPitch;
@@ -139,7 +154,6 @@ struct EspeakEngine::Impl {
                 return;
             }
             run();
-            espeak_Terminate();
         });
         try {
             readyFuture.get();
@@ -162,6 +176,17 @@ struct EspeakEngine::Impl {
 
     // ---------- start-up (worker) ----------
     void initialiseEspeak() {
+        Runtime& rt = runtime();
+        if (!rt.started) startEspeak(rt);
+        espeak_SetSynthCallback(synthCallback);
+        sampleRate = rt.sampleRate;
+        voices = rt.voices;
+        currentVoice.clear();
+        useVoice(voices.front().espeak);
+    }
+
+    void startEspeak(Runtime& rt) {
+        std::unique_ptr<EspeakDataDir>& dataDir = rt.dataDir;
         std::string systemData;
         espeak_ng_InitializePath(nullptr);
         const char* dataPath = nullptr;
@@ -175,18 +200,21 @@ struct EspeakEngine::Impl {
             rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         }
         if (rate <= 0) throw Error("Не удалось запустить синтезатор речи eSpeak NG");
-        sampleRate = rate;
         espeak_SetSynthCallback(synthCallback);
-        listVoices();
-        if (voices.empty()) throw Error("В eSpeak NG не найден русский голос");
-        useVoice(voices.front().espeak);
+        std::vector<Voice> found = listVoices(dataDir != nullptr);
+        if (found.empty()) throw Error("В eSpeak NG не найден русский голос");
+        useVoice(found.front().espeak);
         // Phoneme input "[[...]]" is understood by espeak_TextToPhonemes only after a
         // synthesis with espeakPHONEMES set.
         BufferSink none;
         synth(" ", &none);
+        rt.sampleRate = rate;
+        rt.voices = std::move(found);
+        rt.started = true;
     }
 
-    void listVoices() {
+    static std::vector<Voice> listVoices(bool ownVariants) {
+        std::vector<Voice> voices;
         bool haveRu = false, haveRuLv = false;
         for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
             const char* langs = (*v)->languages;  // priority byte, name, 0, ...
@@ -197,7 +225,7 @@ struct EspeakEngine::Impl {
                 langs += std::strlen(langs) + 1;
             }
         }
-        if (!haveRu) return;
+        if (!haveRu) return voices;
         std::vector<std::string> variants;
         espeak_VOICE spec{};
         spec.languages = "variant";
@@ -210,7 +238,7 @@ struct EspeakEngine::Impl {
             return std::find(variants.begin(), variants.end(), name) != variants.end();
         };
         Voice standard{"Русский, мужской (стандартный)", "ru", ""};
-        if (dataDir && has(EspeakDataDir::kRaisedVariant))
+        if (ownVariants && has(EspeakDataDir::kRaisedVariant))
             standard.raised = std::string("ru+") + EspeakDataDir::kRaisedVariant;
         voices.push_back(standard);
         for (int i = 1; i <= 7; ++i) {
@@ -222,6 +250,7 @@ struct EspeakEngine::Impl {
             if (has(v)) voices.push_back({"Русский, женский " + std::to_string(i), "ru+" + v, ""});
         }
         if (haveRuLv) voices.push_back({"Русский (Латвия), мужской", "ru-lv", ""});
+        return voices;
     }
 
     // ---------- eSpeak calls (worker) ----------
@@ -325,12 +354,14 @@ struct EspeakEngine::Impl {
             return true;
         }
         void word(int textPosition) override {
-            if (!origin || textPosition < 1) return;
+            if (!origin || origin->empty() || textPosition < 1) return;
             std::size_t i = std::min<std::size_t>(textPosition - 1, origin->size() - 1);
-            if (origin->empty()) return;
             setProgress((*origin)[i]);
         }
         void setProgress(std::int64_t offset) {
+            // eSpeak sends a few empty word events that point back: never move back.
+            if (offset <= m_offset) return;
+            m_offset = offset;
             m_impl.positionValue.store(2 * offset);
             std::lock_guard lock(m_impl.mutex);
             m_impl.currentRemaining = std::max<std::int64_t>(1, m_length - offset);
@@ -340,6 +371,7 @@ struct EspeakEngine::Impl {
         Impl& m_impl;
         std::uint64_t m_generation;
         std::int64_t m_length;
+        std::int64_t m_offset = 0;
     };
 
     void speakJob(const SpeakJob& job) {
@@ -395,6 +427,9 @@ struct EspeakEngine::Impl {
             if (wav) wav->commit();
             if (speaker) {
                 // Wait for the sound to be heard, but stay stoppable.
+                while (!sink.stopped() && speaker->latencyUs() > 30000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (sink.stopped()) return;
                 speaker->drain();
             }
             sink.setProgress(length);
@@ -517,6 +552,7 @@ void EspeakEngine::speak(const std::string& cp1251Text) {
         j.speak = Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(),
                                  m->stopGeneration.load()};
         m->queuedChars += std::max<std::int64_t>(static_cast<std::int64_t>(cp1251Text.size()), 1);
+        if (!m->busy && m->queue.empty()) m->positionValue.store(0);  // a new current text
         m->queue.push_back(std::move(j));
     }
     m->wake.notify_all();
