@@ -20,7 +20,7 @@ namespace {
 const std::string kBook = VOCARTA_SHARED_DIR "/corpus/sologub_tyazhelye_sny.txt";
 
 class Scratch {
-public:
+  public:
     explicit Scratch(const fs::path& base = fs::temp_directory_path()) {
         std::string t = (base / "vocarta-prepare-bench-XXXXXX").string();
         if (!mkdtemp(t.data())) std::abort();
@@ -33,7 +33,7 @@ public:
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     std::string dir() const { return m_dir.string(); }
 
-private:
+  private:
     fs::path m_dir;
 };
 

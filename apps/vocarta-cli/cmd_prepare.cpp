@@ -14,16 +14,16 @@ namespace fs = std::filesystem;
 
 // Preparation takes seconds at most: the CLI shows only problems, then the summary.
 class PrepareObserver : public conversion::ConversionObserver {
-public:
+  public:
     explicit PrepareObserver(std::ostream& err) : m_err(err) {}
     void warning(const std::string& text) override { m_err << text << "\n"; }
 
-private:
+  private:
     std::ostream& m_err;
 };
 
 class PrepareCommand : public Command {
-public:
+  public:
     std::string name() const override { return "prepare"; }
     std::string summary() const override {
         return "готовит книгу: текстовые фрагменты и файл продолжения";
@@ -53,8 +53,7 @@ public:
 
         WorkFolder workFolder(p.workFolder);
         PrepareObserver observer(err);
-        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary,
-                                      &observer);
+        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &observer);
         InterruptGuard guard(job.stopFlag());
         conversion::PrepareResult r = job.prepare();
         workFolder.keep();
@@ -68,14 +67,16 @@ public:
             << conversion::chunkName(r.chunks) << ".txt)\n"
             << "Знаков учтено: " << r.counted << "\n"
             << "Папка книги: " << r.bookFolder << "\n"
-            << "Файл продолжения: "
-            << (fs::current_path() / conversion::kResumeFileName).string() << "\n";
+            << "Файл продолжения: " << (fs::current_path() / conversion::kResumeFileName).string()
+            << "\n";
         return kExitOk;
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Command> makePrepareCommand() { return std::make_unique<PrepareCommand>(); }
+std::unique_ptr<Command> makePrepareCommand() {
+    return std::make_unique<PrepareCommand>();
+}
 
 }  // namespace vocarta::cli

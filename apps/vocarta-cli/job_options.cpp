@@ -16,7 +16,8 @@ void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& f
 
 std::string jobOptionsUsage() {
     using std::to_string;
-    return "  --workdir DIR     рабочий каталог, в нём появится папка книги (по умолчанию текущий)\n"
+    return "  --workdir DIR     рабочий каталог, в нём появится папка книги (по умолчанию "
+           "текущий)\n"
            "  --dict FILE       словарь произношения; можно несколько, объединяются по порядку\n"
            "  --minutes N       примерная длительность фрагмента в минутах, " +
            to_string(conv::kChunkMinutesRange.min) + "–" + to_string(conv::kChunkMinutesRange.max) +
@@ -27,8 +28,8 @@ std::string jobOptionsUsage() {
            "  --pitch N,N,N     высота голоса в том же порядке, " +
            to_string(conv::kPitchRange.min) + "–" + to_string(conv::kPitchRange.max) +
            " (100,130,90)\n"
-           "  --pause N         пауза в конце абзаца, мс, " + to_string(conv::kPauseRange.min) +
-           "–" + to_string(conv::kPauseRange.max) +
+           "  --pause N         пауза в конце абзаца, мс, " +
+           to_string(conv::kPauseRange.min) + "–" + to_string(conv::kPauseRange.max) +
            " (500)\n"
            "  --no-trim-tails   не обрезать хвосты: конец фрагмента повторяется шесть раз\n"
            "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n";
@@ -57,8 +58,8 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
         p.speechPitch = (*h)[1];
         p.authorPitch = (*h)[2];
     }
-    p.paragraphPause = a.intValue("--pause", p.paragraphPause, conv::kPauseRange.min,
-                                  conv::kPauseRange.max);
+    p.paragraphPause =
+        a.intValue("--pause", p.paragraphPause, conv::kPauseRange.min, conv::kPauseRange.max);
     if (a.flag("--no-trim-tails")) p.trimTails = false;
     if (a.flag("--single-file")) p.textOnly = true;
 }
@@ -85,7 +86,9 @@ WorkFolder::WorkFolder(const std::string& path) {
         throw vocarta::Error("Рабочий каталог «" + path + "» — не каталог");
 }
 
-WorkFolder::~WorkFolder() { removeMade(); }
+WorkFolder::~WorkFolder() {
+    removeMade();
+}
 
 void WorkFolder::removeMade() {
     // Only empty folders go: remove() refuses the others.

@@ -32,14 +32,14 @@ void loadDictionaries(const std::vector<std::string>& paths, dictionary::Diction
 // Unless keep() is called, the folders it made are taken away again when they are still
 // empty, so a refused run leaves nothing behind.
 class WorkFolder {
-public:
+  public:
     explicit WorkFolder(const std::string& path);
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
     void keep() { m_keep = true; }
 
-private:
+  private:
     void removeMade();
     std::vector<std::string> m_made;
     bool m_keep = false;
@@ -48,7 +48,7 @@ private:
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop
 // between two steps and record where it stood; a second one ends the program as usual.
 class InterruptGuard {
-public:
+  public:
     explicit InterruptGuard(std::atomic<bool>& flag);
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace vocarta::conversion {
 
-std::string endOfBookLine() { return text::cp(".\\pau=500\\. конец произведения."); }
+std::string endOfBookLine() {
+    return text::cp(".\\pau=500\\. конец произведения.");
+}
 
 std::string closingCreditLine() {
     return text::cp(
@@ -58,8 +60,7 @@ PrepareResult ConversionJob::prepare() {
     s.obrabotano = 0;
     s.proizvedenie = p.bookPath;
     std::error_code ec;
-    if (!fs::exists(s.proizvedenie, ec))
-        throw Error("Книга «" + s.proizvedenie + "» не найдена");
+    if (!fs::exists(s.proizvedenie, ec)) throw Error("Книга «" + s.proizvedenie + "» не найдена");
     if (fs::is_directory(s.proizvedenie, ec))
         throw Error("«" + s.proizvedenie + "» — это папка, а не файл книги");
     if (::access(s.proizvedenie.c_str(), R_OK) != 0)

@@ -23,8 +23,8 @@
 namespace vocarta::conversion {
 
 // The closing lines of every book, cp1251.
-std::string endOfBookLine();     // ".\pau=500\. конец произведения."
-std::string closingCreditLine(); // three short sentences, each led by ".\pau=500\. "
+std::string endOfBookLine();      // ".\pau=500\. конец произведения."
+std::string closingCreditLine();  // three short sentences, each led by ".\pau=500\. "
 
 struct PrepareResult {
     int chunks = 0;               // last chunk written (`nomer`)
@@ -35,7 +35,7 @@ struct PrepareResult {
 };
 
 class ConversionJob {
-public:
+  public:
     // `dictionary` and `observer` may be null. The parameters are copied.
     ConversionJob(const JobParameters& p, const dictionary::Dictionary* dictionary,
                   ConversionObserver* observer);
@@ -63,7 +63,7 @@ public:
     void setResumePath(const std::string& path) { m_resumePath = path; }
     const std::string& resumePath() const { return m_resumePath; }
 
-private:
+  private:
     PrepareResult run(text::LineReader& book, std::uint64_t bookSize);
 
     JobParameters m_params;

@@ -17,20 +17,20 @@ namespace vocarta::conversion {
 inline constexpr std::int64_t kChunkFillStart = 150;
 
 struct ConversionState {
-    std::string Dest;          // working folder + "/"
-    std::string nazvanie;      // book title; the book folder is Dest + nazvanie
-    std::string proizvedenie;  // full path of the current book
-    int nomer = 0;             // current chunk, from 1
-    int start = 0;             // first chunk to voice (resume file line 1)
-    int lastNomer = 0;         // last chunk of the book (resume file line 2)
-    std::string n;             // chunk name of `nomer`
-    std::string w, wav, mp3;   // the current chunk's text, WAV and MP3 paths
-    std::string Lame;          // encoder command line text for the current chunk
-    double maximum = 0;        // chunk budget in counted characters
-    std::int64_t razmer = 0;   // chunk fill
+    std::string Dest;             // working folder + "/"
+    std::string nazvanie;         // book title; the book folder is Dest + nazvanie
+    std::string proizvedenie;     // full path of the current book
+    int nomer = 0;                // current chunk, from 1
+    int start = 0;                // first chunk to voice (resume file line 1)
+    int lastNomer = 0;            // last chunk of the book (resume file line 2)
+    std::string n;                // chunk name of `nomer`
+    std::string w, wav, mp3;      // the current chunk's text, WAV and MP3 paths
+    std::string Lame;             // encoder command line text for the current chunk
+    double maximum = 0;           // chunk budget in counted characters
+    std::int64_t razmer = 0;      // chunk fill
     std::int64_t obrabotano = 0;  // characters of the book prepared so far
-    std::string stroka;        // the line being prepared (cp1251)
-    int dialog = 0;            // 1 while the line is a dialog line, then dialogi's state
+    std::string stroka;           // the line being prepared (cp1251)
+    int dialog = 0;               // 1 while the line is a dialog line, then dialogi's state
 
     std::string bookFolder() const { return Dest + nazvanie; }
 

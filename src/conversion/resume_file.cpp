@@ -14,7 +14,9 @@ namespace vocarta::conversion {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int parseNumberLine(const std::string& path, int lineNo, const std::string& line) {
     std::string_view s(line);
@@ -23,9 +25,8 @@ int parseNumberLine(const std::string& path, int lineNo, const std::string& line
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || s.front() == '-' || ec != std::errc() || p != s.data() + s.size())
-        throw Error("Файл продолжения «" + path + "» испорчен: в строке " +
-                    std::to_string(lineNo) + " должен стоять номер фрагмента, а там «" +
-                    text::cp1251ToUtf8(line) + "»");
+        throw Error("Файл продолжения «" + path + "» испорчен: в строке " + std::to_string(lineNo) +
+                    " должен стоять номер фрагмента, а там «" + text::cp1251ToUtf8(line) + "»");
     return v;
 }
 

@@ -13,22 +13,32 @@ namespace {
 constexpr char kEmDash = '\x97';
 constexpr char kEllipsis = '\x85';
 
-bool isClosingMark(char c) { return c == ';' || c == ':' || c == '?' || c == '!' || c == '.'; }
+bool isClosingMark(char c) {
+    return c == ';' || c == ':' || c == '?' || c == '!' || c == '.';
+}
 
-std::int64_t progressValue(double v) { return static_cast<std::int64_t>(std::llround(v)); }
+std::int64_t progressValue(double v) {
+    return static_cast<std::int64_t>(std::llround(v));
+}
 
 }  // namespace
 
-std::string shortLinePause(int P) { return " .\\pau=" + std::to_string(P) + "\\."; }
-
-std::string dotPause(int P) { return " . \\pau=" + std::to_string(P) + "\\."; }
-
-std::string narrationPrefix(int H, int V, int P) {
-    return ".\\pit=" + std::to_string(H) + "\\.\\Spd=" + std::to_string(V) + "\\.\\pau=" +
-           std::to_string(P) + "\\ ";
+std::string shortLinePause(int P) {
+    return " .\\pau=" + std::to_string(P) + "\\.";
 }
 
-std::string chunkTailLine(int k) { return text::cp("конец блока  ") + " " + std::to_string(k) + "."; }
+std::string dotPause(int P) {
+    return " . \\pau=" + std::to_string(P) + "\\.";
+}
+
+std::string narrationPrefix(int H, int V, int P) {
+    return ".\\pit=" + std::to_string(H) + "\\.\\Spd=" + std::to_string(V) +
+           "\\.\\pau=" + std::to_string(P) + "\\ ";
+}
+
+std::string chunkTailLine(int k) {
+    return text::cp("конец блока  ") + " " + std::to_string(k) + ".";
+}
 
 std::string tailSpacerLine(int V, int P) {
     return " .\\Spd=" + std::to_string(V) + "\\.\\pau=" + std::to_string(P) + "\\";
@@ -53,13 +63,18 @@ TextPreparation::TextPreparation(ConversionState& state, const JobParameters& p,
       m_tailSpacer(tailSpacerLine(p.narrationSpeed, p.paragraphPause)),
       m_ellipsis(1, kEllipsis) {}
 
-void TextPreparation::openChunk() { m_chunk.open(m_s.w, text::LineWriter::Mode::Direct); }
+void TextPreparation::openChunk() {
+    m_chunk.open(m_s.w, text::LineWriter::Mode::Direct);
+}
 
-bool TextPreparation::nextBookLine(std::string& line) { return m_book && m_book->next(line); }
+bool TextPreparation::nextBookLine(std::string& line) {
+    return m_book && m_book->next(line);
+}
 
-// Step 7 (em dash -> "-") and steps 1 to 10 of the clean-up table in one scan, then the one-pass "  " -> " ": a run of
-// k spaces in the intermediate text becomes ceil(k/2) spaces. Ordinary characters take the
-// fast path; the output buffer is sized for the worst case (every character doubled).
+// Step 7 (em dash -> "-") and steps 1 to 10 of the clean-up table in one scan, then the
+// one-pass replacement of two spaces by one: a run of k spaces in the intermediate text
+// becomes ceil(k/2) spaces. Ordinary characters take the fast path; the output buffer is
+// sized for the worst case (every character doubled).
 void TextPreparation::cleanUpPunctuation() {
     enum : unsigned char { Plain, Space, Dash, Tilde, Drop, Mark };
     static const auto kClass = [] {

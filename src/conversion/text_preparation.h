@@ -21,15 +21,15 @@
 namespace vocarta::conversion {
 
 // The fixed texts, as cp1251 bytes. P paragraph pause, V narration speed, H narration pitch.
-std::string shortLinePause(int P);                    // " .\pau=P\."
-std::string dotPause(int P);                          // " . \pau=P\."
-std::string narrationPrefix(int H, int V, int P);     // ".\pit=H\.\Spd=V\.\pau=P\ "
-std::string chunkTailLine(int k);                     // "конец блока   k."
-std::string tailSpacerLine(int V, int P);             // " .\Spd=V\.\pau=P\"
-std::string chunkHeader(int k, int H, int V);         // "блок   k. \pit=H\.\Spd=V\"
+std::string shortLinePause(int P);                 // " .\pau=P\."
+std::string dotPause(int P);                       // " . \pau=P\."
+std::string narrationPrefix(int H, int V, int P);  // ".\pit=H\.\Spd=V\.\pau=P\ "
+std::string chunkTailLine(int k);                  // "конец блока   k."
+std::string tailSpacerLine(int V, int P);          // " .\Spd=V\.\pau=P\"
+std::string chunkHeader(int k, int H, int V);      // "блок   k. \pit=H\.\Spd=V\"
 
 class TextPreparation {
-public:
+  public:
     // `dictionary` and `observer` may be null. The parameters are read once, here: during
     // preparation nothing can change them.
     TextPreparation(ConversionState& state, const JobParameters& p,
@@ -52,7 +52,7 @@ public:
     // Closes the current chunk with its tail and advances to the next chunk (`nextNomer`).
     void kon();
 
-private:
+  private:
     bool nextBookLine(std::string& line);
     void cleanUpPunctuation();
 
@@ -65,8 +65,8 @@ private:
     text::LineWriter m_chunk;
 
     std::string m_shortLinePause, m_dotPause, m_prefix, m_tailSpacer;
-    std::string m_ellipsis;   // character 133
-    std::string m_next;       // scratch: the line appended while joining
+    std::string m_ellipsis;     // character 133
+    std::string m_next;         // scratch: the line appended while joining
     std::vector<char> m_clean;  // scratch: the line during the punctuation clean-up
     bool m_statusShown = false;
 };

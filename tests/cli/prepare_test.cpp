@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "vocarta-cli/command.h"
-#include "vocarta-cli/job_options.h"
 #include "conversion/conversion_state.h"
 #include "support/test_support.h"
+#include "vocarta-cli/command.h"
+#include "vocarta-cli/job_options.h"
 
 using namespace vocarta::testing;
 namespace fs = std::filesystem;
@@ -34,8 +34,12 @@ std::vector<std::string> manyLines(int n) {
     return v;
 }
 
-std::string sampleBook() { return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.txt"; }
-std::string sampleDictionary() { return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.dic"; }
+std::string sampleBook() {
+    return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.txt";
+}
+std::string sampleDictionary() {
+    return std::string(VOCARTA_SOURCE_DIR) + "/samples/sample.dic";
+}
 
 }  // namespace
 
@@ -92,9 +96,9 @@ TEST(PrepareCommand, OptionsReachTheChunks) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), manyLines(60));
-    CliResult r = prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed",
-                           "135,140,145", "--pitch", "80,120,70", "--pause", "200",
-                           "--no-trim-tails"});
+    CliResult r =
+        prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed", "135,140,145",
+                 "--pitch", "80,120,70", "--pause", "200", "--no-trim-tails"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto c1 = readCp1251Lines(t.file("out/sub/b/0001.txt"));
     ASSERT_GE(c1.size(), 12u);
@@ -115,8 +119,7 @@ TEST(PrepareCommand, DictionariesAreMergedInOrder) {
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), {"Он посмотрел на часы."});
     writeCp1251Lines(t.file("extra.dic"), {"посмотрел=посмотре<л"});
-    CliResult r = prepare({"b.txt", "--dict", sampleDictionary(),
-                           "--dict", "extra.dic"});
+    CliResult r = prepare({"b.txt", "--dict", sampleDictionary(), "--dict", "extra.dic"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto c1 = readCp1251Lines(t.file("b/0001.txt"));
     // "часы" comes from the sample dictionary, "посмотрел" from the one merged after it.
@@ -147,12 +150,32 @@ TEST(PrepareCommand, FailuresExitOneAndWriteNothing) {
 
 TEST(PrepareCommand, TheDemoRunWorks) {
     TempDir t;
-    RunResult r = runCommand({cliPath(), "prepare", sampleBook(), "--workdir", "demo-out"}, t.str());
+    RunResult r =
+        runCommand({cliPath(), "prepare", sampleBook(), "--workdir", "demo-out"}, t.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(t.file("demo-out/sample/0001.txt")));
     EXPECT_TRUE(fs::exists(t.file("Vocarta.tmp")));
     EXPECT_NE(r.out.find("Папка книги: " + t.str() + "/demo-out/sample"), std::string::npos)
         << r.out;
+    // What the sample is there to show: headings with a pause, a word joined across the
+    // line end, dialog lines with the character voice, the closing lines at the very end.
+    std::vector<std::string> all;
+    for (int k = 1;
+         fs::exists(t.file("demo-out/sample/" + vocarta::conversion::chunkName(k) + ".txt")); ++k)
+        for (auto& l : readCp1251Lines(
+                 t.file("demo-out/sample/" + vocarta::conversion::chunkName(k) + ".txt")))
+            all.push_back(l);
+    auto has = [&](const std::string& part) {
+        for (auto& l : all)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(".\\pit=100\\.\\Spd=136\\.\\pau=500\\ Глава первая .\\pau=500\\ ."));
+    EXPECT_TRUE(has("когда над станцией уже горели"));
+    EXPECT_TRUE(has(".\\pit=130\\.\\Spd=150\\.\\pau=500\\ - Куда путь держите ?"));
+    EXPECT_FALSE(has("—"));
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], ".\\pau=500\\. конец произведения.");
 }
 
 TEST(PrepareCommand, CorpusBook) {

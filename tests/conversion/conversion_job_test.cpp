@@ -56,7 +56,7 @@ std::string messageOf(JobSetup& s) {
 // Splits the counted characters into chunks from what the observer is shown: every line
 // reports the book count, every chunk change its new name.
 class ChunkTracker : public ConversionObserver {
-public:
+  public:
     void chunkNumber(const std::string&) override {
         m_inRun = true;
         chunks.emplace_back();
@@ -73,7 +73,7 @@ public:
     }
     std::vector<std::vector<std::int64_t>> chunks;
 
-private:
+  private:
     bool m_inRun = false;
     std::int64_t m_last = 0;
 };
@@ -106,8 +106,8 @@ TEST(ConversionJob, PreparesChunksClosingLinesAndResumeFile) {
         }
     }
     EXPECT_FALSE(fs::exists(s.chunk(chunkName(r.chunks + 1))));
-    EXPECT_EQ(readFile(s.resume()), cp("1\r\n" + std::to_string(r.chunks) + "\r\n" +
-                                       s.p.workFolder + "/\r\nКнига\r\n"));
+    EXPECT_EQ(readFile(s.resume()),
+              cp("1\r\n" + std::to_string(r.chunks) + "\r\n" + s.p.workFolder + "/\r\nКнига\r\n"));
     // The window: working layout first, chunk 0001, the stop button at the end.
     ASSERT_GE(obs.events.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(obs.events.begin(), obs.events.begin() + 4),
@@ -191,8 +191,7 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
     } cases[] = {
         {"no book", [](JobSetup& s) { s.p.bookPath.clear(); }, "Книга не выбрана"},
         {"missing book", [](JobSetup&) {}, "не найдена"},
-        {"book is a folder", [](JobSetup& s) { fs::create_directory(s.p.bookPath); },
-         "это папка"},
+        {"book is a folder", [](JobSetup& s) { fs::create_directory(s.p.bookPath); }, "это папка"},
         {"no working folder",
          [](JobSetup& s) {
              writeCp1251Lines(s.p.bookPath, {"Текст."});
@@ -264,8 +263,8 @@ TEST(ConversionJob, StopBetweenLinesLeavesNoResumeFile) {
 }
 
 TEST(ConversionJob, CorpusChunksTrackTheBudget) {
-    for (const char* book :
-         {"pushkin_pikovaya_dama.txt", "chekhov_drama_na_okhote.txt", "sologub_tyazhelye_sny.txt"}) {
+    for (const char* book : {"pushkin_pikovaya_dama.txt", "chekhov_drama_na_okhote.txt",
+                             "sologub_tyazhelye_sny.txt"}) {
         VOCARTA_REQUIRE_CORPUS(book);
         for (int minutes : {1, 15}) {
             JobSetup s;

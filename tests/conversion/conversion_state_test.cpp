@@ -23,8 +23,8 @@ TEST(ChunkName, FourDigitsThenTheFullNumber) {
     struct Case {
         int nomer;
         const char* name;
-    } cases[] = {{1, "0001"},   {9, "0009"},     {10, "0010"},     {37, "0037"},
-                 {999, "0999"}, {1000, "1000"},  {1234, "1234"},   {9999, "9999"},
+    } cases[] = {{1, "0001"},      {9, "0009"},      {10, "0010"},      {37, "0037"},
+                 {999, "0999"},    {1000, "1000"},   {1234, "1234"},    {9999, "9999"},
                  {10000, "10000"}, {10001, "10001"}, {123456, "123456"}};
     for (auto& c : cases) EXPECT_EQ(chunkName(c.nomer), c.name) << c.nomer;
     // No two chunks of a book share a name.
@@ -56,8 +56,9 @@ TEST(NextNomer, DerivesNamesPathsAndEncoderLine) {
     s.nomer = 36;
     s.nextNomer(p);
     EXPECT_EQ(s.n, "0037");
-    EXPECT_EQ(s.Lame,
-              "\"lame\"-V2\"/home/u/Мои книги/Война/0037.wav\" \"/home/u/Мои книги/Война/0037.mp3\"");
+    EXPECT_EQ(
+        s.Lame,
+        "\"lame\"-V2\"/home/u/Мои книги/Война/0037.wav\" \"/home/u/Мои книги/Война/0037.mp3\"");
 }
 
 TEST(Dest, EndsWithOneSlash) {

@@ -87,8 +87,8 @@ TEST(ResumeFile, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(readFile(path), before);
     // A folder that cannot be written to leaves the file and no temporary behind.
     if (geteuid() != 0) {
-        std::filesystem::permissions(t.path(), std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            t.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_THROW(writeResumeFile({1, 2, "/w/", "Книга"}, path), vocarta::Error);
         std::filesystem::permissions(t.path(), std::filesystem::perms::owner_all);
         EXPECT_EQ(readFile(path), before);

@@ -23,7 +23,7 @@ struct Prepared {
 };
 
 class Harness {
-public:
+  public:
     explicit Harness(JobParameters p = {}) : m_p(std::move(p)) {
         m_state.Dest = m_dir.str() + "/";
         m_state.nazvanie = "book";
@@ -31,8 +31,8 @@ public:
     }
 
     Prepared run(const std::vector<std::string>& utf8Lines, int firstChunk = 1, double budget = 1e9,
-            ConversionObserver* observer = nullptr,
-            const vocarta::dictionary::Dictionary* dictionary = nullptr) {
+                 ConversionObserver* observer = nullptr,
+                 const vocarta::dictionary::Dictionary* dictionary = nullptr) {
         writeCp1251Lines(m_dir.file("book.txt"), utf8Lines);
         vocarta::text::LineReader book(m_dir.file("book.txt"));
         Prepared r;
@@ -58,12 +58,15 @@ public:
     std::vector<std::string> chunk(const std::string& name) const {
         return readCp1251Lines(m_state.bookFolder() + "/" + name + ".txt");
     }
+    std::string chunkPath(const std::string& name) const {
+        return m_state.bookFolder() + "/" + name + ".txt";
+    }
     bool hasChunk(const std::string& name) const {
         return fs::exists(m_state.bookFolder() + "/" + name + ".txt");
     }
     const JobParameters& params() const { return m_p; }
 
-private:
+  private:
     TempDir m_dir;
     JobParameters m_p;
     ConversionState m_state;
@@ -90,9 +93,8 @@ TEST(Analiz, WorkedExamples) {
         {{""}, 0, ""},
         {{"    Был тёплый вечер; солнце садилось за реку, и", "в доме зажигались огни..."},
          70,
-         kPrefix +
-             "Был тёплый вечер ; солнце садилось за реку , и в доме зажигались огни  . "
-             "\\pau=500\\. ."},
+         kPrefix + "Был тёплый вечер ; солнце садилось за реку , и в доме зажигались огни  . "
+                   "\\pau=500\\. ."},
         {{"Длинная строка, которая заканчивается переносом сло-", "ва и продолжается."},
          69,
          kPrefix + "Длинная строка , которая заканчивается переносом слова и продолжается ."},
@@ -206,6 +208,10 @@ TEST(Analiz, ChunkThreeClosesAndFourOpens) {
     auto c3 = h.chunk("0003");
     ASSERT_EQ(c3.size(), 2u);
     EXPECT_EQ(c3.back(), "конец блока   3.");
+    const std::string raw3 = readFile(h.chunkPath("0003"));
+    const std::string tail3 = cp("конец блока   3.") + "\r\n";
+    ASSERT_GE(raw3.size(), tail3.size());
+    EXPECT_EQ(raw3.substr(raw3.size() - tail3.size()), tail3);
     auto c4 = h.chunk("0004");
     ASSERT_EQ(c4.size(), 1u);
     EXPECT_EQ(c4.front(), "блок   4. \\pit=100\\.\\Spd=136\\");
@@ -286,8 +292,8 @@ TEST(Analiz, DictionarySeesTheCleanedLineWithSingleSpaces) {
     vocarta::dictionary::Dictionary d;
     d.load(t.file("d.dic"), false);
     Harness h;
-    Prepared r = h.run({"Был тёплый вечер ; солнце садилось за реку, и всё стихло."}, 1, 1e9,
-                       nullptr, &d);
+    Prepared r =
+        h.run({"Был тёплый вечер ; солнце садилось за реку, и всё стихло."}, 1, 1e9, nullptr, &d);
     EXPECT_EQ(r.written[0],
               kPrefix + "Был тёплый ВЕЧЕР-ТОЧКА ; солнце садилось за реку , и всё стихло .");
     // The count is taken before the dictionary.
