@@ -10,13 +10,15 @@ app="$build/apps/vocarta"
 mkdir -p "$root/docs"
 # The pickers show the current directory: take the pictures from the sample folder so they
 # show something sensible rather than the build tree.
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+work="$tmp/Книги"
+mkdir -p "$work"
 if [ -d "$root/samples" ]; then cp -r "$root/samples/." "$work/"; fi
 names=(library parameters paths dictionary)
 for tab in 0 1 2 3; do
   out="$root/docs/tab-${names[$tab]}.png"
   (cd "$work" && LANG=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" \
-      "$app" --screenshot-tab "$tab" "$out")
+      "$app" --screenshot-tab "$tab" "$out" sample.txt)
   echo "$out"
 done

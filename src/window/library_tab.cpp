@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 #include "window/widget_helpers.h"
@@ -39,10 +40,13 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Label5 = makeLabel("Label5", QStringLiteral("Размер файла"));
     Text2 = named(new QLineEdit, "Text2");
     Text2->setReadOnly(true);
+    Text2->setMinimumWidth(Text2->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     Text2->setToolTip(QStringLiteral("Здесь будет указан размер выделенного файла"));
     Frame16 = makeGroup("Frame16", QStringLiteral("время звучания"));
     Text4 = named(new QLineEdit(QStringLiteral("00")), "Text4");
     Text4->setReadOnly(true);
+    // Room for the estimate's 15 significant digits.
+    Text4->setMinimumWidth(Text4->fontMetrics().horizontalAdvance(QStringLiteral("00,0000000000000000")));
     Label11 = makeLabel("Label11", QStringLiteral("час"));
     {
         auto* h = new QHBoxLayout(Frame16);
@@ -57,7 +61,11 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
                           QStringLiteral("Удалить файл из библиотеки!!!"));
     Label9 = makeLabel("Label9", QStringLiteral("          укажите                      "
                                                 "кодировку             исходного файла"));
+    // Narrow enough that the three parts stand on lines of their own, as they always did.
     Label9->setWordWrap(true);
+    Label9->setAlignment(Qt::AlignCenter);
+    Label9->setFixedWidth(Label9->fontMetrics().horizontalAdvance(QStringLiteral("исходного файла  ")));
+    Label9->setMinimumHeight(Label9->fontMetrics().lineSpacing() * 3 + 4);
     Command11 = makeButton("Command11", QStringLiteral("DOS"));
     Command18 = makeButton("Command18", QStringLiteral("KOI"));
     Command19 = makeButton("Command19", QStringLiteral("ISO"));
@@ -67,7 +75,7 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
         auto* g = new QGridLayout(Frame12);
         g->setContentsMargins(4, 4, 4, 4);
         g->addWidget(Command7, 0, 0, 1, 3);
-        g->addWidget(Label9, 1, 0, 1, 3);
+        g->addWidget(Label9, 1, 0, 1, 3, Qt::AlignHCenter);
         g->addWidget(Command11, 2, 0);
         g->addWidget(Command18, 2, 1);
         g->addWidget(Command19, 2, 2);
@@ -78,7 +86,6 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Frame15 = makeGroup("Frame15", QString());
     Command1 = makeButton("Command1", QStringLiteral("Начать обработку текстового файла"),
                           QStringLiteral("Начать обработку текста"));
-    Command1->setMinimumHeight(40);
     (new QVBoxLayout(Frame15))->addWidget(Command1);
     Frame4 = makeGroup("Frame4", QStringLiteral("мультисессия"));
     Command21 = makeButton("Command21", QStringLiteral("Продолжить сеанс"));
@@ -122,9 +129,11 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     auto* middle = new QVBoxLayout;
     middle->addWidget(List1, 1);
     auto* info = new QHBoxLayout;
-    info->addWidget(Label5);
-    info->addWidget(Text2, 1);
-    info->addWidget(Frame16, 1);
+    auto* size = new QVBoxLayout;
+    size->addWidget(Label5);
+    size->addWidget(Text2);
+    info->addLayout(size, 1);
+    info->addWidget(Frame16);
     middle->addLayout(info);
 
     auto* right = new QVBoxLayout;
@@ -132,9 +141,11 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     right->addWidget(Frame4);
     right->addWidget(Frame12);
     right->addWidget(Frame11);
+    right->setSpacing(2);
     right->addStretch(1);
 
     auto* top = new QHBoxLayout;
+    Frame1->setMinimumWidth(150);
     top->addWidget(Frame1, 3);
     top->addLayout(middle, 5);
     top->addLayout(right, 3);

@@ -132,6 +132,12 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     }
     connect(m_libraryPicker, &Picker::fileClicked, this, &MainWindow::selectBook);
     connect(m_dictionaryPicker, &Picker::fileClicked, this, [this] { loadDictionary(); });
+#ifdef VOCARTA_HAVE_DICTIONARY_TAB
+    // Saved dictionaries and the additions log go to the folder the dictionary picker shows.
+    auto* dictTab = static_cast<DictionaryTab*>(m_dictionaryTab);
+    connect(m_dictionaryPicker, &Picker::folderChanged, dictTab, &DictionaryTab::setDictionaryFolder);
+    dictTab->setDictionaryFolder(m_dictionaryPicker->folder());
+#endif
 
     LibraryTab* L = m_library;
     connect(L->Command1, &QPushButton::clicked, this, &MainWindow::startConversion);
@@ -339,6 +345,7 @@ void MainWindow::selectBook(const QString& fileName) {
     L->Text2->setText(QString::number(info.size));
     L->Text2->repaint();
     L->Text4->setText(q(info.estimate));
+    L->Text4->setCursorPosition(0);  // the whole number may not fit: show where it begins
     L->Text4->repaint();
     L->ProgressBar1->setMaximum(clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
     L->ProgressBar1->setValue(0);

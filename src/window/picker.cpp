@@ -27,6 +27,7 @@ Picker::Picker(QComboBox* drives, QListWidget* folders, QListWidget* files, QStr
                QObject* parent)
     : QObject(parent), m_drives(drives), m_folders(folders), m_files(files),
       m_pattern(std::move(pattern)) {
+    m_folders->setIconSize(QSize(16, 16));
     refreshDrives();
     connect(m_drives, &QComboBox::currentIndexChanged, this, &Picker::onDriveChosen);
     // A click or Enter on a folder opens it, as a double click did in the old lists.

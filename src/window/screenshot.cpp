@@ -4,24 +4,21 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QThread>
-#include <QDebug>
 
 #include "window/main_window.h"
+#include "window/picker.h"
 
 namespace vocarta::window {
 
-bool saveTabScreenshot(MainWindow& w, int tab, const QString& file) {
+bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QString& book) {
     w.resize(800, 538);
     w.show();
+    if (!book.isEmpty() && w.libraryPicker()->selectFile(book)) w.selectBook(book);
     w.tabs()->setCurrentIndex(tab);
     // Let layouts settle and the window paint before it is grabbed.
     for (int k = 0; k < 10; ++k) {
         QCoreApplication::processEvents();
         QThread::msleep(20);
-    }
-    if (qEnvironmentVariableIsSet("VOCARTA_DEBUG_SIZES")) {
-        for (int t = 0; t < 4; ++t) qWarning() << t << w.tabs()->widget(t)->minimumSizeHint();
-        qWarning() << w.minimumSizeHint() << w.size();
     }
     return w.grab().save(file, "PNG");
 }

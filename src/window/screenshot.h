@@ -7,7 +7,8 @@ namespace vocarta::window {
 class MainWindow;
 
 // Shows tab `tab` (0 "Библиотека" .. 3 "Словарь") at 800 x 538 and saves the window's
-// picture as PNG to `file`. False when the file could not be written.
-bool saveTabScreenshot(MainWindow& w, int tab, const QString& file);
+// picture as PNG to `file`; with `book`, that file of the library folder is clicked first so
+// the library tab shows its preview. False when the file could not be written.
+bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QString& book = {});
 
 }  // namespace vocarta::window

@@ -380,6 +380,24 @@ TEST_F(WindowTest, BadOrMissingSettingsFileIsReported) {
     EXPECT_EQ(child<QSlider>(*w, "Slider1")->value(), 7);  // lines not in the file keep values
 }
 
+TEST_F(WindowTest, DictionaryPickerClickLoadsAndMergeIsHonoured) {
+    TempDir d;
+    writeCp1251Lines(d.file("one.dic"), {"кот=к<от", "пёс=п<ёс"});
+    writeCp1251Lines(d.file("two.dic"), {"дом=д<ом"});
+    auto w = makeWindow(&engine);
+    w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
+    QListWidget* files = child<QListWidget>(*w, "File5");
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
+    ASSERT_TRUE(clickItem(files, QStringLiteral("two.dic")));
+    EXPECT_EQ(w->dictionary().dicItem(), 1);  // a load replaces what was there
+    child<QCheckBox>(*w, "Check7")->setChecked(true);
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    EXPECT_EQ(w->dictionary().dicItem(), 3);  // "Объединять словари": it joins
+    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("3"));
+}
+
 TEST_F(WindowTest, EngineListChoosesAndSetsVoice) {
     auto w = makeWindow(&engine);
     QListWidget* list = child<QListWidget>(*w, "lstEngine");
