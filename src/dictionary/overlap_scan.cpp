@@ -257,8 +257,12 @@ std::optional<Overlap> OverlapScan::next() {
                     m_index.reset();
                     return std::nullopt;
                 }
-                buildIndex();
                 m_p = static_cast<long long>(m_dict.block(m_b1).count()) - 1;
+                if (m_p < 0) {  // no first entries: no index needed
+                    ++m_b1;
+                    break;
+                }
+                buildIndex();
                 m_stage = Stage::StartFirst;
                 break;
             case Stage::StartFirst:

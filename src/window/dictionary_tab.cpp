@@ -499,8 +499,8 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
     } else if (m_shown) {
         // The frame outlived its wait: only the two entries it shows may change.
         res = vd::applyAnswerToShown(m_dict, *m_shown, a, replacement);
-        m_shown.reset();
     }
+    m_shown.reset();
     if (!res.applied && !res.message.empty()) report(q(res.message));
     Frame17->hide();
     syncLists();
