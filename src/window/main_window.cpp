@@ -174,6 +174,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+conversion::ConversionObserver& MainWindow::observer() { return *m_observer; }
+
 void MainWindow::buildDictionaryTab() {
 #ifdef VOCARTA_HAVE_DICTIONARY_TAB
     auto* tab = new DictionaryTab(m_dictionary, m_services.engine);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_observer.h"
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
 #include "conversion/speech_engine.h"
@@ -73,6 +74,9 @@ public:
     // Puts settings into the widgets, pickers cascading as a user's choice would; with
     // `reloadDictionary` the dictionary named in them is loaded again.
     void applySettings(const settings::Settings& s, bool reloadDictionary = true);
+
+    // What the core reports a run through: the window's widgets.
+    conversion::ConversionObserver& observer();
 
     // A line in the status box (Text18).
     void showStatus(const QString& text);

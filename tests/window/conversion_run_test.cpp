@@ -47,6 +47,20 @@ void writeLongBook(const std::string& path, int paragraphs) {
     writeCp1251Lines(path, lines);
 }
 
+// The real runner, noting whether the stop button was offered when an encoder started.
+class WatchingRunner : public conversion::ProcessRunner {
+public:
+    int start(const std::vector<std::string>& argv, const std::string& log) override {
+        if (watch) stopShownAtEncoder.push_back(!watch->isHidden());
+        return real.start(argv, log);
+    }
+    std::optional<int> poll(int pid) override { return real.poll(pid); }
+    void terminate(int pid) override { real.terminate(pid); }
+    platform::PosixProcessRunner real;
+    QWidget* watch = nullptr;
+    std::vector<bool> stopShownAtEncoder;
+};
+
 class RunTest : public ::testing::Test {
 protected:
     RunTest() : cwd(dir.path()) {
@@ -97,7 +111,7 @@ protected:
 
     TempDir dir, lib, work, tools;
     ScopedCwd cwd;
-    platform::PosixProcessRunner runner;
+    WatchingRunner runner;
     FakeShutdown shutdown;
 };
 
@@ -144,8 +158,12 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
                 QTest::mouseClick(stop, Qt::LeftButton);
             });
         };
+        runner.watch = child<QWidget>(*w, "Command10");
         QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        runner.watch = nullptr;
         EXPECT_TRUE(stopShown);
+        // With one encoder the stop button is hidden while a chunk is encoded.
+        EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{false, false}));
         EXPECT_EQ(quit.count(), 1);
         const auto resume = readCp1251Lines("Vocarta.tmp");
         ASSERT_EQ(resume.size(), 4u);

@@ -486,6 +486,33 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[1], "1");
 }
 
+TEST_F(WindowTest, ObserverFeedsTheBoxesAndClampsTheBars) {
+    auto w = makeWindow(&engine);
+    conversion::ConversionObserver& o = w->observer();
+    QProgressBar* book = child<QProgressBar>(*w, "ProgressBar1");
+    QProgressBar* chunk = child<QProgressBar>(*w, "ProgressBar2");
+    o.bookProgressMaximum(10);
+    o.bookProgress(25);  // past the end: the bar stays full
+    EXPECT_EQ(book->maximum(), 10);
+    EXPECT_EQ(book->value(), 10);
+    o.chunkProgressMaximum(0);  // a bar cannot run to 0
+    EXPECT_GE(chunk->maximum(), 1);
+    o.chunkProgressMaximum(std::int64_t{1} << 40);
+    o.chunkProgress(std::int64_t{1} << 39);
+    EXPECT_GT(chunk->value(), 0);
+    o.chunkNumber("0007");
+    EXPECT_EQ(child<QLineEdit>(*w, "Text17")->text(), QStringLiteral("0007"));
+    o.status("запись аудиофайла");
+    o.warning("Фрагмент 0002 не превратился в MP3");
+    EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("запись аудиофайла\nФрагмент 0002 не превратился в MP3")));
+    o.stopButtonVisible(false);
+    EXPECT_TRUE(child<QWidget>(*w, "Command10")->isHidden());
+    o.panelsVisible(false);
+    EXPECT_TRUE(child<QWidget>(*w, "Frame6")->isHidden());
+    o.panelsVisible(true);
+    EXPECT_FALSE(child<QWidget>(*w, "Frame6")->isHidden());
+}
+
 TEST_F(WindowTest, StartWithoutABookSaysSoAndGivesThePanelsBack) {
     auto w = makeWindow(&engine);
     QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
