@@ -70,7 +70,8 @@ void BM_ConvertLargestBook(benchmark::State& state) {
         auto t1 = std::chrono::steady_clock::now();
 
         double cpu0 = childCpuSeconds();
-        vocarta::platform::EspeakEngine engine;
+        // One engine for both cases: eSpeak is process-global state.
+        static vocarta::platform::EspeakEngine engine;
         vocarta::platform::PosixProcessRunner runner;
         conv::ChunkLoop loop(engine, runner, &quiet, nullptr);
         loop.setParameters(p);
