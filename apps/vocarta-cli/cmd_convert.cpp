@@ -54,6 +54,8 @@ public:
             dictionaries.push_back(s.dictionaryPath());
         applyVoicingOptions(a, p);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
+        s.libraryDrive.clear();
         saveSettingsOption(a, s, p);
         // No text is prepared for a run that could not be voiced.
         if (!p.textOnly) conversion::resolveEncoder(p.encoderPath);
