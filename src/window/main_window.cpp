@@ -264,16 +264,16 @@ settings::Settings MainWindow::currentSettings() const {
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
     ParametersTab* P = m_parameters;
     // Drive first, then folder, then file: each step re-points the lists below it.
-    m_workPicker->setDrive(q(s.workDrive));
+    if (!s.workDrive.empty()) m_workPicker->setDrive(q(s.workDrive));
     m_workPicker->setFolder(q(s.job.workFolder));
-    m_dictionaryPicker->setDrive(q(s.dictionaryDrive));
+    if (!s.dictionaryDrive.empty()) m_dictionaryPicker->setDrive(q(s.dictionaryDrive));
     m_dictionaryPicker->setFolder(q(s.dictionaryFolder));
     m_dictionaryPicker->selectFile(q(s.dictionaryFile));
-    m_encoderPicker->setDrive(q(s.encoderDrive));
+    if (!s.encoderDrive.empty()) m_encoderPicker->setDrive(q(s.encoderDrive));
     m_encoderPicker->setFolder(q(s.encoderFolder));
     m_encoderPicker->selectFile(q(s.encoderFile));
     P->Text3->setText(q(s.job.encoderOptions));
-    m_libraryPicker->setDrive(q(s.libraryDrive));
+    if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
     m_libraryPicker->setFolder(q(s.libraryFolder));
     P->Slider1->setValue(s.job.chunkMinutes);
     P->Slider2->setValue(s.job.narrationSpeed);
