@@ -299,6 +299,15 @@ TEST_F(WindowTest, PickersCascadeAndFilter) {
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("gone")));
     w->encoderPicker()->setFolder(QString::fromStdString(d.file("sub")));
     EXPECT_EQ(enc->count(), 1);
+    // Choosing a drive from code cascades like the user's choice: back to the folder that
+    // drive showed last, files included. A drive that is not there is reported.
+    const QString drive = w->encoderPicker()->drive();
+    w->encoderPicker()->setDrive(drive);
+    EXPECT_EQ(w->encoderPicker()->folder().toStdString(), d.file("sub"));
+    EXPECT_EQ(enc->count(), 1);
+    w->encoderPicker()->setDrive(QStringLiteral("/no/such/drive"));
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("/no/such/drive")));
+    EXPECT_EQ(w->encoderPicker()->drive(), drive);
 }
 
 TEST_F(WindowTest, SettingsRoundTrip) {
