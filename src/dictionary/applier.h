@@ -3,15 +3,16 @@
 //
 // Applying the working pairs one after the other, each as a replace-all over the line, costs
 // lines x pairs scans. The result only changes where a pair actually occurs, so the applier
-// looks for the lowest-numbered pair after the last one applied that occurs in the line,
-// applies it, and goes on from there. Occurrences are found with one multi-pattern
-// (Aho-Corasick) automaton over the case-folded find texts; pairs with "$" (case distinct)
-// are checked against the unfolded line. Every occurrence found is kept with its position,
-// in pair order. After a pair is applied, positions behind its replacements move by the
-// change in length, and only the text from each replacement on is scanned again, until the
-// automaton is back in the state it had there before (the text beyond then yields the same
-// occurrences as before). Occurrences are checked again against the line before they are
-// used, since a replacement may have destroyed them.
+// finds every occurrence of every pair in the line once, takes the pairs that occur in pair
+// order, applies each, and goes on from there.
+//
+// Occurrences are found with a trie over the case-folded find texts, walked from every
+// position that a two-byte filter lets through; pairs with "$" (case distinct) are checked
+// against the unfolded line. Each occurrence is kept with its position. When a pair has been
+// applied, the positions behind its replacements move by the change in length, and only the
+// positions from which a find text could reach into a replacement are walked again.
+// Occurrences are checked against the line again before they are used, since a replacement
+// may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
 // to right without overlap, inserted text not searched again by the same pair.
@@ -32,37 +33,39 @@ public:
 private:
     struct Pair {
         std::string q;       // find text, "$" removed for case-distinct pairs
-        std::string folded;  // q case-folded, the automaton's key
+        std::string folded;  // q case-folded, the trie's key
         std::string repl;
         std::string replFolded;
         bool exact = false;  // find text held "$"
     };
-    // One automaton node: its children (bytes and targets, sorted by byte), the pattern
-    // indices ending here (ascending), the failure link, the next node on the failure chain
-    // that ends a pattern (0 = none), its depth, and its full transition table if it has one.
+    // A trie node, in depth-first order, so that an only child is the next node. `next` is
+    // the first edge (several children) or the full table (many children); the pattern
+    // indices that end here are m_patIndex[pat .. pat + npat), ascending.
+    enum : std::uint8_t { kLeaf = 0, kSingle = 1, kMulti = 2, kDense = 3 };
     struct Node {
-        std::uint32_t child = 0, nchild = 0;
+        std::uint32_t next = 0;
         std::uint32_t pat = 0, npat = 0;
-        std::uint32_t fail = 0, out = 0;
-        std::uint32_t depth = 0;
-        std::int32_t dense = -1;
+        std::uint16_t nchild = 0;
+        std::uint8_t kind = kLeaf, byte = 0;  // byte: the only child's
     };
     struct Scratch;
 
-    std::uint32_t step(std::uint32_t state, unsigned char c) const;
-    std::uint32_t stepSparse(std::uint32_t state, unsigned char c) const;
-    // Pushes (pair index << 32 | start) for every pair index >= minIndex that ends at
-    // position i in state `state`.
-    void report(const std::string& line, std::uint32_t state, std::size_t i,
-                std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
+    std::uint32_t child(std::uint32_t u, unsigned char c) const;
+    bool mayStart(const std::string& folded, std::size_t s) const;
+    // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
+    // minIndex whose find text occurs at s and ends after `minEnd`.
+    void walk(const std::string& line, const std::string& folded, std::size_t s,
+              std::size_t minEnd, std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
 
     std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
     std::size_t m_maxLen = 0;
     std::vector<Node> m_nodes;
     std::vector<unsigned char> m_edgeByte;
     std::vector<std::uint32_t> m_edgeNode;
+    std::vector<std::uint32_t> m_dense;  // 256 children per dense node, 0 = none
     std::vector<std::uint32_t> m_patIndex;
-    std::vector<std::uint32_t> m_dense;  // 256 transitions per dense node
+    std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
+    std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
 };
 
 }  // namespace vocarta::dictionary
