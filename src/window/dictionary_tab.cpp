@@ -164,6 +164,9 @@ void DictionaryTab::buildUi() {
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setItemDelegate(new EntryDelegate(view));
+        // Small when the overlap frame needs the room; long entries show whole in the tooltip.
+        view->setMinimumHeight(40);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_models[static_cast<std::size_t>(k)] = new BlockListModel(m_dict, blockAt(k), this);
         view->setModel(m_models[static_cast<std::size_t>(k)]);
         const int block = blockAt(k);
@@ -191,7 +194,9 @@ void DictionaryTab::buildUi() {
 
     // The nine edit rows, each with its speak button; the middle one framed.
     auto* rowsBox = new QVBoxLayout;
+    rowsBox->setSpacing(3);
     auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(1);
     for (int k = 0; k < vd::kRowCount; ++k) {
         auto* speakBtn = makePictureButton(("Command" + std::to_string(25 + k)).c_str(),
                                            "audio-volume-high", QStringLiteral("♪"), QString());
@@ -199,6 +204,7 @@ void DictionaryTab::buildUi() {
         auto* row = makeEdit(kRowNames[k]);
         row->setFont(mono);
         row->setFrame(k == 4);
+        speakBtn->setFixedSize(36, row->sizeHint().height());
         speakButtons[static_cast<std::size_t>(k)] = speakBtn;
         rows[static_cast<std::size_t>(k)] = row;
         grid->addWidget(speakBtn, k, 0);
@@ -210,8 +216,9 @@ void DictionaryTab::buildUi() {
     connect(Command17, &QPushButton::clicked, this, [this] { onWriteBack(); });
     rowsBox->addWidget(Command17);
 
-    // The pronunciation tester.
-    auto* tester = new QHBoxLayout;
+    // The pronunciation tester, in the tools column: word "=" / pronunciation "Проверить ".
+    auto* tester = new QGridLayout;
+    tester->setSpacing(3);
     Text5 = makeEdit("Text5");
     Text5->setFont(mono);
     Command8 = makeButton("Command8", QStringLiteral("="),
@@ -223,15 +230,16 @@ void DictionaryTab::buildUi() {
     Command5->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
     connect(Command8, &QPushButton::clicked, this, [this] { onTesterEquals(); });
     connect(Command5, &QPushButton::clicked, this, [this] { onTesterCheck(); });
-    tester->addWidget(Text5, 1);
-    tester->addWidget(Command8);
-    tester->addWidget(Text6, 1);
-    tester->addWidget(Command5);
-    rowsBox->addLayout(tester);
+    tester->addWidget(Text5, 0, 0);
+    tester->addWidget(Command8, 0, 1);
+    tester->addWidget(Text6, 1, 0);
+    tester->addWidget(Command5, 1, 1);
+    tester->setColumnStretch(0, 1);
     lower->addLayout(rowsBox, 3);
 
     // Version, counts, saving and the tools.
     auto* tools = new QVBoxLayout;
+    tools->setSpacing(3);
     Label2 = makeLabel("Label2", QStringLiteral("Версия словаря"));
     Text15 = makeEdit("Text15");
     Text15->setFont(mono);
@@ -261,11 +269,14 @@ void DictionaryTab::buildUi() {
     tools->addWidget(Command24);
     tools->addWidget(Command34);
     tools->addStretch(1);
+    tools->addLayout(tester);
     lower->addLayout(tools, 1);
 
     // The overlap frame, hidden until the scan shows a pair.
     Frame17 = makeGroup("Frame17", QStringLiteral("анализ наложений словаря"));
     auto* f = new QGridLayout(Frame17);
+    f->setContentsMargins(6, 2, 6, 4);
+    f->setVerticalSpacing(2);
     Label12 = makeLabel("Label12", QStringLiteral("запись блока  "));
     Text22 = makeEdit("Text22");
     Text22->setFrame(false);
@@ -289,18 +300,19 @@ void DictionaryTab::buildUi() {
     Command38 = makeButton("Command38", QStringLiteral("пропустить"));
     Command40 = makePictureButton("Command40", "media-skip-forward", QStringLiteral("»"),
                                   QStringLiteral("пропустить блок"));
+    // Reads top to bottom: the entry of block X ... is overlapped by the entry of block Y ...
     f->addWidget(Label12, 0, 0);
     f->addWidget(Text22, 0, 1);
-    f->addWidget(Command40, 0, 3, Qt::AlignRight);
+    f->addWidget(Command40, 0, 2, 1, 2, Qt::AlignRight);
     f->addWidget(Text19, 1, 0, 1, 2);
     f->addWidget(Command36, 1, 2);
     f->addWidget(Command37, 1, 3);
-    f->addWidget(Command38, 2, 0, 1, 4, Qt::AlignHCenter);
-    f->addWidget(Label13, 3, 0);
-    f->addWidget(Text23, 3, 1);
-    f->addWidget(Text20, 4, 0, 1, 2);
-    f->addWidget(Command35, 4, 2);
-    f->addWidget(Command39, 4, 3);
+    f->addWidget(Label13, 2, 0);
+    f->addWidget(Text23, 2, 1);
+    f->addWidget(Command38, 2, 2, 1, 2);
+    f->addWidget(Text20, 3, 0, 1, 2);
+    f->addWidget(Command35, 3, 2);
+    f->addWidget(Command39, 3, 3);
     f->setColumnStretch(1, 1);
     connect(Command36, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
     connect(Command37, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
