@@ -18,6 +18,15 @@ namespace fs = std::filesystem;
 
 namespace vocarta::testing {
 
+namespace {
+// Tests never power the machine off and never need a display, however they are started.
+const bool kTestEnvironment = [] {
+    setenv("VOCARTA_NO_SHUTDOWN", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}();
+}  // namespace
+
 TempDir::TempDir() {
     std::string templ = (fs::temp_directory_path() / "vocarta-test-XXXXXX").string();
     char* p = mkdtemp(templ.data());
