@@ -164,15 +164,18 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     fillEngineList();
     connect(m_parameters->lstEngine, &QListWidget::currentRowChanged, this,
             &MainWindow::chooseEngine);
-    if (m_parameters->lstEngine->count() > 0) {
-        m_parameters->lstEngine->setCurrentRow(0);
-        chooseEngine(0);
-    }
+    // Selecting the first entry runs the list's handler: engine 1, `voice` "0".
+    if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
 
     m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The tabs show the dictionary and the pickers' lists: let them go while everything
+    // they refer to still exists.
+    m_engineErrors.stop();
+    delete takeCentralWidget();
+}
 
 conversion::ConversionObserver& MainWindow::observer() { return *m_observer; }
 
