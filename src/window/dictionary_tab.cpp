@@ -117,7 +117,7 @@ int BlockListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant BlockListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows) return {};
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (role != Qt::DisplayRole) return {};
     return qcp(m_dict.block(m_block).at(static_cast<std::size_t>(index.row())));
 }
 
@@ -164,7 +164,8 @@ void DictionaryTab::buildUi() {
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setItemDelegate(new EntryDelegate(view));
-        // Small when the overlap frame needs the room; long entries show whole in the tooltip.
+        // Small when the overlap frame needs the room; a click shows a long entry whole in
+        // the wide middle row.
         view->setMinimumHeight(40);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_models[static_cast<std::size_t>(k)] = new BlockListModel(m_dict, blockAt(k), this);
