@@ -427,7 +427,11 @@ struct EspeakEngine::Impl {
             if (wav) wav->commit();
             if (speaker) {
                 // Wait for the sound to be heard, but stay stoppable.
-                while (!sink.stopped() && speaker->latencyUs() > 30000)
+                // The sink's own latency may never fall to zero: wait no longer than
+                // what was still queued at the start.
+                auto until = std::chrono::steady_clock::now() +
+                             std::chrono::microseconds(speaker->latencyUs());
+                while (!sink.stopped() && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 if (sink.stopped()) return;
                 speaker->drain();
