@@ -128,24 +128,49 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         for (std::size_t u = 0; u < nodes; ++u) fill[u] = m_nodes[u].pat;
         for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) m_patIndex[fill[terminal[idx]]++] = idx;
     }
-}
 
-inline std::uint32_t Applier::child(std::uint32_t u, unsigned char c) const {
-    const Node& n = m_nodes[u];
-    switch (n.kind) {
-    case kSingle:
-        return n.byte == c ? u + 1 : 0;
-    case kDense:
-        return m_dense[static_cast<std::size_t>(n.next) * 256 + c];
-    case kMulti: {
-        const unsigned char* b = m_edgeByte.data() + n.next;
-        for (std::uint32_t k = 0; k < n.nchild; ++k)
-            if (b[k] == c) return m_edgeNode[n.next + k];
-        return 0;
+    // The compact form the walks read: one record per node, depth first, so that an only
+    // child's record follows its parent's and a node's edges lie next to it.
+    auto recordSize = [&](const Node& n) -> std::uint32_t {
+        std::uint32_t size = 1 + (n.npat ? 2u : 0u);
+        if (n.kind == kDense) size += 1;
+        if (n.kind == kMulti) size += (n.nchild + 3u) / 4u + n.nchild;
+        return size;
+    };
+    std::vector<std::uint32_t> offset(nodes);
+    std::uint32_t total = 0;
+    for (std::size_t u = 0; u < nodes; ++u) {
+        offset[u] = total;
+        total += recordSize(m_nodes[u]);
     }
-    default:
-        return 0;
+    m_code.assign(total, 0);
+    for (std::size_t u = 0; u < nodes; ++u) {
+        const Node& n = m_nodes[u];
+        std::uint32_t* r = m_code.data() + offset[u];
+        r[0] = n.nchild | (n.npat ? kTerminalBit : 0u) | (n.kind == kDense ? kDenseBit : 0u) |
+               (n.kind == kSingle ? static_cast<std::uint32_t>(n.byte) << 16 : 0u);
+        std::uint32_t w = 1;
+        if (n.npat) {
+            r[w++] = n.pat;
+            r[w++] = n.npat;
+        }
+        if (n.kind == kDense) {
+            r[w] = n.next;
+        } else if (n.kind == kMulti) {
+            auto* bytes = reinterpret_cast<unsigned char*>(r + w);
+            const std::uint32_t nb = (n.nchild + 3u) / 4u;
+            for (std::uint32_t k = 0; k < n.nchild; ++k) {
+                bytes[k] = m_edgeByte[n.next + k];
+                r[w + nb + k] = offset[m_edgeNode[n.next + k]];
+            }
+        }
     }
+    for (std::uint32_t& t : m_dense)
+        if (t) t = offset[t];
+    // Only the compact form is needed from here on.
+    m_nodes = {};
+    m_edgeByte = {};
+    m_edgeNode = {};
 }
 
 inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
@@ -158,15 +183,32 @@ inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
 void Applier::walk(const std::string& line, const std::string& folded, std::size_t s,
                    std::size_t minEnd, std::uint32_t minIndex,
                    std::vector<std::uint64_t>& heap) const {
+    const std::uint32_t* code = m_code.data();
     std::uint32_t u = 0;
     for (std::size_t i = s; i < folded.size(); ++i) {
-        u = child(u, static_cast<unsigned char>(folded[i]));
+        const auto c = static_cast<unsigned char>(folded[i]);
+        const std::uint32_t h = code[u];
+        const std::uint32_t nchild = h & kChildMask;
+        const std::uint32_t* r = code + u + 1 + ((h & kTerminalBit) ? 2 : 0);
+        if (h & kDenseBit) {
+            u = m_dense[static_cast<std::size_t>(r[0]) * 256 + c];
+        } else if (nchild == 1) {
+            u = ((h >> 16) & 0xFF) == c ? static_cast<std::uint32_t>(r - code) : 0;
+        } else if (nchild > 1) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(r);
+            const std::uint32_t nb = (nchild + 3u) / 4u;
+            std::uint32_t k = 0;
+            while (k < nchild && bytes[k] != c) ++k;
+            u = k < nchild ? r[nb + k] : 0;
+        } else {
+            u = 0;
+        }
         if (u == 0) return;
-        const Node& n = m_nodes[u];
-        if (n.npat == 0 || i + 1 <= minEnd) continue;
+        const std::uint32_t hv = code[u];
+        if (!(hv & kTerminalBit) || i + 1 <= minEnd) continue;
         const std::size_t len = i + 1 - s;
-        const std::uint32_t* b = m_patIndex.data() + n.pat;
-        const std::uint32_t* e = b + n.npat;
+        const std::uint32_t* b = m_patIndex.data() + code[u + 1];
+        const std::uint32_t* e = b + code[u + 2];
         for (const std::uint32_t* it = e[-1] < minIndex ? e : std::lower_bound(b, e, minIndex);
              it != e; ++it) {
             const Pair& p = m_pairs[*it];
@@ -181,7 +223,7 @@ void Applier::walk(const std::string& line, const std::string& folded, std::size
 struct Applier::Scratch {
     std::string folded, out, outFolded;
     std::vector<std::uint64_t> heap;  // min-heap of (pair index, start) occurrences
-    std::vector<std::size_t> cand, occ;
+    std::vector<std::size_t> cand, occ, head, tail, changedEnd;
 };
 
 void Applier::apply(std::string& stroka) const {
@@ -238,18 +280,34 @@ void Applier::apply(std::string& stroka) const {
             return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) +
                                             static_cast<std::ptrdiff_t>(j) * d);
         };
+        // What really changes in each occurrence: a stress mark, say, leaves the text before
+        // and after it as it was. Old [occ + a, occ + L - b) becomes new [at + a, at + R - b).
+        sc.head.resize(m);
+        sc.tail.resize(m);
+        sc.changedEnd.resize(m);
+        const std::size_t most = std::min(L, R);
+        for (std::size_t j = 0; j < m; ++j) {
+            const char* old = stroka.data() + occ[j];
+            std::size_t a = 0, b = 0;
+            while (a < most && old[a] == p.repl[a]) ++a;
+            while (b < most - a && old[L - 1 - b] == p.repl[R - 1 - b]) ++b;
+            sc.head[j] = a;
+            sc.tail[j] = b;
+            sc.changedEnd[j] = occ[j] + L - b;
+        }
 
-        // Known occurrences move with the text; one that started inside a replaced text goes
-        // to the replacement's start (the order stays, and the check above will drop it).
+        // Known occurrences move with the text; one that started inside a changed text goes
+        // to the start of its change (the order stays, and the check above will drop it).
         if (d != 0) {
             for (std::uint64_t& e : heap) {
                 const auto pos = static_cast<std::size_t>(e & kPosMask);
-                if (pos < occ[0]) continue;
+                if (pos < occ[0] + sc.head[0]) continue;
                 const auto c = static_cast<std::size_t>(
-                    std::upper_bound(occ.begin(), occ.end(), pos,
-                                     [&](std::size_t v, std::size_t o) { return v < o + L; }) -
-                    occ.begin());
-                const std::size_t np = c < m && occ[c] <= pos ? moved(c, occ[c]) : moved(c, pos);
+                    std::upper_bound(sc.changedEnd.begin(), sc.changedEnd.end(), pos) -
+                    sc.changedEnd.begin());
+                const std::size_t np = c < m && occ[c] + sc.head[c] <= pos
+                                           ? moved(c, occ[c]) + sc.head[c]
+                                           : moved(c, pos);
                 e = (e & ~kPosMask) | np;
             }
         }
@@ -271,15 +329,17 @@ void Applier::apply(std::string& stroka) const {
         folded.swap(outFolded);
         n = stroka.size();
 
-        // New occurrences must reach into a replacement (or across the seam an empty one
-        // left): walk from every position that close before it, and from inside it.
+        // New occurrences must reach into a change (or across the seam a removal left):
+        // walk from every position close enough before it, and from inside it.
         std::size_t walked = 0;  // positions below this one were walked for this pair
         for (std::size_t j = 0; j < m; ++j) {
-            const std::size_t at = moved(j, occ[j]), end = at + R;
-            std::size_t s = at >= m_maxLen ? at - (m_maxLen - 1) : 0;
+            const std::size_t at = moved(j, occ[j]);
+            const std::size_t cs = at + sc.head[j], ce = at + R - sc.tail[j];
+            if (cs == ce && sc.head[j] + sc.tail[j] == L) continue;  // the text is unchanged
+            std::size_t s = cs >= m_maxLen ? cs - (m_maxLen - 1) : 0;
             s = std::max(s, walked);
-            for (; s < end && s < n; ++s)
-                if (mayStart(folded, s)) walk(stroka, folded, s, at, next, heap);
+            for (; s < ce && s < n; ++s)
+                if (mayStart(folded, s)) walk(stroka, folded, s, cs, next, heap);
             walked = std::max(walked, s);
         }
     }

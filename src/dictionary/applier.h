@@ -50,7 +50,6 @@ private:
     };
     struct Scratch;
 
-    std::uint32_t child(std::uint32_t u, unsigned char c) const;
     bool mayStart(const std::string& folded, std::size_t s) const;
     // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
     // minIndex whose find text occurs at s and ends after `minEnd`.
@@ -63,6 +62,12 @@ private:
     std::vector<unsigned char> m_edgeByte;
     std::vector<std::uint32_t> m_edgeNode;
     std::vector<std::uint32_t> m_dense;  // 256 children per dense node, 0 = none
+    // The walks' form of the trie: per node, in depth-first order, a header word (children,
+    // flags, an only child's byte), then [first pattern, pattern count] for a node where find
+    // texts end, then the dense table's number, or the children's bytes (four to a word)
+    // followed by their record offsets. An only child's record comes right after.
+    static constexpr std::uint32_t kChildMask = 0x1FF, kTerminalBit = 0x200, kDenseBit = 0x400;
+    std::vector<std::uint32_t> m_code;
     std::vector<std::uint32_t> m_patIndex;
     std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
     std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
