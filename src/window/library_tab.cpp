@@ -1,8 +1,8 @@
 #include "window/library_tab.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QFontMetrics>
 #include <QVBoxLayout>
 
 #include "window/widget_helpers.h"
@@ -46,7 +46,8 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Text4 = named(new QLineEdit(QStringLiteral("00")), "Text4");
     Text4->setReadOnly(true);
     // Room for the estimate's 15 significant digits.
-    Text4->setMinimumWidth(Text4->fontMetrics().horizontalAdvance(QStringLiteral("00,0000000000000000")));
+    Text4->setMinimumWidth(
+        Text4->fontMetrics().horizontalAdvance(QStringLiteral("00,0000000000000000")));
     Label11 = makeLabel("Label11", QStringLiteral("час"));
     {
         auto* h = new QHBoxLayout(Frame16);
@@ -64,7 +65,8 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     // Narrow enough that the three parts stand on lines of their own, as they always did.
     Label9->setWordWrap(true);
     Label9->setAlignment(Qt::AlignCenter);
-    Label9->setFixedWidth(Label9->fontMetrics().horizontalAdvance(QStringLiteral("исходного файла  ")));
+    Label9->setFixedWidth(
+        Label9->fontMetrics().horizontalAdvance(QStringLiteral("исходного файла  ")));
     Label9->setMinimumHeight(Label9->fontMetrics().lineSpacing() * 3 + 4);
     Command11 = makeButton("Command11", QStringLiteral("DOS"));
     Command18 = makeButton("Command18", QStringLiteral("KOI"));
@@ -97,8 +99,8 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
         v->addWidget(Command10);
     }
     Frame11 = makeGroup("Frame11", QStringLiteral("настройки"));
-    Command6 = makeButton("Command6", QStringLiteral("Сохранить"),
-                          QStringLiteral("Сохранить настройки"));
+    Command6 =
+        makeButton("Command6", QStringLiteral("Сохранить"), QStringLiteral("Сохранить настройки"));
     Command4 = makeButton("Command4", QStringLiteral("ЗАГРУЗИТЬ"),
                           QStringLiteral("Загрузить ранее сохраненную конфигурацию"));
     {

@@ -16,7 +16,7 @@ namespace vocarta::window {
 
 class LibraryTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit LibraryTab(QWidget* parent = nullptr);
 
     QGroupBox* Frame1;

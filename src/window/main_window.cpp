@@ -34,8 +34,12 @@ namespace vocarta::window {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s8(const QString& s) { return s.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s8(const QString& s) {
+    return s.toStdString();
+}
 
 int clampToInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
@@ -55,7 +59,7 @@ void setBarValue(QProgressBar* bar, std::int64_t value) {
 
 // What a run shows, made of the window's widgets.
 class WindowObserver : public conversion::ConversionObserver {
-public:
+  public:
     explicit WindowObserver(MainWindow& w) : m_w(w) {}
 
     void status(const std::string& text) override { m_w.showStatus(q(text)); }
@@ -94,12 +98,13 @@ public:
         }
     }
 
-private:
+  private:
     MainWindow& m_w;
 };
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
-    : QMainWindow(parent), m_services(services),
+    : QMainWindow(parent),
+      m_services(services),
       m_observer(std::make_unique<WindowObserver>(*this)) {
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
@@ -119,13 +124,13 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     setCentralWidget(m_tabs);
     resize(800, 538);
 
-    m_libraryPicker = new Picker(m_library->Drive1, m_library->Dir1, m_library->File1,
-                                 QStringLiteral("*"), this);
+    m_libraryPicker =
+        new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
     m_workPicker = new Picker(m_paths->Drive2, m_paths->Dir2, nullptr, QString(), this);
-    m_encoderPicker = new Picker(m_paths->Drive4, m_paths->Dir4, m_paths->File4,
-                                 QStringLiteral("*.exe"), this);
-    m_dictionaryPicker = new Picker(m_paths->Drive5, m_paths->Dir5, m_paths->File5,
-                                    QStringLiteral("*.dic"), this);
+    m_encoderPicker =
+        new Picker(m_paths->Drive4, m_paths->Dir4, m_paths->File4, QStringLiteral("*.exe"), this);
+    m_dictionaryPicker =
+        new Picker(m_paths->Drive5, m_paths->Dir5, m_paths->File5, QStringLiteral("*.dic"), this);
     for (Picker* p : {m_libraryPicker, m_workPicker, m_encoderPicker, m_dictionaryPicker}) {
         connect(p, &Picker::message, this, &MainWindow::showStatus);
         p->setFolder(QDir::currentPath());
@@ -135,7 +140,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 #ifdef VOCARTA_HAVE_DICTIONARY_TAB
     // Saved dictionaries and the additions log go to the folder the dictionary picker shows.
     auto* dictTab = static_cast<DictionaryTab*>(m_dictionaryTab);
-    connect(m_dictionaryPicker, &Picker::folderChanged, dictTab, &DictionaryTab::setDictionaryFolder);
+    connect(m_dictionaryPicker, &Picker::folderChanged, dictTab,
+            &DictionaryTab::setDictionaryFolder);
     dictTab->setDictionaryFolder(m_dictionaryPicker->folder());
 #endif
 
@@ -146,9 +152,12 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(L->Command6, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
-    connect(L->Command11, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeDos); });
-    connect(L->Command18, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeKoi); });
-    connect(L->Command19, &QPushButton::clicked, this, [this] { recodePreview(library::kCodeIso); });
+    connect(L->Command11, &QPushButton::clicked, this,
+            [this] { recodePreview(library::kCodeDos); });
+    connect(L->Command18, &QPushButton::clicked, this,
+            [this] { recodePreview(library::kCodeKoi); });
+    connect(L->Command19, &QPushButton::clicked, this,
+            [this] { recodePreview(library::kCodeIso); });
     connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
     connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
@@ -177,7 +186,9 @@ MainWindow::~MainWindow() {
     delete takeCentralWidget();
 }
 
-conversion::ConversionObserver& MainWindow::observer() { return *m_observer; }
+conversion::ConversionObserver& MainWindow::observer() {
+    return *m_observer;
+}
 
 void MainWindow::buildDictionaryTab() {
 #ifdef VOCARTA_HAVE_DICTIONARY_TAB

@@ -29,7 +29,7 @@ class QTabWidget;
 namespace vocarta::conversion {
 class ChunkLoop;
 class ConversionJob;
-}
+}  // namespace vocarta::conversion
 
 namespace vocarta::window {
 
@@ -40,14 +40,14 @@ class Picker;
 class WindowObserver;
 
 struct WindowServices {
-    conversion::SpeechEngine* engine = nullptr;    // null: no voices (the list stays empty)
-    conversion::ProcessRunner* runner = nullptr;   // runs the encoder
-    conversion::Shutdown* shutdown = nullptr;      // "После выполнения выключить компьютер"
+    conversion::SpeechEngine* engine = nullptr;   // null: no voices (the list stays empty)
+    conversion::ProcessRunner* runner = nullptr;  // runs the encoder
+    conversion::Shutdown* shutdown = nullptr;  // "После выполнения выключить компьютер"
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -81,12 +81,12 @@ public:
     // A line in the status box (Text18).
     void showStatus(const QString& text);
 
-public slots:
-    void startConversion();     // Command1
-    void continueConversion();  // Command21
-    void stopConversion();      // Command10
-    void saveSettingsFile();    // Command2, Command6
-    void loadSettingsFile();    // Command3, Command4
+  public slots:
+    void startConversion();                    // Command1
+    void continueConversion();                 // Command21
+    void stopConversion();                     // Command10
+    void saveSettingsFile();                   // Command2, Command6
+    void loadSettingsFile();                   // Command3, Command4
     void selectBook(const QString& fileName);  // File1
     void deleteBook();                         // Command7
     void recodePreview(int code);              // Command11, Command18, Command19
@@ -95,14 +95,14 @@ public slots:
     void chooseEngine(int row);                // lstEngine
     void speakTestPhrase();                    // Command22
 
-signals:
+  signals:
     // The stop button (or closing during a run) has done its work: end the program.
     void quitRequested();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     friend class WindowObserver;
     void buildDictionaryTab();
     void fillEngineList();
@@ -132,12 +132,12 @@ private:
     std::string m_proizvedenie;
     std::string m_nazvanie;
 
-    bool m_running = false;          // a start or continue is in progress
-    bool m_stopPending = false;      // stop pressed (or window closed) during a run
+    bool m_running = false;                      // a start or continue is in progress
+    bool m_stopPending = false;                  // stop pressed (or window closed) during a run
     conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
     conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
     bool m_loopStopped = false;                  // the loop saved the settings on its stop
-    QTimer m_engineErrors;           // picks up background failures of the test phrase
+    QTimer m_engineErrors;                       // picks up background failures of the test phrase
 };
 
 }  // namespace vocarta::window

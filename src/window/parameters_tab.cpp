@@ -19,9 +19,11 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
 
     Check2 = makeCheck("Check2", QStringLiteral("Обрезать хвосты"), d.trimTails,
                        QStringLiteral("Однократное \"Конец блока ...\""));
-    Check1 = makeCheck("Check1", QStringLiteral("Сворачивать при работе"), d.minimise,
-                       QStringLiteral("Минимизировать окно программы после  запуска обработки файла"));
-    Check3 = makeCheck("Check3", QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
+    Check1 =
+        makeCheck("Check1", QStringLiteral("Сворачивать при работе"), d.minimise,
+                  QStringLiteral("Минимизировать окно программы после  запуска обработки файла"));
+    Check3 =
+        makeCheck("Check3", QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
     Check5 = makeCheck("Check5", QStringLiteral("Удалять WAV"), d.deleteWav);
     Check6 = makeCheck("Check6", QStringLiteral("Удалять TXT"), d.deleteTxt);
 
@@ -53,22 +55,29 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     {
         auto* v = new QVBoxLayout(Frame13);
         v->setContentsMargins(4, 2, 4, 2);
-        v->addWidget(makeValueSlider("Slider2", conversion::kSpeedRange, 5, d.narrationSpeed, &Slider2));
-        v->addWidget(makeValueSlider("Slider3", conversion::kSpeedRange, 5, d.speechSpeed, &Slider3));
-        v->addWidget(makeValueSlider("Slider7", conversion::kSpeedRange, 5, d.authorSpeed, &Slider7));
+        v->addWidget(
+            makeValueSlider("Slider2", conversion::kSpeedRange, 5, d.narrationSpeed, &Slider2));
+        v->addWidget(
+            makeValueSlider("Slider3", conversion::kSpeedRange, 5, d.speechSpeed, &Slider3));
+        v->addWidget(
+            makeValueSlider("Slider7", conversion::kSpeedRange, 5, d.authorSpeed, &Slider7));
     }
     {
         auto* v = new QVBoxLayout(Frame14);
         v->setContentsMargins(4, 2, 4, 2);
-        v->addWidget(makeValueSlider("Slider4", conversion::kPitchRange, 10, d.narrationPitch, &Slider4));
-        v->addWidget(makeValueSlider("Slider5", conversion::kPitchRange, 10, d.speechPitch, &Slider5));
-        v->addWidget(makeValueSlider("Slider6", conversion::kPitchRange, 10, d.authorPitch, &Slider6));
+        v->addWidget(
+            makeValueSlider("Slider4", conversion::kPitchRange, 10, d.narrationPitch, &Slider4));
+        v->addWidget(
+            makeValueSlider("Slider5", conversion::kPitchRange, 10, d.speechPitch, &Slider5));
+        v->addWidget(
+            makeValueSlider("Slider6", conversion::kPitchRange, 10, d.authorPitch, &Slider6));
     }
     Label6 = makeLabel("Label6", QStringLiteral("Простое повествование"));
     Label7 = makeLabel("Label7", QStringLiteral("Прямая речь в диалогах"));
     Label8 = makeLabel("Label8", QStringLiteral("Авторские замечания в диалогах"));
-    Command22 = makePictureButton("Command22", "audio-headphones", QStringLiteral("Прослушать"),
-                                  QStringLiteral("Произнести тестовую фразу с заданными параметрами"));
+    Command22 =
+        makePictureButton("Command22", "audio-headphones", QStringLiteral("Прослушать"),
+                          QStringLiteral("Произнести тестовую фразу с заданными параметрами"));
     {
         // The row labels stand level with the slider rows of both panels.
         auto* g = new QGridLayout(Frame9);

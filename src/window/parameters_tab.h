@@ -16,7 +16,7 @@ namespace vocarta::window {
 
 class ParametersTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ParametersTab(QWidget* parent = nullptr);
 
     QCheckBox* Check2;

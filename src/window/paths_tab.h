@@ -12,7 +12,7 @@ namespace vocarta::window {
 
 class PathsTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PathsTab(QWidget* parent = nullptr);
 
     QGroupBox* Frame3;

@@ -12,9 +12,13 @@ namespace vocarta::window {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QIcon themeIcon(const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); }
+QIcon themeIcon(const char* name) {
+    return QIcon::fromTheme(QString::fromLatin1(name));
+}
 
 }  // namespace
 
@@ -25,7 +29,10 @@ QString joinPath(const QString& folder, const QString& name) {
 
 Picker::Picker(QComboBox* drives, QListWidget* folders, QListWidget* files, QString pattern,
                QObject* parent)
-    : QObject(parent), m_drives(drives), m_folders(folders), m_files(files),
+    : QObject(parent),
+      m_drives(drives),
+      m_folders(folders),
+      m_files(files),
       m_pattern(std::move(pattern)) {
     m_folders->setIconSize(QSize(16, 16));
     refreshDrives();
@@ -51,7 +58,8 @@ void Picker::refreshDrives() {
     const QString current = m_drives->currentText();
     m_drives->clear();
     try {
-        for (const auto& d : library::listDrives()) m_drives->addItem(themeIcon("drive-harddisk"), q(d));
+        for (const auto& d : library::listDrives())
+            m_drives->addItem(themeIcon("drive-harddisk"), q(d));
     } catch (const Error& e) {
         emit message(q(e.what()));
     }
@@ -60,7 +68,9 @@ void Picker::refreshDrives() {
     m_drives->setCurrentIndex(k >= 0 ? k : 0);
 }
 
-QString Picker::drive() const { return m_drives->currentText(); }
+QString Picker::drive() const {
+    return m_drives->currentText();
+}
 
 QString Picker::selectedFile() const {
     if (!m_files) return {};
@@ -100,8 +110,8 @@ void Picker::setDrive(const QString& mountPoint) {
 }
 
 void Picker::setFolder(const QString& path) {
-    QString folder = QDir::cleanPath(QFileInfo(path.isEmpty() ? QDir::currentPath() : path)
-                                         .absoluteFilePath());
+    QString folder =
+        QDir::cleanPath(QFileInfo(path.isEmpty() ? QDir::currentPath() : path).absoluteFilePath());
     if (folder != m_folder && m_files) m_files->clear();  // a new folder starts unselected
     m_folder = folder;
     const QString d = q(library::driveOf(folder.toStdString()));
@@ -139,16 +149,16 @@ void Picker::fillFolders() {
     QListWidgetItem* current = nullptr;
     for (const QString& f : chain) {
         const QString name = depth == 0 ? f : QFileInfo(f).fileName();
-        auto* item = new QListWidgetItem(themeIcon("folder-open"),
-                                         QString(depth * 2, ' ') + name, m_folders);
+        auto* item = new QListWidgetItem(themeIcon("folder-open"), QString(depth * 2, ' ') + name,
+                                         m_folders);
         item->setData(Qt::UserRole, f);
         current = item;
         ++depth;
     }
     try {
         for (const auto& sub : library::listFolders(m_folder.toStdString())) {
-            auto* item = new QListWidgetItem(themeIcon("folder"),
-                                             QString(depth * 2, ' ') + q(sub), m_folders);
+            auto* item = new QListWidgetItem(themeIcon("folder"), QString(depth * 2, ' ') + q(sub),
+                                             m_folders);
             item->setData(Qt::UserRole, joinPath(m_folder, q(sub)));
         }
     } catch (const Error& e) {
@@ -163,8 +173,7 @@ void Picker::refreshFiles() {
     const QString selected = selectedFile();
     m_files->clear();
     try {
-        for (const auto& name :
-             library::listFiles(m_folder.toStdString(), m_pattern.toStdString()))
+        for (const auto& name : library::listFiles(m_folder.toStdString(), m_pattern.toStdString()))
             m_files->addItem(q(name));
     } catch (const Error& e) {
         emit message(q(e.what()));

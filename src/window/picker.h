@@ -16,7 +16,7 @@ namespace vocarta::window {
 
 class Picker : public QObject {
     Q_OBJECT
-public:
+  public:
     // `files` may be null (the working-folder picker has no file list).
     Picker(QComboBox* drives, QListWidget* folders, QListWidget* files, QString pattern,
            QObject* parent = nullptr);
@@ -41,12 +41,12 @@ public:
     QListWidget* folderList() const { return m_folders; }
     QListWidget* fileList() const { return m_files; }
 
-signals:
+  signals:
     void folderChanged(const QString& folder);
     void fileClicked(const QString& name);
     void message(const QString& text);
 
-private:
+  private:
     void fillFolders();
     void onDriveChosen(int index);
 

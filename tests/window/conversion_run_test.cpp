@@ -2,6 +2,7 @@
 // run with continue afterwards, closing during a run, and the shutdown check box.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -12,7 +13,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
@@ -31,8 +31,9 @@ using window::MainWindow;
 // An encoder that copies the WAV (its next-to-last argument) to the MP3 (its last).
 std::string writeCopyEncoder(const std::string& dir) {
     const std::string path = (fs::path(dir) / "copy-encoder").string();
-    writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-                    "cp \"$prev\" \"$last\"\n");
+    writeFile(path,
+              "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
+              "cp \"$prev\" \"$last\"\n");
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -49,7 +50,7 @@ void writeLongBook(const std::string& path, int paragraphs) {
 
 // The real runner, noting whether the stop button was offered when an encoder started.
 class WatchingRunner : public conversion::ProcessRunner {
-public:
+  public:
     int start(const std::vector<std::string>& argv, const std::string& log) override {
         if (watch) stopShownAtEncoder.push_back(!watch->isHidden());
         return real.start(argv, log);
@@ -62,7 +63,7 @@ public:
 };
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     RunTest() : cwd(dir.path()) {
         qtApp();
         fs::create_directories(lib.path());
@@ -235,8 +236,8 @@ TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
     QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
     EXPECT_TRUE(engine.spoken.empty());
-    EXPECT_TRUE(child<QPlainTextEdit>(*w, "Text18")->toPlainText().contains(
-        QStringLiteral("Vocarta.tmp")))
+    EXPECT_TRUE(
+        child<QPlainTextEdit>(*w, "Text18")->toPlainText().contains(QStringLiteral("Vocarta.tmp")))
         << child<QPlainTextEdit>(*w, "Text18")->toPlainText().toStdString();
     EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
     EXPECT_FALSE(w->runInProgress());

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using window::MainWindow;
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     WindowTest() : cwd(dir.path()) { qtApp(); }
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
@@ -40,9 +40,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
     }
-    QString statusText(MainWindow& w) {
-        return child<QPlainTextEdit>(w, "Text18")->toPlainText();
-    }
+    QString statusText(MainWindow& w) { return child<QPlainTextEdit>(w, "Text18")->toPlainText(); }
 
     TempDir dir;
     ScopedCwd cwd;
@@ -69,7 +67,8 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Frame12", "title", "Дополнительная обработка файла"},
         {"Command7", "text", "УДАЛИТЬ"},
         {"Command7", "toolTip", "Удалить файл из библиотеки!!!"},
-        {"Label9", "text", "          укажите                      кодировку             исходного файла"},
+        {"Label9", "text",
+         "          укажите                      кодировку             исходного файла"},
         {"Command11", "text", "DOS"},
         {"Command18", "text", "KOI"},
         {"Command19", "text", "ISO"},
@@ -117,7 +116,8 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Text3", "text", " -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO "},
         {"Frame3", "title", "Рабочий каталог"},
         {"Frame3", "toolTip",
-         "Здесь будет сформированы *.bat файл и папка  с названиями идентичными обрабатываемому файлу "},
+         "Здесь будет сформированы *.bat файл и папка  с названиями идентичными обрабатываемому "
+         "файлу "},
         {"Frame8", "title", "Предварительные установки"},
         {"Command3", "text", "загрузить настройки"},
         {"Command3", "toolTip", "Загрузить ранее сохраненные пути и настройки Lame"},
@@ -136,9 +136,10 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     }
     // Every control of the tables exists under its designer name.
     for (const char* name :
-         {"Drive1", "Dir1", "File1", "List1", "ProgressBar1", "ProgressBar2", "Text17", "Text18",
-          "Slider2", "Slider3", "Slider7", "Slider4", "Slider5", "Slider6", "Slider8", "Drive2",
-          "Dir2", "Drive4", "Dir4", "File4", "Drive5", "Dir5", "File5", "Label1", "Picture1", "Jobs"})
+         {"Drive1",  "Dir1",    "File1",   "List1",    "ProgressBar1", "ProgressBar2", "Text17",
+          "Text18",  "Slider2", "Slider3", "Slider7",  "Slider4",      "Slider5",      "Slider6",
+          "Slider8", "Drive2",  "Dir2",    "Drive4",   "Dir4",         "File4",        "Drive5",
+          "Dir5",    "File5",   "Label1",  "Picture1", "Jobs"})
         EXPECT_NE(w->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Vocarta"));
@@ -215,7 +216,8 @@ TEST_F(WindowTest, BookClickFillsPreviewSizeEstimateAndCaption) {
 
     EXPECT_EQ(w->proizvedenie(), path);
     EXPECT_EQ(w->nazvanie(), "Война и мир");
-    EXPECT_EQ(child<QPushButton>(*w, "Command20")->text(), QStringLiteral("Записать Война и мир.WIN"));
+    EXPECT_EQ(child<QPushButton>(*w, "Command20")->text(),
+              QStringLiteral("Записать Война и мир.WIN"));
     QListWidget* preview = child<QListWidget>(*w, "List1");
     ASSERT_EQ(preview->count(), 100);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Строка номер 1."));
@@ -379,7 +381,8 @@ TEST_F(WindowTest, SettingsRoundTrip) {
 TEST_F(WindowTest, BadOrMissingSettingsFileIsReported) {
     auto w = makeWindow(&engine);
     QTest::mouseClick(child<QPushButton>(*w, "Command3"), Qt::LeftButton);
-    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("не найден"))) << statusText(*w).toStdString();
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("не найден")))
+        << statusText(*w).toStdString();
     EXPECT_FALSE(fs::exists("Vocarta.ini"));  // nothing is saved back
 
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str()});
@@ -513,7 +516,8 @@ TEST_F(WindowTest, ObserverFeedsTheBoxesAndClampsTheBars) {
     EXPECT_EQ(child<QLineEdit>(*w, "Text17")->text(), QStringLiteral("0007"));
     o.status("запись аудиофайла");
     o.warning("Фрагмент 0002 не превратился в MP3");
-    EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("запись аудиофайла\nФрагмент 0002 не превратился в MP3")));
+    EXPECT_TRUE(statusText(*w).endsWith(
+        QStringLiteral("запись аудиофайла\nФрагмент 0002 не превратился в MP3")));
     o.stopButtonVisible(false);
     EXPECT_TRUE(child<QWidget>(*w, "Command10")->isHidden());
     o.panelsVisible(false);

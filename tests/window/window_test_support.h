@@ -32,9 +32,9 @@ inline QApplication& qtApp() {
 // every text spoken into a file. `speakPolls` makes a text stay pending for that many
 // polls of pending(), so a test can press stop while a chunk is spoken.
 class ScriptedEngine : public conversion::SpeechEngine {
-public:
+  public:
     explicit ScriptedEngine(std::vector<std::string> names = {"Первый", "Второй", "Третий",
-                                                                "Четвёртый"})
+                                                              "Четвёртый"})
         : m_names(std::move(names)) {}
 
     void initialise() override { ++initialised; }
@@ -105,7 +105,7 @@ public:
     std::string error;
     std::function<void()> onSpeak;
 
-private:
+  private:
     std::vector<std::string> m_names;
     mutable int m_left = 0;
 };
