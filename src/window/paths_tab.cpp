@@ -1,5 +1,6 @@
 #include "window/paths_tab.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QVBoxLayout>
@@ -60,10 +61,15 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     }
 
     Label1 = makeLabel("Label1", QString());
-    Picture1 = named(new QLabel, "Picture1");
+    // The picture box; the speech engine it once also held is a service of the window now.
+    Picture1 = named(new QFrame, "Picture1");
+    Image1 = named(new QLabel, "Image1");
     const QIcon picture = QIcon::fromTheme(QStringLiteral("audio-x-generic"));
-    if (!picture.isNull()) Picture1->setPixmap(picture.pixmap(64, 64));
-    Picture1->setAlignment(Qt::AlignCenter);
+    if (!picture.isNull()) Image1->setPixmap(picture.pixmap(64, 64));
+    Image1->setAlignment(Qt::AlignCenter);
+    auto* pictureLayout = new QVBoxLayout(Picture1);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+    pictureLayout->addWidget(Image1);
 
     auto* pickers = new QHBoxLayout;
     pickers->addWidget(Frame3, 1);

@@ -2,6 +2,7 @@
 // The "Пути" tab: the working-folder, encoder and dictionary pickers, the settings buttons,
 // the version label and the picture. Only widgets.
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -30,7 +31,8 @@ class PathsTab : public QWidget {
     QListWidget* Dir5;
     QListWidget* File5;
     QLabel* Label1;
-    QLabel* Picture1;
+    QFrame* Picture1;
+    QLabel* Image1;
 };
 
 }  // namespace vocarta::window
