@@ -139,7 +139,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
          {"Drive1",  "Dir1",    "File1",   "List1",    "ProgressBar1", "ProgressBar2", "Text17",
           "Text18",  "Slider2", "Slider3", "Slider7",  "Slider4",      "Slider5",      "Slider6",
           "Slider8", "Drive2",  "Dir2",    "Drive4",   "Dir4",         "File4",        "Drive5",
-          "Dir5",    "File5",   "Label1",  "Picture1", "Jobs"})
+          "Dir5",    "File5",   "Label1",  "Picture1", "Image1",       "Jobs"})
         EXPECT_NE(w->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Vocarta"));
