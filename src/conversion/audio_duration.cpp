@@ -1,5 +1,6 @@
 #include "conversion/audio_duration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,6 +74,7 @@ double mp3Seconds(const std::string& path) {
     static const int kRate[3] = {44100, 48000, 32000};
     double seconds = 0;
     int frames = 0;
+    bool firstSeen = false;  // only the first frame can be the info frame
     while (i + 4 <= d.size()) {
         if (d[i] != 0xFF || (d[i + 1] & 0xE0) != 0xE0) {
             ++i;  // resynchronise
@@ -92,6 +94,18 @@ double mp3Seconds(const std::string& path) {
         int samples = version == 3 ? 1152 : 576;
         std::size_t len = std::size_t(samples / 8) * kbps * 1000 / rate + padding;
         if (len < 4) break;
+        // The encoder's own info frame (Xing/Info) at the start carries no audio.
+        bool info = false;
+        if (!firstSeen) {
+            firstSeen = true;
+            std::size_t end = std::min(d.size(), i + std::min<std::size_t>(len, 64));
+            for (std::size_t j = i + 4; j + 4 <= end && !info; ++j)
+                info = std::memcmp(&d[j], "Xing", 4) == 0 || std::memcmp(&d[j], "Info", 4) == 0;
+        }
+        if (info) {
+            i += len;
+            continue;
+        }
         seconds += double(samples) / rate;
         ++frames;
         i += len;

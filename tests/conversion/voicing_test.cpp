@@ -160,7 +160,7 @@ TEST(AudioDuration, Mp3LengthFromItsFrames) {
     testing::writeTestWav(d.file("a.wav"), 3 * 22050, 22050);
     auto r = testing::runCommand({"lame", "--quiet", "-b32", "-m", "m", d.file("a.wav"), d.file("a.mp3")});
     if (r.exitCode != 0) GTEST_SKIP() << "lame is not installed";
-    EXPECT_NEAR(mp3Seconds(d.file("a.mp3")), 3.0, 0.1);
+    EXPECT_NEAR(mp3Seconds(d.file("a.mp3")), 3.0, 0.06);  // encoder delay and padding only
 }
 
 }  // namespace
