@@ -19,6 +19,6 @@ names=(library parameters paths dictionary)
 for tab in 0 1 2 3; do
   out="$root/docs/tab-${names[$tab]}.png"
   (cd "$work" && LANG=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" \
-      "$app" --screenshot-tab "$tab" "$out" sample.txt)
+      "$app" --screenshot-tab "$tab" "$out" sample.txt sample.dic)
   echo "$out"
 done

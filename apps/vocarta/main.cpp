@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
 
-    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK].
+    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK [DICTIONARY]].
     const QStringList args = app.arguments();
     const int k = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-tab")));
     if (k >= 0 && k + 2 < args.size())
         return vocarta::window::saveTabScreenshot(window, args[k + 1].toInt(), args[k + 2],
-                                                  args.value(k + 3))
+                                                  args.value(k + 3), args.value(k + 4))
                    ? 0
                    : 1;
 
