@@ -330,11 +330,11 @@ struct EspeakEngine::Impl {
         bool samples(const short* w, int n) override {
             if (stopped()) return false;
             try {
+                if (wav) wav->write(w, static_cast<std::size_t>(n));
                 // The loudspeaker takes small pieces so that a stop is heard at once.
-                for (int done = 0; done < n;) {
+                for (int done = 0; speaker && done < n;) {
                     int k = std::min(n - done, 1102);
-                    if (wav) wav->write(w + done, k);
-                    if (speaker) speaker->write(w + done, k);
+                    speaker->write(w + done, k);
                     done += k;
                     if (stopped()) return false;
                 }

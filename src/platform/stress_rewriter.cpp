@@ -171,17 +171,10 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
         return false;
     };
     auto position = [&](int k, int s) {
-        std::string p;
-        if (k == s)
-            p = "S";
-        else if (k == s - 1)
-            p = caretBetween(k, s) ? "-2" : "-1";
-        else if (k < s)
-            p = "-2";
-        else
-            p = "+";
-        if (letterPos[k] + 1 == part.size()) p += "F";
-        return p;
+        const char* p = k == s ? "S" : k == s - 1 ? (caretBetween(k, s) ? "-2" : "-1")
+                                     : k < s      ? "-2"
+                                                  : "+";
+        return std::string(p) + (letterPos[k] + 1 == part.size() ? "F" : "");
     };
 
     const VowelTable& table = vowelTable();

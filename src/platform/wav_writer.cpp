@@ -9,9 +9,13 @@
 #include "text/error.h"
 
 namespace vocarta::platform {
+namespace {
+constexpr std::size_t kBatch = 1 << 16;
+}
 
 WavWriter::WavWriter(const std::string& path, int sampleRate)
     : m_path(path), m_temp(path + ".part" + std::to_string(::getpid())) {
+    m_buffer.reserve(kBatch + 4096);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
@@ -29,9 +33,16 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::write(const short* samples, std::size_t count) {
-    if (count == 0) return;
-    if (sf_write_short(m_file, samples, static_cast<sf_count_t>(count)) !=
-        static_cast<sf_count_t>(count))
+    m_buffer.insert(m_buffer.end(), samples, samples + count);
+    if (m_buffer.size() >= kBatch) flush();
+}
+
+void WavWriter::flush() {
+    if (m_buffer.empty()) return;
+    sf_count_t n = static_cast<sf_count_t>(m_buffer.size());
+    sf_count_t written = sf_write_short(m_file, m_buffer.data(), n);
+    m_buffer.clear();
+    if (written != n)
         throw Error("Не удалось записать файл WAV «" + m_path + "»: " + sf_strerror(m_file));
 }
 
@@ -45,6 +56,7 @@ void WavWriter::writeSilence(std::size_t count) {
 }
 
 void WavWriter::commit() {
+    flush();
     SNDFILE* f = m_file;
     m_file = nullptr;
     if (sf_close(f) != 0) {

@@ -4,6 +4,7 @@
 // never leaves a half file under the wanted name.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -22,7 +23,10 @@ public:
     void commit();  // throws when closing or renaming fails
 
 private:
+    void flush();
+
     std::string m_path;
+    std::vector<short> m_buffer;  // libsndfile writes straight through: batch the samples
     std::string m_temp;
     SNDFILE* m_file = nullptr;
 };
