@@ -180,9 +180,9 @@ inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
            testBit(m_first2, c0 * 256u + static_cast<unsigned char>(folded[s + 1]));
 }
 
-void Applier::walk(const std::string& line, const std::string& folded, std::size_t s,
-                   std::size_t minEnd, std::uint32_t minIndex,
-                   std::vector<std::uint64_t>& heap) const {
+std::size_t Applier::walk(const std::string& line, const std::string& folded, std::size_t s,
+                          std::size_t minEnd, std::uint32_t minIndex,
+                          std::vector<std::uint64_t>& heap) const {
     const std::uint32_t* code = m_code.data();
     std::uint32_t u = 0;
     for (std::size_t i = s; i < folded.size(); ++i) {
@@ -203,7 +203,7 @@ void Applier::walk(const std::string& line, const std::string& folded, std::size
         } else {
             u = 0;
         }
-        if (u == 0) return;
+        if (u == 0) return i;
         const std::uint32_t hv = code[u];
         if (!(hv & kTerminalBit) || i + 1 <= minEnd) continue;
         const std::size_t len = i + 1 - s;
@@ -217,6 +217,17 @@ void Applier::walk(const std::string& line, const std::string& folded, std::size
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
         }
     }
+    return folded.size();  // the end of the line was read too: text appended there matters
+}
+
+// Looks for occurrences starting at s and returns how far past s the line was read
+// (the filter reads two bytes), capped at kUnknownReach.
+inline std::uint16_t Applier::probe(const std::string& line, const std::string& folded,
+                                    std::size_t s, std::size_t minEnd, std::uint32_t minIndex,
+                                    std::vector<std::uint64_t>& heap) const {
+    std::size_t last = s + 1;
+    if (mayStart(folded, s)) last = std::max(last, walk(line, folded, s, minEnd, minIndex, heap));
+    return static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach));
 }
 
 // Per-thread buffers, so that a line costs no allocations once they have grown.
@@ -224,6 +235,7 @@ struct Applier::Scratch {
     std::string folded, out, outFolded;
     std::vector<std::uint64_t> heap;  // min-heap of (pair index, start) occurrences
     std::vector<std::size_t> cand, occ, head, tail, changedEnd;
+    std::vector<std::uint16_t> reach, outReach;
 };
 
 void Applier::apply(std::string& stroka) const {
@@ -239,8 +251,11 @@ void Applier::apply(std::string& stroka) const {
     for (std::size_t i = 0; i < n; ++i)
         folded[i] = static_cast<char>(fold[static_cast<unsigned char>(stroka[i])]);
     heap.clear();
-    for (std::size_t s = 0; s < n; ++s)
-        if (mayStart(folded, s)) walk(stroka, folded, s, 0, 0, heap);
+    // reach[s]: the bytes s .. s + reach[s] are all that looking at s has read, so a change
+    // behind them cannot change what starts at s.
+    std::vector<std::uint16_t>& reach = sc.reach;
+    reach.resize(n);
+    for (std::size_t s = 0; s < n; ++s) reach[s] = probe(stroka, folded, s, 0, 0, heap);
 
     std::uint32_t next = 0;  // pairs below this one are done
     while (!heap.empty()) {
@@ -325,8 +340,25 @@ void Applier::apply(std::string& stroka) const {
         }
         out.append(stroka, lastOld, std::string::npos);
         outFolded.append(folded, lastOld, std::string::npos);
+        // Reaches stay with their positions, except inside the changes, which are walked anew.
+        std::vector<std::uint16_t>& outReach = sc.outReach;
+        outReach.resize(out.size());
+        {
+            std::size_t from = 0, to = 0;
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::size_t cs = occ[j] + sc.head[j];
+                std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from),
+                          reach.begin() + static_cast<std::ptrdiff_t>(cs),
+                          outReach.begin() + static_cast<std::ptrdiff_t>(to));
+                from = sc.changedEnd[j];
+                to = moved(j + 1, from);
+            }
+            std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from), reach.end(),
+                      outReach.begin() + static_cast<std::ptrdiff_t>(to));
+        }
         stroka.swap(out);
         folded.swap(outFolded);
+        reach.swap(outReach);
         n = stroka.size();
 
         // New occurrences must reach into a change (or across the seam a removal left):
@@ -339,7 +371,7 @@ void Applier::apply(std::string& stroka) const {
             std::size_t s = cs >= m_maxLen ? cs - (m_maxLen - 1) : 0;
             s = std::max(s, walked);
             for (; s < ce && s < n; ++s)
-                if (mayStart(folded, s)) walk(stroka, folded, s, cs, next, heap);
+                if (s >= cs || s + reach[s] >= cs) reach[s] = probe(stroka, folded, s, cs, next, heap);
             walked = std::max(walked, s);
         }
     }

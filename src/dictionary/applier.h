@@ -52,9 +52,15 @@ private:
 
     bool mayStart(const std::string& folded, std::size_t s) const;
     // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
-    // minIndex whose find text occurs at s and ends after `minEnd`.
-    void walk(const std::string& line, const std::string& folded, std::size_t s,
-              std::size_t minEnd, std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
+    // minIndex whose find text occurs at s and ends after `minEnd`. Returns the last
+    // position it read (the line's length when it read to the end).
+    std::size_t walk(const std::string& line, const std::string& folded, std::size_t s,
+                     std::size_t minEnd, std::uint32_t minIndex,
+                     std::vector<std::uint64_t>& heap) const;
+    static constexpr std::size_t kUnknownReach = 0xFFFF;
+    std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
+                        std::size_t minEnd, std::uint32_t minIndex,
+                        std::vector<std::uint64_t>& heap) const;
 
     std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
     std::size_t m_maxLen = 0;

@@ -209,6 +209,32 @@ TEST(Application, FastFormGivesTheBytesOfThePlainWalk) {
     EXPECT_GT(changed, lines / 2);
 }
 
+// Tiny dictionaries over four letters, a space and two signs, on short lines: replacements
+// that meet at the end of the line, share text with what they replace, or feed later pairs.
+TEST(Application, FastFormOnTinyCases) {
+    std::mt19937 rng(5);
+    const std::string alphabet = cp("аАбБ =.");
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto word = [&](std::size_t maxLen) {
+        std::string s;
+        for (std::size_t k = pick(maxLen + 1); k > 0; --k) s += alphabet[pick(alphabet.size())];
+        return s;
+    };
+    for (int round = 0; round < 60000; ++round) {
+        std::vector<std::string> find, repl;
+        for (std::size_t k = 1 + pick(6); k > 0; --k) {
+            find.push_back(word(4));
+            if (pick(5) == 0) find.back().insert(pick(find.back().size() + 1), 1, '$');
+            repl.push_back(word(5));
+        }
+        const std::string line = word(12);
+        std::string expected = line, got = line;
+        naiveApply(find, repl, static_cast<int>(find.size()), expected);
+        vd::Applier(find, repl, find.size()).apply(got);
+        ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+    }
+}
+
 TEST(Application, FastFormOnRealDictionaryAndBook) {
     VOCARTA_REQUIRE_CORPUS("dict-mixed.dic");
     VOCARTA_REQUIRE_CORPUS("pushkin_pikovaya_dama.txt");
