@@ -213,7 +213,7 @@ TEST(Application, FastFormGivesTheBytesOfThePlainWalk) {
 // that meet at the end of the line, share text with what they replace, or feed later pairs.
 TEST(Application, FastFormOnTinyCases) {
     std::mt19937 rng(5);
-    const std::string alphabet = cp("аАбБ =.");
+    const std::string alphabet = cp("аАбБ  =.");
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     auto word = [&](std::size_t maxLen) {
         std::string s;
