@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The demo: turns the bundled sample book into chunk files (and, once voicing is in, MP3s).
+# The demo: turns the bundled sample book, with the bundled sample dictionary, into MP3 files
+# and prints where they are.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/demo-out"
 mkdir -p "$out"
 cd "$out"
-"$root/$build/apps/vocarta-cli" prepare "$root/samples/sample.txt" --workdir "$out"
+"$root/$build/apps/vocarta-cli" convert "$root/samples/sample.txt" \
+    --dict "$root/samples/sample.dic" --workdir "$out" --minutes 5
