@@ -85,7 +85,9 @@ public:
     // The path save() would write, or vocarta::Error when the version cannot name a file.
     std::string savePath(const std::string& folder) const;
 
-    // Applies every working pair, in load order, to the prepared line (fast exact form).
+    // Applies every working pair, in load order, to the prepared line (fast exact form, see
+    // applier.h). The first call after a load builds the search structure; from then on
+    // const calls need no locking, but the first one must not race with another call.
     void obrabotka_slovarem(std::string& stroka) const;
 
     std::size_t totalEntries() const;  // sum of the five block counts
