@@ -128,6 +128,8 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         for (std::size_t u = 0; u < nodes; ++u) fill[u] = m_nodes[u].pat;
         for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) m_patIndex[fill[terminal[idx]]++] = idx;
     }
+    m_patExact.resize(m_patIndex.size());
+    for (std::size_t k = 0; k < m_patIndex.size(); ++k) m_patExact[k] = m_pairs[m_patIndex[k]].exact;
 
     // The compact form the walks read: one record per node, depth first, so that an only
     // child's record follows its parent's and a node's edges lie next to it.
@@ -211,8 +213,9 @@ std::size_t Applier::walk(const std::string& line, const std::string& folded, st
         const std::uint32_t* e = b + code[u + 2];
         for (const std::uint32_t* it = e[-1] < minIndex ? e : std::lower_bound(b, e, minIndex);
              it != e; ++it) {
-            const Pair& p = m_pairs[*it];
-            if (p.exact && line.compare(s, len, p.q) != 0) continue;
+            if (m_patExact[static_cast<std::size_t>(it - m_patIndex.data())] &&
+                line.compare(s, len, m_pairs[*it].q) != 0)
+                continue;
             heap.push_back(static_cast<std::uint64_t>(*it) << 32 | s);
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
         }

@@ -75,6 +75,7 @@ private:
     static constexpr std::uint32_t kChildMask = 0x1FF, kTerminalBit = 0x200, kDenseBit = 0x400;
     std::vector<std::uint32_t> m_code;
     std::vector<std::uint32_t> m_patIndex;
+    std::vector<std::uint8_t> m_patExact;  // beside m_patIndex: that pair's find text held "$"
     std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
     std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
 };
