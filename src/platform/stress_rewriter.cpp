@@ -256,6 +256,8 @@ void appendChar(EspeakText& out, char c, std::uint32_t origin) {
         out.utf8 += ' ';
         out.origin.push_back(origin);
     }
+    // eSpeak reads up to a NUL and would drop the rest of the text.
+    if (c == '\0') c = ' ';
     if (static_cast<unsigned char>(c) < 0x80) {
         out.utf8 += c;
     } else {

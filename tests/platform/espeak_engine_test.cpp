@@ -256,6 +256,13 @@ TEST_F(EspeakEngineTest, TextBracketsNeverSwitchToPhonemeInput) {
     EXPECT_EQ(all.find("z|'A"), std::string::npos) << all;
 }
 
+TEST_F(EspeakEngineTest, ANulByteDoesNotCutTheTextShort) {
+    std::string text = cp("мама") + std::string(1, '\0') + cp(" папа");
+    std::vector<std::string> got = engine().phonemes(text);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], engine().phonemes(cp("мама папа"))[0]);
+}
+
 TEST(EspeakEngineOwnership, OnlyOneEngineAtATime) {
     platform::EspeakEngine first;
     EXPECT_THROW(platform::EspeakEngine second, Error);
