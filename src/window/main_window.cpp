@@ -482,7 +482,7 @@ void MainWindow::startConversion() {
     try {
         const conversion::PrepareResult r = job.prepare();
         m_job = nullptr;
-        if (r.voicingFollows && !m_stopPending) runChunkLoop();
+        if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -498,13 +498,13 @@ void MainWindow::continueConversion() {
     setRunControlsEnabled(false);
     m_engineErrors.stop();
     m_library->Command21->hide();
-    runChunkLoop();
+    runChunkLoop(false);
     m_running = false;
     setRunControlsEnabled(true);
     if (m_stopPending) finishStop();
 }
 
-void MainWindow::runChunkLoop() {
+void MainWindow::runChunkLoop(bool rightAfterStart) {
     if (!m_services.engine || !m_services.runner) {
         showStatus(QStringLiteral("Нет голосового движка: озвучивать нечем"));
         return;
@@ -514,7 +514,17 @@ void MainWindow::runChunkLoop() {
     loop.setParameters(jobParameters());
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.
-    loop.setSettingsSource([this](conversion::JobParameters& p) {
+    loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
+        // Right after a start on a machine that has never saved its settings, the window's
+        // own values are the known ones the text was just prepared with: voice with them
+        // instead of stopping the run for a file the user never made.
+        if (rightAfterStart && !QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).exists()) {
+            showStatus(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
+                                      "настройками окна")
+                           .arg(QString::fromUtf8(settings::kSettingsFileName)));
+            p = jobParameters();
+            return std::vector<std::string>{};
+        }
         auto problems = loadSettingsInto(false);
         p = jobParameters();
         return problems;

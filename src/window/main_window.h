@@ -109,7 +109,7 @@ class MainWindow : public QMainWindow {
     void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
     bool mergeChecked() const;
-    void runChunkLoop();
+    void runChunkLoop(bool rightAfterStart);
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void finishStop();
     void checkEngineError();

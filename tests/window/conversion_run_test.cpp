@@ -137,6 +137,24 @@ TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
     EXPECT_EQ(shutdown.calls, 0);
 }
 
+TEST_F(RunTest, FirstStartWithoutSavedSettingsVoicesWithTheWindowValues) {
+    writeCp1251Lines(lib.file("Сказка.txt"), {"Жил-был кот.", "Кот молчал."});
+    const std::string encoder = writeCopyEncoder(tools.str());
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+    w->workPicker()->setFolder(QString::fromStdString(work.str()));
+    w->encoderPicker()->setFolder(QString::fromStdString(tools.str()));
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("copy-encoder")));
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Сказка.txt")));
+    ASSERT_FALSE(fs::exists("Vocarta.ini"));
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+
+    EXPECT_EQ(filesWith(work.path() / "Сказка", ".mp3"), std::vector<std::string>{"0001.mp3"});
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    EXPECT_FALSE(fs::exists("Vocarta.ini"));  // nothing was saved behind the user's back
+}
+
 TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
     writeLongBook(lib.file("Роман.txt"), 30);
     const std::string encoder = writeCopyEncoder(tools.str());
