@@ -1,6 +1,8 @@
 #pragma once
 // EspeakEngine: the speech engine on eSpeak NG. It owns eSpeak's process-global state
-// (one per process; a second one at the same time is refused), runs eSpeak in
+// (one engine at a time; a second one is refused). eSpeak is initialised by the first
+// engine of the process and stays initialised, since eSpeak NG 1.51 hangs when it is
+// terminated after a second initialisation; later engines reuse it. It runs eSpeak in
 // synchronous mode on a worker thread of its own that takes the queue in order, and
 // makes every eSpeak call there. Texts come in as cp1251 and become UTF-8 only here.
 //
