@@ -22,7 +22,7 @@
 #include "window/parameters_tab.h"
 #include "window/paths_tab.h"
 #include "window/picker.h"
-#include "window/test_phrase.h"
+#include "settings/test_phrase.h"
 #include "window/widget_helpers.h"
 
 #if __has_include("window/dictionary_tab.h")
@@ -453,7 +453,7 @@ void MainWindow::speakTestPhrase() {
     try {
         // Always to the loudspeaker, never into the last chunk's WAV file.
         e->setOutputToSpeaker();
-        for (const auto& t : testPhraseTexts(jobParameters())) e->speak(t);
+        for (const auto& t : settings::testPhraseTexts(jobParameters())) e->speak(t);
     } catch (const Error& err) {
         showStatus(q(err.what()));
         return;

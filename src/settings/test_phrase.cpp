@@ -1,8 +1,8 @@
-#include "window/test_phrase.h"
+#include "settings/test_phrase.h"
 
 #include "text/cp1251.h"
 
-namespace vocarta::window {
+namespace vocarta::settings {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::vector<std::string> testPhraseTexts(const conversion::JobParameters& p) {
     };
 }
 
-}  // namespace vocarta::window
+}  // namespace vocarta::settings

@@ -6,8 +6,8 @@
 
 #include "conversion/job_parameters.h"
 
-namespace vocarta::window {
+namespace vocarta::settings {
 
 std::vector<std::string> testPhraseTexts(const conversion::JobParameters& p);
 
-}  // namespace vocarta::window
+}  // namespace vocarta::settings
