@@ -1,5 +1,5 @@
 // Dictionary benchmarks: loading (dict-100k.dic, a generated 300,000-line file), building
-// the application automaton, applying the dictionary over the largest corpus book, and a
+// the applier's search trie, applying the dictionary over the largest corpus book, and a
 // full text-only preparation of that book with and without the dictionary.
 #include <benchmark/benchmark.h>
 
@@ -122,7 +122,7 @@ void BM_Load300kLinesMergedIntoDict100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Load300kLinesMergedIntoDict100k)->Unit(benchmark::kMillisecond);
 
-void BM_BuildAutomatonDict100k(benchmark::State& state) {
+void BM_BuildApplierDict100k(benchmark::State& state) {
     if (!present(state, kDict100k)) return;
     const vd::Dictionary& d = dict100k();
     for (auto _ : state) {
@@ -130,7 +130,7 @@ void BM_BuildAutomatonDict100k(benchmark::State& state) {
         benchmark::DoNotOptimize(a.patternCount());
     }
 }
-BENCHMARK(BM_BuildAutomatonDict100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildApplierDict100k)->Unit(benchmark::kMillisecond);
 
 // The book's lines through the clean-up approximation only, copied as the application
 // would get them.
@@ -153,7 +153,7 @@ void BM_BookLinesWithDict100k(benchmark::State& state) {
     const auto& lines = bookLines();
     const vd::Dictionary& d = dict100k();
     std::string warm = "x";
-    d.obrabotka_slovarem(warm);  // the automaton is built once per load
+    d.obrabotka_slovarem(warm);  // the applier is built once per load
     std::size_t changed = 0;
     for (auto _ : state) {
         std::size_t total = 0;
