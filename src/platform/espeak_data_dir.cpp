@@ -1,5 +1,9 @@
 #include "platform/espeak_data_dir.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,24 @@ bool linkEntries(const fs::path& from, const fs::path& to, const std::string& ex
     return !ec;
 }
 
+// Folders of processes that ended without cleaning up (killed, crashed) are removed;
+// the owner's process id is part of the name.
+void removeStale(const fs::path& base) {
+    const std::string prefix = "vocarta-espeak-";
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size()) continue;
+        std::string pid = name.substr(prefix.size(), dash - prefix.size());
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(e.path(), ignored);  // links are removed, never followed
+    }
+}
+
 }  // namespace
 
 EspeakDataDir::EspeakDataDir(const std::string& systemData) {
@@ -27,7 +49,8 @@ EspeakDataDir::EspeakDataDir(const std::string& systemData) {
     // eSpeak keeps data paths in short fixed buffers: stay in a short folder name.
     std::string base = "/tmp";
     if (const char* t = std::getenv("TMPDIR"); t && *t && std::string(t).size() < 60) base = t;
-    std::string templ = base + "/vocarta-espeak-XXXXXX";
+    removeStale(base);
+    std::string templ = base + "/vocarta-espeak-" + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(templ.data())) return;
     m_path = templ;
     std::error_code ec;
