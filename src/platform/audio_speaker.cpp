@@ -8,19 +8,19 @@
 namespace vocarta::platform {
 
 SpeakerOutput::SpeakerOutput(int sampleRate) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = static_cast<uint32_t>(sampleRate);
-    spec.channels = 1;
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = static_cast<uint32_t>(sampleRate);
+    sampleFormat.channels = 1;
     // A short buffer keeps the speaking position close to what is heard.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(250000, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(250000, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int err = 0;
-    m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &spec, nullptr,
+    m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &sampleFormat, nullptr,
                          &attr, &err);
     if (!m_pa)
         throw Error(std::string("Не удалось вывести звук: нет связи со звуковым сервером (") +

@@ -227,9 +227,9 @@ struct EspeakEngine::Impl {
         }
         if (!haveRu) return voices;
         std::vector<std::string> variants;
-        espeak_VOICE spec{};
-        spec.languages = "variant";
-        for (const espeak_VOICE** v = espeak_ListVoices(&spec); v && *v; ++v) {
+        espeak_VOICE variantQuery{};
+        variantQuery.languages = "variant";
+        for (const espeak_VOICE** v = espeak_ListVoices(&variantQuery); v && *v; ++v) {
             std::string id = (*v)->identifier ? (*v)->identifier : "";
             auto slash = id.rfind('/');
             variants.push_back(slash == std::string::npos ? id : id.substr(slash + 1));
