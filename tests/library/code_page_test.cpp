@@ -95,6 +95,15 @@ TEST(GuessCodePage, CorpusBooksInAllTheirEncodings) {
     if (checked == 0) GTEST_SKIP() << "no corpus books here";
 }
 
+TEST(GuessFileCodePage, Utf8BookLongerThanTheSample) {
+    vocarta::testing::TempDir dir;
+    std::string book = "a";
+    for (int k = 0; k < 20000; ++k) book += "я";  // the sample ends inside a letter
+    const std::string path = dir.file("book.txt");
+    vocarta::testing::writeFile(path, book);
+    EXPECT_EQ(guessFileCodePage(path), kCodeUtf8);
+}
+
 TEST(GuessFileCodePage, UnreadableFileIsAnError) {
     vocarta::testing::TempDir dir;
     EXPECT_THROW(guessFileCodePage(dir.file("gone.txt")), vocarta::Error);
