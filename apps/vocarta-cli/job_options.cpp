@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::cli {
 
@@ -76,7 +77,7 @@ WorkFolder::WorkFolder(const std::string& path) {
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (!fs::create_directory(*it, ec) && !fs::is_directory(*it)) {
-            std::string why = ec.message();
+            std::string why = systemErrorText(ec);
             removeMade();
             throw vocarta::Error("Не удалось создать рабочий каталог «" + path + "»: " + why);
         }

@@ -7,6 +7,7 @@
 #include "conversion/text_preparation.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/system_error.h"
 #include "text/line_reader.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ void createBookFolder(const std::string& dest, const std::string& folder) {
     if (!fs::is_directory(dest, ec))
         throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
     if (!fs::create_directory(folder, ec) && !fs::is_directory(folder))
-        throw Error("Не удалось создать папку книги «" + folder + "»: " + ec.message());
+        throw Error("Не удалось создать папку книги «" + folder + "»: " + systemErrorText(ec));
 }
 
 }  // namespace

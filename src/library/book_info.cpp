@@ -8,6 +8,7 @@
 
 #include "library/preview.h"
 #include "text/error.h"
+#include "text/system_error.h"
 #include "text/line_reader.h"
 
 namespace vocarta::library {
@@ -90,7 +91,7 @@ void deleteBook(const std::string& proizvedenie) {
         throw Error("«" + proizvedenie + "» — это папка, а не книга; ничего не удалено");
     if (!fs::remove(proizvedenie, ec) || ec)
         throw Error("Не удалось удалить файл «" + proizvedenie +
-                    "»: " + (ec ? ec.message() : std::string("файл не найден")));
+                    "»: " + (ec ? systemErrorText(ec) : std::string("файл не найден")));
 }
 
 }  // namespace vocarta::library

@@ -8,6 +8,7 @@
 
 #include "library/recoder.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::library {
 
@@ -137,14 +138,14 @@ int guessCodePage(std::string_view bytes) {
 
 int guessFileCodePage(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + std::strerror(errno));
+    if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));
     // One byte past the sample tells the guess that the text goes on, so a UTF-8 letter cut
     // at the sample's end is not taken for a broken one.
     std::string buf(kGuessSampleBytes + 1, '\0');
     std::size_t got = std::fread(buf.data(), 1, buf.size(), f);
     int bad = std::ferror(f) ? errno : 0;
     std::fclose(f);
-    if (bad) throw Error("Ошибка чтения файла «" + path + "»: " + std::strerror(bad));
+    if (bad) throw Error("Ошибка чтения файла «" + path + "»: " + systemErrorText(bad));
     buf.resize(got);
     return guessCodePage(buf);
 }

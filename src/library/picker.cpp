@@ -12,6 +12,7 @@
 
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::library {
 
@@ -54,7 +55,7 @@ bool isUnder(const std::string& path, const std::string& mount) {
 }
 
 void readFailed(const std::string& folder, const std::error_code& ec) {
-    throw Error("Не удалось прочитать папку «" + folder + "»: " + ec.message());
+    throw Error("Не удалось прочитать папку «" + folder + "»: " + systemErrorText(ec));
 }
 
 // Alphabetical regardless of letter case, Latin and Russian alike (as the lists always

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::text {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
-std::string why() { return std::strerror(errno); }
+std::string why() { return systemErrorText(errno); }
 }  // namespace
 
 LineReader::LineReader(const std::string& path) { open(path); }
@@ -106,7 +107,7 @@ bool LineReader::next(std::string& line) {
 std::uint64_t fileSize(const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
-    if (ec) throw Error("Не удалось узнать размер файла «" + path + "»: " + ec.message());
+    if (ec) throw Error("Не удалось узнать размер файла «" + path + "»: " + systemErrorText(ec));
     return size;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::text {
 
@@ -26,7 +27,7 @@ void LineWriter::open(const std::string& path, Mode mode) {
         std::string templ = dir + "/." + p.filename().string() + ".XXXXXX";
         int fd = mkstemp(templ.data());
         if (fd < 0)
-            throw Error("Не удалось создать файл в папке «" + dir + "»: " + std::strerror(errno));
+            throw Error("Не удалось создать файл в папке «" + dir + "»: " + systemErrorText(errno));
         // mkstemp makes the file 0600; give it the mode the target has (or would get).
         struct stat st {};
         mode_t mode;
@@ -42,19 +43,19 @@ void LineWriter::open(const std::string& path, Mode mode) {
         if (!m_file) {
             ::close(fd);
             std::remove(templ.c_str());
-            throw Error("Не удалось создать файл «" + path + "»: " + std::strerror(errno));
+            throw Error("Не удалось создать файл «" + path + "»: " + systemErrorText(errno));
         }
         m_tmp = templ;
     } else {
         m_file = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
         if (!m_file)
             throw Error("Не удалось открыть для записи файл «" + path + "»: " +
-                        std::strerror(errno));
+                        systemErrorText(errno));
     }
 }
 
 void LineWriter::fail(const char* what) {
-    std::string msg = std::string(what) + " «" + m_path + "»: " + std::strerror(errno);
+    std::string msg = std::string(what) + " «" + m_path + "»: " + systemErrorText(errno);
     abandon();
     throw Error(msg);
 }
@@ -80,14 +81,15 @@ void LineWriter::commit() {
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
         errno = saved;
-        std::string msg = "Ошибка записи файла «" + m_path + "»: " + std::strerror(errno);
+        std::string msg = "Ошибка записи файла «" + m_path + "»: " + systemErrorText(errno);
         if (!m_tmp.empty()) std::remove(m_tmp.c_str());
         m_tmp.clear();
         throw Error(msg);
     }
     if (m_mode == Mode::Atomic) {
         if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
-            std::string msg = "Не удалось записать файл «" + m_path + "»: " + std::strerror(errno);
+            std::string msg =
+                "Не удалось записать файл «" + m_path + "»: " + systemErrorText(errno);
             std::remove(m_tmp.c_str());
             m_tmp.clear();
             throw Error(msg);
