@@ -7,6 +7,7 @@
 #include "command.h"
 #include "dict_check.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/overlap_scan.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 
@@ -14,9 +15,6 @@ namespace vocarta::cli {
 namespace {
 
 using dictionary::Dictionary;
-
-const char* const kBlockNames[] = {"глюки", "словосочетания", "имена и названия",
-                                   "основной блок", "общие правила"};
 
 // Loads every file, merging after the first, as the merge switch does.
 Dictionary loadAll(const std::vector<std::string>& files) {
@@ -35,8 +33,8 @@ void printSummary(const Dictionary& d, std::ostream& out) {
     out << "Версия словаря: «" << u8(d.version) << "»\n";
     out << "Рабочих пар (dicItem): " << d.dicItem() << "\n";
     for (int n = dictionary::kFirstBlock; n <= dictionary::kLastBlock; ++n)
-        out << "Блок " << n << " (" << kBlockNames[n - dictionary::kFirstBlock]
-            << "): " << d.block(n).count() << "\n";
+        out << "Блок " << n << " (" << dictionary::blockName(n) << "): " << d.block(n).count()
+            << "\n";
     out << "Всего записей: " << d.totalEntries() << "\n";
 }
 
@@ -54,7 +52,7 @@ int runShow(const std::vector<std::string>& rest, std::ostream& out) {
     }
     if (a.flag("--blocks")) {
         for (int n = dictionary::kFirstBlock; n <= dictionary::kLastBlock; ++n) {
-            out << "# Блок " << n << " (" << kBlockNames[n - dictionary::kFirstBlock] << ")\n";
+            out << "# Блок " << n << " (" << dictionary::blockName(n) << ")\n";
             for (const auto& e : d.block(n).entries()) out << u8(e) << "\n";
         }
     }
