@@ -2,27 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
+#include "support/cli_run.h"
 #include "support/test_support.h"
-#include "vocarta-cli/command.h"
 
 using vocarta::testing::readCp1251Lines;
 using vocarta::testing::TempDir;
 using vocarta::testing::writeCp1251Lines;
 
-namespace {
-struct CheckRun {
-    int code;
-    std::string out, err;
-};
+using vocarta::testing::CliRun;
+using vocarta::testing::runCli;
 
-CheckRun check(std::vector<std::string> args) {
-    args.insert(args.begin(), {"dict", "check"});
-    std::ostringstream out, err;
-    int code = vocarta::cli::dispatch(args, out, err);
-    return {code, out.str(), err.str()};
-}
+namespace {
+CliRun check(const std::vector<std::string>& args) { return runCli({"dict", "check"}, args); }
 
 // Marker format: main-block words, one word combination, one general rule; a repeat, a
 // conflicting pair (two stresses for "замок") and overlaps.
@@ -37,7 +29,7 @@ void writeSample(const std::string& path, const std::string& extra = {}) {
 TEST(CliDictCheck, PrintsRepeatsConflictOverlapsAndCounts) {
     TempDir dir;
     writeSample(dir.file("a.dic"));
-    CheckRun r = check({dir.file("a.dic")});
+    CliRun r = check({dir.file("a.dic")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "Удалено 1 повторов\n"
@@ -61,7 +53,7 @@ TEST(CliDictCheck, MergesFilesAndSavesTheCleanedDictionary) {
     TempDir dir, out;
     writeSample(dir.file("a.dic"));
     writeCp1251Lines(dir.file("b.dic"), {"кот=ко<т", "облако=о<блако"});
-    CheckRun r = check({dir.file("a.dic"), dir.file("b.dic"), "--save", "--version", "00013", "--dir",
+    CliRun r = check({dir.file("a.dic"), dir.file("b.dic"), "--save", "--version", "00013", "--dir",
                    out.str()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Удалено 2 повторов\n"), std::string::npos) << r.out;
@@ -90,7 +82,7 @@ TEST(CliDictCheck, UsageAndFileErrors) {
         {{dir.file("нет.dic")}, 1, "нет.dic"},
     };
     for (const auto& c : cases) {
-        CheckRun r = check(c.args);
+        CliRun r = check(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;

@@ -1,29 +1,21 @@
 // "vocarta-cli dict show" and "dict save", run in-process.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
-#include "vocarta-cli/command.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 using vocarta::testing::TempDir;
 
-namespace {
-struct DictRun {
-    int code;
-    std::string out, err;
-};
+using vocarta::testing::CliRun;
+using vocarta::testing::runCli;
 
-DictRun dict(std::vector<std::string> args) {
-    args.insert(args.begin(), "dict");
-    std::ostringstream out, err;
-    int code = vocarta::cli::dispatch(args, out, err);
-    return {code, out.str(), err.str()};
-}
+namespace {
+CliRun dict(const std::vector<std::string>& args) { return runCli({"dict"}, args); }
 }  // namespace
 
 TEST(CliDict, ShowPrintsVersionPairsAndBlockCounts) {
-    DictRun r = dict({"show", vocarta::testing::fixture("dict_markers.dic")});
+    CliRun r = dict({"show", vocarta::testing::fixture("dict_markers.dic")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "Версия словаря: « »\n"
@@ -42,7 +34,7 @@ TEST(CliDict, ShowMergesFilesAndListsPairsAndBlocks) {
         dir.file("a.dic"), {"# Словарь программы Vocarta=ве<рсия словаря< 00012", "# СЛОВОСОЧЕТАНИЯ",
                             " облако = о<блако "});
     vocarta::testing::writeCp1251Lines(dir.file("b.dic"), {"борода=бо<рода", "кот"});
-    DictRun r = dict({"show", dir.file("a.dic"), dir.file("b.dic"), "--pairs", "--blocks"});
+    CliRun r = dict({"show", dir.file("a.dic"), dir.file("b.dic"), "--pairs", "--blocks"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Версия словаря: «00012»\nРабочих пар (dicItem): 2\n"), std::string::npos)
         << r.out;
@@ -60,7 +52,7 @@ TEST(CliDict, SaveWritesIntoTheFolderOfTheFirstFileOrDir) {
     TempDir dir, other;
     vocarta::testing::writeCp1251Lines(dir.file("a.dic"), {"облако=о<блако"});
     vocarta::testing::writeCp1251Lines(dir.file("b.dic"), {"*ться*=ца"});
-    DictRun r = dict({"save", dir.file("a.dic"), dir.file("b.dic"), "--version", "00003"});
+    CliRun r = dict({"save", dir.file("a.dic"), dir.file("b.dic"), "--version", "00003"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("Vocarta_00003.dic") + "\n");
     EXPECT_EQ(vocarta::testing::readCp1251Lines(dir.file("Vocarta_00003.dic")),
@@ -96,13 +88,13 @@ TEST(CliDict, ErrorsAndUsage) {
          1, "версия словаря"},
     };
     for (const auto& c : cases) {
-        DictRun r = dict(c.args);
+        CliRun r = dict(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    DictRun help = dict({"--help"});
+    CliRun help = dict({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("dict save ФАЙЛ... --version V [--dir ПАПКА]"), std::string::npos);
 }

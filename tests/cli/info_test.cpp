@@ -2,29 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "support/library_codecs.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
-#include "vocarta-cli/command.h"
 
 namespace fs = std::filesystem;
 using vocarta::testing::cp;
 using vocarta::testing::TempDir;
 
+using vocarta::testing::CliRun;
+using vocarta::testing::runCli;
+
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun info(std::vector<std::string> args) {
-    args.insert(args.begin(), "info");
-    std::ostringstream out, err;
-    int code = vocarta::cli::dispatch(args, out, err);
-    return {code, out.str(), err.str()};
-}
+CliRun info(const std::vector<std::string>& args) { return runCli({"info"}, args); }
 
 std::string manyLines(int n) {
     std::string s;

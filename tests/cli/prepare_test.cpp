@@ -3,9 +3,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 
 #include "conversion/conversion_state.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
 #include "vocarta-cli/command.h"
 #include "vocarta-cli/job_options.h"
@@ -15,17 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int code;
-    std::string out, err;
-};
-
-CliResult prepare(std::vector<std::string> args) {
-    args.insert(args.begin(), "prepare");
-    std::ostringstream out, err;
-    int code = vocarta::cli::dispatch(args, out, err);
-    return {code, out.str(), err.str()};
-}
+CliRun prepare(const std::vector<std::string>& args) { return runCli({"prepare"}, args); }
 
 std::vector<std::string> manyLines(int n) {
     std::vector<std::string> v;
@@ -65,7 +55,7 @@ TEST(PrepareCommand, RangeAndUsageErrorsExitTwo) {
         {{"b.txt", "--voice", "1"}, "неизвестный параметр --voice"},
     };
     for (auto& c : cases) {
-        CliResult r = prepare(c.args);
+        CliRun r = prepare(c.args);
         EXPECT_EQ(r.code, 2) << c.expect;
         EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp"))) << c.expect;
@@ -77,7 +67,7 @@ TEST(PrepareCommand, PreparesIntoTheCurrentDirectoryAndPrintsASummary) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("Повесть.txt"), manyLines(60));
-    CliResult r = prepare({"Повесть.txt", "--minutes", "1", "--speed", "135,135,135"});
+    CliRun r = prepare({"Повесть.txt", "--minutes", "1", "--speed", "135,135,135"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string folder = (fs::current_path() / "Повесть").string();
     int chunks = 0;
@@ -96,7 +86,7 @@ TEST(PrepareCommand, OptionsReachTheChunks) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), manyLines(60));
-    CliResult r =
+    CliRun r =
         prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed", "135,140,145",
                  "--pitch", "80,120,70", "--pause", "200", "--no-trim-tails"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -108,7 +98,7 @@ TEST(PrepareCommand, OptionsReachTheChunks) {
     EXPECT_EQ(readCp1251Lines(t.file("out/sub/b/0002.txt"))[0], "блок   2. \\pit=80\\.\\Spd=135\\");
     EXPECT_TRUE(fs::exists(t.file("Vocarta.tmp")));  // in the current directory, not the workdir
 
-    CliResult single = prepare({"b.txt", "--minutes", "1", "--single-file"});
+    CliRun single = prepare({"b.txt", "--minutes", "1", "--single-file"});
     ASSERT_EQ(single.code, 0) << single.err;
     EXPECT_NE(single.out.find("Фрагментов записано: 1 "), std::string::npos) << single.out;
     EXPECT_FALSE(fs::exists(t.file("b/0002.txt")));
@@ -119,7 +109,7 @@ TEST(PrepareCommand, DictionariesAreMergedInOrder) {
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), {"Он посмотрел на часы."});
     writeCp1251Lines(t.file("extra.dic"), {"посмотрел=посмотре<л"});
-    CliResult r = prepare({"b.txt", "--dict", sampleDictionary(), "--dict", "extra.dic"});
+    CliRun r = prepare({"b.txt", "--dict", sampleDictionary(), "--dict", "extra.dic"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto c1 = readCp1251Lines(t.file("b/0001.txt"));
     // "часы" comes from the sample dictionary, "посмотрел" from the one merged after it.
@@ -129,19 +119,19 @@ TEST(PrepareCommand, DictionariesAreMergedInOrder) {
 TEST(PrepareCommand, FailuresExitOneAndWriteNothing) {
     TempDir t;
     ScopedCwd cwd(t.path());
-    CliResult r = prepare({"нет.txt"});
+    CliRun r = prepare({"нет.txt"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("не найдена"), std::string::npos) << r.err;
     writeCp1251Lines(t.file("b.txt"), {"Текст."});
-    CliResult d = prepare({"b.txt", "--dict", "нет.dic"});
+    CliRun d = prepare({"b.txt", "--dict", "нет.dic"});
     EXPECT_EQ(d.code, 1);
     EXPECT_FALSE(d.err.empty());
     writeFile(t.file("file"), "x");
-    CliResult w = prepare({"b.txt", "--workdir", "file"});
+    CliRun w = prepare({"b.txt", "--workdir", "file"});
     EXPECT_EQ(w.code, 1);
     EXPECT_NE(w.err.find("— не каталог"), std::string::npos) << w.err;
     // A working folder made for a run that was then refused is taken away again.
-    CliResult m = prepare({"нет.txt", "--workdir", "new/deeper"});
+    CliRun m = prepare({"нет.txt", "--workdir", "new/deeper"});
     EXPECT_EQ(m.code, 1);
     EXPECT_FALSE(fs::exists(t.file("new")));
     EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));

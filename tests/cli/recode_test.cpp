@@ -2,29 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "support/library_codecs.h"
+#include "support/cli_run.h"
 #include "support/test_support.h"
-#include "vocarta-cli/command.h"
 
 namespace fs = std::filesystem;
 using vocarta::testing::cp;
 using vocarta::testing::TempDir;
 
+using vocarta::testing::CliRun;
+using vocarta::testing::runCli;
+
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun recode(std::vector<std::string> args) {
-    args.insert(args.begin(), "recode");
-    std::ostringstream out, err;
-    int code = vocarta::cli::dispatch(args, out, err);
-    return {code, out.str(), err.str()};
-}
+CliRun recode(const std::vector<std::string>& args) { return runCli({"recode"}, args); }
 
 const std::string kText = cp("Глава первая\r\nЁлка и ёжик: «жили-были» дед и баба.\r\n");
 
