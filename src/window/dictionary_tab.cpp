@@ -395,11 +395,17 @@ void DictionaryTab::speak(const std::string& cp1251) {
     try {
         m_engine->setOutputToSpeaker();
         m_engine->speak(cp1251);
-        const std::string err = m_engine->takeError();
-        if (!err.empty()) report(q(err));
     } catch (const Error& e) {
         report(q(e.what()));
+        return;
     }
+    emit speechQueued();
+}
+
+void DictionaryTab::setSpeakingEnabled(bool enabled) {
+    for (QPushButton* b : speakButtons) b->setEnabled(enabled);
+    Command8->setEnabled(enabled);
+    Command5->setEnabled(enabled);
 }
 
 // ---- the editor ----

@@ -71,6 +71,10 @@ public:
 
     const dictionary::Editor& editor() const { return m_editor; }
 
+    // The speak buttons and the tester; off while a conversion speaks its chunks, whose
+    // speech a loudspeaker text would join.
+    void setSpeakingEnabled(bool enabled);
+
     // Widgets, by their designer names.
     std::array<QListView*, 5> lists{};        // List2 .. List6
     std::array<QLineEdit*, 5> countBoxes{};   // Text21, Text24 .. Text27
@@ -109,6 +113,9 @@ signals:
     void statusMessage(const QString& text);
     // The overlap frame shows a new pair and the scan waits for the answer.
     void overlapShown();
+    // Text was queued to the loudspeaker; its failures (no sound server) come later through
+    // the engine's takeError().
+    void speechQueued();
 
 public slots:
     // After a load: lists, version, record counts; the edit rows no longer show positions.

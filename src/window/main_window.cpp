@@ -18,17 +18,13 @@
 #include "library/code_page.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "window/dictionary_tab.h"
 #include "window/library_tab.h"
 #include "window/parameters_tab.h"
 #include "window/paths_tab.h"
 #include "window/picker.h"
 #include "settings/test_phrase.h"
 #include "window/widget_helpers.h"
-
-#if __has_include("window/dictionary_tab.h")
-#include "window/dictionary_tab.h"
-#define VOCARTA_HAVE_DICTIONARY_TAB 1
-#endif
 
 namespace vocarta::window {
 
@@ -119,7 +115,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_tabs->addTab(m_library, QStringLiteral("Библиотека"));
     m_tabs->addTab(m_parameters, QStringLiteral("Параметры"));
     m_tabs->addTab(m_paths, QStringLiteral("Пути"));
-    buildDictionaryTab();
+    m_dictionaryTab = new DictionaryTab(m_dictionary, m_services.engine);
+    connect(m_dictionaryTab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
+    connect(m_dictionaryTab, &DictionaryTab::speechQueued, this, [this] { m_engineErrors.start(); });
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
     setCentralWidget(m_tabs);
     resize(800, 538);
@@ -137,13 +135,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     }
     connect(m_libraryPicker, &Picker::fileClicked, this, &MainWindow::selectBook);
     connect(m_dictionaryPicker, &Picker::fileClicked, this, [this] { loadDictionary(); });
-#ifdef VOCARTA_HAVE_DICTIONARY_TAB
     // Saved dictionaries and the additions log go to the folder the dictionary picker shows.
-    auto* dictTab = static_cast<DictionaryTab*>(m_dictionaryTab);
-    connect(m_dictionaryPicker, &Picker::folderChanged, dictTab,
+    connect(m_dictionaryPicker, &Picker::folderChanged, m_dictionaryTab,
             &DictionaryTab::setDictionaryFolder);
-    dictTab->setDictionaryFolder(m_dictionaryPicker->folder());
-#endif
+    m_dictionaryTab->setDictionaryFolder(m_dictionaryPicker->folder());
 
     LibraryTab* L = m_library;
     connect(L->Command1, &QPushButton::clicked, this, &MainWindow::startConversion);
@@ -190,25 +185,6 @@ conversion::ConversionObserver& MainWindow::observer() {
     return *m_observer;
 }
 
-void MainWindow::buildDictionaryTab() {
-#ifdef VOCARTA_HAVE_DICTIONARY_TAB
-    auto* tab = new DictionaryTab(m_dictionary, m_services.engine);
-    connect(tab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
-    m_dictionaryTab = tab;
-#else
-    m_dictionaryTab = new QWidget;
-    m_dictionaryTab->setObjectName(QStringLiteral("DictionaryTab"));
-#endif
-}
-
-bool MainWindow::mergeChecked() const {
-#ifdef VOCARTA_HAVE_DICTIONARY_TAB
-    return static_cast<DictionaryTab*>(m_dictionaryTab)->mergeChecked();
-#else
-    return false;
-#endif
-}
-
 void MainWindow::showStatus(const QString& text) {
     m_library->Text18->appendPlainText(text);
     m_library->Text18->repaint();
@@ -222,10 +198,15 @@ void MainWindow::setPanelsVisible(bool visible) {
         w->setVisible(visible);
 }
 
+// Off while a run is in progress: the controls that start a run, and those that would
+// reach the speech engine under it (a loudspeaker text joins the chunk's speech and fails
+// it; another engine or loaded settings would change the voice mid-book).
 void MainWindow::setRunControlsEnabled(bool enabled) {
-    m_library->Command1->setEnabled(enabled);
-    m_library->Command21->setEnabled(enabled);
-    m_parameters->Command22->setEnabled(enabled);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             m_library->Command1, m_library->Command21, m_library->Command4, m_paths->Command3,
+             m_parameters->Command22, m_parameters->lstEngine})
+        c->setEnabled(enabled);
+    m_dictionaryTab->setSpeakingEnabled(enabled);
 }
 
 conversion::JobParameters MainWindow::jobParameters() const {
@@ -416,14 +397,12 @@ void MainWindow::loadDictionary() {
     const QString path = m_dictionaryPicker->selectedPath();
     if (path.isEmpty()) return;
     try {
-        m_dictionary.load(s8(path), mergeChecked());
+        m_dictionary.load(s8(path), m_dictionaryTab->mergeChecked());
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
     }
-#ifdef VOCARTA_HAVE_DICTIONARY_TAB
-    static_cast<DictionaryTab*>(m_dictionaryTab)->refreshFromDictionary();
-#endif
+    m_dictionaryTab->refreshFromDictionary();
 }
 
 void MainWindow::fillEngineList() {

@@ -33,6 +33,7 @@ class ConversionJob;
 
 namespace vocarta::window {
 
+class DictionaryTab;
 class LibraryTab;
 class ParametersTab;
 class PathsTab;
@@ -55,7 +56,7 @@ class MainWindow : public QMainWindow {
     LibraryTab* libraryTab() const { return m_library; }
     ParametersTab* parametersTab() const { return m_parameters; }
     PathsTab* pathsTab() const { return m_paths; }
-    QWidget* dictionaryTab() const { return m_dictionaryTab; }
+    DictionaryTab* dictionaryTab() const { return m_dictionaryTab; }
     Picker* libraryPicker() const { return m_libraryPicker; }
     Picker* workPicker() const { return m_workPicker; }
     Picker* encoderPicker() const { return m_encoderPicker; }
@@ -104,11 +105,9 @@ class MainWindow : public QMainWindow {
 
   private:
     friend class WindowObserver;
-    void buildDictionaryTab();
     void fillEngineList();
     void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
-    bool mergeChecked() const;
     void runChunkLoop(bool rightAfterStart);
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void finishStop();
@@ -119,7 +118,7 @@ class MainWindow : public QMainWindow {
     LibraryTab* m_library = nullptr;
     ParametersTab* m_parameters = nullptr;
     PathsTab* m_paths = nullptr;
-    QWidget* m_dictionaryTab = nullptr;
+    DictionaryTab* m_dictionaryTab = nullptr;
     Picker* m_libraryPicker = nullptr;
     Picker* m_workPicker = nullptr;
     Picker* m_encoderPicker = nullptr;

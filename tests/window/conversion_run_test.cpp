@@ -234,6 +234,29 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
     EXPECT_TRUE(fs::exists(work.path() / "Роман" / "0002.txt"));
 }
 
+// The dictionary tester and the voice list stay on screen during a run; a loudspeaker text
+// would join the chunk's speech and a voice change would reach the next chunks.
+TEST_F(RunTest, SpeechControlsAreOffWhileARunSpeaks) {
+    writeLongBook(lib.file("Роман.txt"), 20);
+    const std::string encoder = writeCopyEncoder(tools.str());
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    const char* const speechControls[] = {"Command5", "Command8", "Command25", "Command33",
+                                          "Command22", "lstEngine", "Command3", "Command4"};
+    std::vector<std::string> onDuringRun;
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+        if (s.wav.find("0001.wav") == std::string::npos) return;
+        for (const char* name : speechControls)
+            if (child<QWidget>(*w, name)->isEnabled()) onDuringRun.push_back(name);
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    EXPECT_EQ(onDuringRun, std::vector<std::string>{});
+    for (const char* name : speechControls)
+        EXPECT_TRUE(child<QWidget>(*w, name)->isEnabled()) << name;
+}
+
 TEST_F(RunTest, ShutdownCheckBoxCallsTheShutdownAtTheEnd) {
     writeLongBook(lib.file("Рассказ.txt"), 3);
     const std::string encoder = writeCopyEncoder(tools.str());

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -456,6 +457,19 @@ TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     engine.error = "Нет звукового устройства";
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     EXPECT_EQ(engine.spoken.size(), 10u);
+    QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
+                             3000);
+}
+
+TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
+    auto w = makeWindow(&engine);
+    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("за<мок"));
+    // The engine fails in the background, after speak() has returned.
+    engine.onSpeak = [&] {
+        QTimer::singleShot(50, [&] { engine.error = "Нет звукового устройства"; });
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    ASSERT_EQ(engine.spoken.size(), 1u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
                              3000);
 }
