@@ -13,16 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Preparation takes seconds at most: only its problems are shown.
-class PrepareProblems : public conversion::ConversionObserver {
-public:
-    explicit PrepareProblems(std::ostream& err) : m_err(err) {}
-    void warning(const std::string& text) override { m_err << text << "\n"; }
-
-private:
-    std::ostream& m_err;
-};
-
 class ConvertCommand : public Command {
 public:
     std::string name() const override { return "convert"; }
@@ -60,28 +50,23 @@ public:
         // No text is prepared for a run that could not be voiced.
         if (!p.textOnly) conversion::resolveEncoder(p.encoderPath);
 
-        dictionary::Dictionary dictionary;
-        loadDictionaries(dictionaries, dictionary);
-
-        PrepareProblems problems(err);
-        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
-        conversion::PrepareResult r;
-        {
-            InterruptGuard guard(job.stopFlag());
-            r = job.prepare();
-        }
-        if (r.stopped) {
-            err << "Подготовка прервана; файл продолжения не менялся.\n";
-            return kExitInterrupted;
-        }
-        err << "Книга подготовлена: «" << job.state().nazvanie << "», фрагментов: " << r.chunks
-            << "\n";
-        if (!r.voicingFollows) {
-            out << "Папка книги: " << r.bookFolder << "\n"
-                << "Только текст (единым файлом): 0001.txt\n";
+        // The text side; for a voiced run it starts once the voice is known to exist, so a
+        // wrong --voice leaves the book folder and the resume file as they were.
+        auto prepare = [&]() {
+            PreparedBook book = prepareBook(p, dictionaries, err);
+            if (book.result.stopped) {
+                err << "Подготовка прервана; файл продолжения не менялся.\n";
+                return kExitInterrupted;
+            }
+            err << "Книга подготовлена: «" << book.nazvanie
+                << "», фрагментов: " << book.result.chunks << "\n";
+            if (!book.result.voicingFollows)
+                out << "Папка книги: " << book.result.bookFolder << "\n"
+                    << "Только текст (единым файлом): 0001.txt\n";
             return kExitOk;
-        }
-        return runVoicing(a, s, p, out, err);
+        };
+        if (p.textOnly) return prepare();
+        return runVoicing(a, s, p, out, err, prepare);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "args.h"
+#include "code_page_hint.h"
 #include "command.h"
 #include "conversion/job_parameters.h"
 #include "library/book_info.h"
@@ -31,21 +32,6 @@ std::string printable(std::string utf8) {
         if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
     }
     return utf8;
-}
-
-const char* fromOption(int code) {
-    switch (code) {
-        case library::kCodeDos:
-            return "dos";
-        case library::kCodeKoi:
-            return "koi";
-        case library::kCodeIso:
-            return "iso";
-        case library::kCodeUtf8:
-            return "utf8";
-        default:
-            return "";
-    }
 }
 
 class InfoCommand : public Command {
@@ -80,9 +66,7 @@ class InfoCommand : public Command {
             << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration << ", "
             << speeds.speech << ", " << speeds.author << ")\n"
             << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
-        if (code != library::kCodeWindows)
-            out << "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «"
-                << book << "» --from " << fromOption(code) << "\n";
+        if (code != library::kCodeWindows) out << recodeHint(book, code) << "\n";
         const std::size_t shown = std::min<std::size_t>(lines, info.preview.size());
         if (shown > 0) {
             out << "Первые строки (" << shown << "):\n";

@@ -12,16 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Preparation takes seconds at most: the CLI shows only problems, then the summary.
-class PrepareObserver : public conversion::ConversionObserver {
-  public:
-    explicit PrepareObserver(std::ostream& err) : m_err(err) {}
-    void warning(const std::string& text) override { m_err << text << "\n"; }
-
-  private:
-    std::ostream& m_err;
-};
-
 class PrepareCommand : public Command {
   public:
     std::string name() const override { return "prepare"; }
@@ -48,21 +38,14 @@ class PrepareCommand : public Command {
         if (a.positional()[0].empty()) throw UsageError("не указан файл книги");
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
 
-        dictionary::Dictionary dictionary;
-        loadDictionaries(dictionaries, dictionary);
-
-        WorkFolder workFolder(p.workFolder);
-        PrepareObserver observer(err);
-        conversion::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &observer);
-        InterruptGuard guard(job.stopFlag());
-        conversion::PrepareResult r = job.prepare();
-        workFolder.keep();
+        PreparedBook book = prepareBook(p, dictionaries, err);
+        const conversion::PrepareResult& r = book.result;
         if (r.stopped) {
             err << "Подготовка прервана: записано фрагментов — " << r.chunks
                 << "; файл продолжения не менялся.\n";
             return kExitInterrupted;
         }
-        out << "Книга подготовлена: «" << job.state().nazvanie << "»\n"
+        out << "Книга подготовлена: «" << book.nazvanie << "»\n"
             << "Фрагментов записано: " << r.chunks << " (0001.txt — "
             << conversion::chunkName(r.chunks) << ".txt)\n"
             << "Знаков учтено: " << r.counted << "\n"

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 
+#include "code_page_hint.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -105,6 +107,38 @@ void loadDictionaries(const std::vector<std::string>& paths, dictionary::Diction
         d.load(path, merge);
         merge = true;
     }
+}
+
+namespace {
+
+// Preparation takes seconds at most: only its problems are shown.
+class ProblemsToStream : public conv::ConversionObserver {
+  public:
+    explicit ProblemsToStream(std::ostream& err) : m_err(err) {}
+    void warning(const std::string& text) override { m_err << text << "\n"; }
+
+  private:
+    std::ostream& m_err;
+};
+
+}  // namespace
+
+PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
+                         std::ostream& err) {
+    dictionary::Dictionary dictionary;
+    loadDictionaries(dictionaries, dictionary);
+    WorkFolder workFolder(p.workFolder);
+    if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
+    ProblemsToStream problems(err);
+    conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    PreparedBook book;
+    {
+        InterruptGuard guard(job.stopFlag());
+        book.result = job.prepare();
+    }
+    workFolder.keep();
+    book.nazvanie = job.state().nazvanie;
+    return book;
 }
 
 namespace {

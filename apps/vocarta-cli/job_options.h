@@ -3,11 +3,13 @@
 // dictionaries, chunk minutes, speeds, pitches, pause and the two text switches. Each value
 // is checked against its range here, with a Russian message naming the option (exit 2).
 #include <atomic>
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "args.h"
+#include "conversion/conversion_job.h"
 #include "conversion/job_parameters.h"
 #include "dictionary/dictionary.h"
 
@@ -27,6 +29,18 @@ void applyJobOptions(const Args& args, conversion::JobParameters& p,
 // Loads the dictionaries in order: the first replaces what is in memory, the others are
 // merged into it. Throws vocarta::Error when one cannot be read.
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d);
+
+struct PreparedBook {
+    conversion::PrepareResult result;
+    std::string nazvanie;
+};
+
+// The text side of prepare and convert: loads the dictionaries, makes the working folder,
+// warns about a book that does not look like Windows-1251, and prepares the book with
+// Ctrl-C as the stop button. Problems on the way are written to `err`; vocarta::Error when
+// the book cannot be prepared.
+PreparedBook prepareBook(const conversion::JobParameters& p,
+                         const std::vector<std::string>& dictionaries, std::ostream& err);
 
 // Makes the working folder named on the command line when it is missing (as `mkdir -p`).
 // Unless keep() is called, the folders it made are taken away again when they are still

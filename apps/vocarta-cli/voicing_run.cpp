@@ -166,7 +166,7 @@ private:
 }  // namespace
 
 int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p,
-               std::ostream& out, std::ostream& err) {
+               std::ostream& out, std::ostream& err, const std::function<int()>& prepare) {
     // Fail early on a missing encoder, before eSpeak starts.
     p.encoderPath = conv::resolveEncoder(p.encoderPath);
 
@@ -178,6 +178,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
             throw UsageError("--voice: ожидается номер от 1 до " +
                              std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)");
     }
+    if (prepare)
+        if (int code = prepare(); code != kExitOk) return code;
     platform::PosixProcessRunner runner;
     platform::SystemShutdown shutdown(runner);
     bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);

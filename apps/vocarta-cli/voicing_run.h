@@ -1,6 +1,7 @@
 #pragma once
 // What convert and continue share: the voicing options, the settings file options, the
 // progress display and the chunk loop run with its summary.
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <set>
@@ -29,9 +30,11 @@ void saveSettingsOption(const Args& a, settings::Settings s, const conversion::J
 
 // Runs the chunk loop from the resume file in the current directory with the real speech
 // engine, the encoder and a progress display; prints the summary. Returns the exit code:
-// 0 all chunks MP3, 1 some failed, 130 stopped (Ctrl-C).
+// 0 all chunks MP3, 1 some failed, 130 stopped (Ctrl-C). `prepare`, when given, runs once
+// the encoder and the voice have been checked and before the chunk loop (convert's text
+// side); a non-zero result ends the run with that code.
 int runVoicing(const Args& a, const settings::Settings& s, conversion::JobParameters p,
-               std::ostream& out, std::ostream& err);
+               std::ostream& out, std::ostream& err, const std::function<int()>& prepare = {});
 
 // "1:02:03" or "2:03".
 std::string formatDuration(double seconds);

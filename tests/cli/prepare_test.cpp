@@ -198,3 +198,22 @@ TEST(InterruptGuard, FirstInterruptOnlySetsTheFlag) {
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
+
+TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("cp.txt"), manyLines(3));
+    std::string utf8;
+    for (const auto& line : manyLines(3)) utf8 += line + "\r\n";
+    writeFile(t.file("utf.txt"), utf8);
+    CliRun r = prepare({"cp.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = prepare({"utf.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;  // a warning, the book is still prepared
+    EXPECT_NE(r.err.find("вероятно, в кодировке UTF-8"), std::string::npos) << r.err;
+    const std::string book = (fs::current_path() / "utf.txt").string();
+    EXPECT_NE(r.err.find("vocarta-cli recode «" + book + "» --from utf8"),
+              std::string::npos)
+        << r.err;
+}

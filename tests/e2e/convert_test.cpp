@@ -269,6 +269,26 @@ TEST(Convert, UsageErrorsNameTheOption) {
     EXPECT_FALSE(fs::exists(d.file("Паром")));  // nothing prepared for a run that cannot encode
 }
 
+TEST(Convert, VoiceOutOfTheListPreparesNothing) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    writeFile(d.file("Vocarta.tmp"), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+    auto r = runCommand({cliPath(), "convert", book, "--voice", "999"}, d.str());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--voice"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d.file("Паром")));
+    EXPECT_EQ(readFile(d.file("Vocarta.tmp")), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+}
+
+TEST(Convert, MissingWorkingFolderIsMadeAsByPrepare) {
+    TempDir d;
+    std::string book = writeBook(d, "Паром");
+    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--workdir", "out/sub"},
+                        d.str());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(d.file("out/sub/Паром/0001.txt")));
+}
+
 TEST(Convert, ContinueWithoutResumeFileSaysSoAndDoesNothing) {
     TempDir d;
     auto r = runCommand({cliPath(), "continue"}, d.str());

@@ -1,0 +1,16 @@
+#pragma once
+// The advice given when a book does not look like Windows-1251, the only encoding the
+// program reads: which recode command makes it readable.
+#include <string>
+
+namespace vocarta::cli {
+
+// "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «BOOK» --from
+// X" for a likely code page `code` other than Windows-1251; empty for Windows-1251.
+std::string recodeHint(const std::string& book, int code);
+
+// A warning for prepare and convert: empty when the book looks like Windows-1251 or cannot
+// be read (the preparation reports that itself).
+std::string codePageWarning(const std::string& book);
+
+}  // namespace vocarta::cli
