@@ -236,6 +236,9 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
     problems = loadSettings(d.file("missing.ini"), s);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("не найден"), std::string::npos);
+    problems = loadSettings(d.str(), s);  // a folder is there, but it is no settings file
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("это папка"), std::string::npos) << problems[0];
 }
 
 TEST(SettingsFile, RefusesPathsCp1251CannotHoldAndKeepsTheOldFile) {
