@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -120,6 +121,12 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(m_dictionaryTab, &DictionaryTab::speechQueued, this, [this] { m_engineErrors.start(); });
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
     setCentralWidget(m_tabs);
+    // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
+    // so a button pressed there (test phrase, saving the dictionary) is seen to answer.
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this](int tab) { statusBar()->setVisible(tab != 0); });
     resize(800, 538);
 
     m_libraryPicker =
@@ -188,6 +195,7 @@ conversion::ConversionObserver& MainWindow::observer() {
 void MainWindow::showStatus(const QString& text) {
     m_library->Text18->appendPlainText(text);
     m_library->Text18->repaint();
+    statusBar()->showMessage(QString(text).replace('\n', ' '), 20000);
 }
 
 void MainWindow::setPanelsVisible(bool visible) {

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -187,9 +188,11 @@ TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
     auto w = makeWindow(&engine);
     w->resize(800, 538);
     QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < 4; ++t) {
         tabs->setCurrentIndex(t);
         QCoreApplication::processEvents();
+        // Below the tabs other than "Библиотека" a line repeats the status box's latest.
+        EXPECT_EQ(child<QWidget>(*w, "StatusBar")->isVisible(), t != 0) << "tab " << t;
         const QSize min = tabs->widget(t)->minimumSizeHint();
         EXPECT_LE(min.width(), tabs->widget(t)->width()) << "tab " << t;
         EXPECT_LE(min.height(), tabs->widget(t)->height()) << "tab " << t;
@@ -463,6 +466,7 @@ TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
 
 TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
     auto w = makeWindow(&engine);
+    w->tabs()->setCurrentIndex(3);
     child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("за<мок"));
     // The engine fails in the background, after speak() has returned.
     engine.onSpeak = [&] {
@@ -472,6 +476,9 @@ TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
     ASSERT_EQ(engine.spoken.size(), 1u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
                              3000);
+    // The user is on "Словарь": the line below the tab shows it too.
+    EXPECT_EQ(child<QStatusBar>(*w, "StatusBar")->currentMessage(),
+              QStringLiteral("Нет звукового устройства"));
 }
 
 TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
