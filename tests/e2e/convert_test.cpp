@@ -149,6 +149,16 @@ TEST(Convert, TitleWithShellCharactersConverts) {
     EXPECT_FALSE(fs::exists(d.file("pwned2")));
 }
 
+// Starts convert of `book` in the folder `d`, short chunks, `jobs` encoders `enc`, without
+// waiting; returns its process id.
+int startConvert(platform::PosixProcessRunner& runner, const TempDir& d, const std::string& book,
+                 int jobs, const std::string& enc) {
+    std::string cmd = "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
+                      "' --minutes 1 --speed 135,135,135 --jobs " + std::to_string(jobs) +
+                      " --encoder '" + enc + "'";
+    return runner.start({"/bin/sh", "-c", cmd});
+}
+
 // Killed outright in the middle of a run, then continued: every chunk an MP3.
 TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
     for (int jobs : {1, 3}) {
@@ -160,10 +170,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
         std::string folder = d.file("Паром");
 
         platform::PosixProcessRunner runner;
-        std::string cmd = "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
-                          "' --minutes 1 --speed 135,135,135 --jobs " + std::to_string(jobs) +
-                          " --encoder '" + enc + "'";
-        int pid = runner.start({"/bin/sh", "-c", cmd});
+        int pid = startConvert(runner, d, book, jobs, enc);
         for (int i = 0; i < 3000 && mp3Count(folder) < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GE(mp3Count(folder), 2);
@@ -196,9 +203,7 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
     std::string folder = d.file("Паром");
 
     platform::PosixProcessRunner runner;
-    std::string cmd = "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
-                      "' --minutes 1 --speed 135,135,135 --jobs 2 --encoder '" + enc + "'";
-    int pid = runner.start({"/bin/sh", "-c", cmd});
+    int pid = startConvert(runner, d, book, 2, enc);
     for (int i = 0; i < 3000 && readFile(pids).size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(readFile(pids).empty());
