@@ -1,6 +1,7 @@
 #include "dictionary/applier.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <numeric>
 
@@ -20,7 +21,31 @@ inline bool testBit(const std::vector<std::uint64_t>& bits, std::size_t b) {
 inline void setBit(std::vector<std::uint64_t>& bits, std::size_t b) {
     bits[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
+// " " + bytes without a space + " ": such a text can only occur at a space, ending at the
+// next one.
+bool isWholeWord(const std::string& folded) {
+    return folded.size() >= 3 && folded.front() == ' ' && folded.back() == ' ' &&
+           folded.find(' ', 1) == folded.size() - 1;
+}
 }  // namespace
+
+std::uint64_t Applier::wordHash(const char* p, std::size_t len) {
+    std::uint64_t h = len * 0x9E3779B97F4A7C15u;
+    for (; len >= 8; p += 8, len -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
+    }
+    if (len) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, len);
+        h = (h ^ w) * 0x94D049BB133111EBu;
+        h ^= h >> 29;
+    }
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+}
 
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
@@ -37,27 +62,68 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         p.repl = k < repl.size() ? repl[k] : std::string();
         p.replFolded = text::foldCase(p.repl);
         m_maxLen = std::max(m_maxLen, p.q.size());
-        const auto c0 = static_cast<unsigned char>(p.folded[0]);
-        if (p.folded.size() == 1)
-            setBit(m_first1, c0);
-        else
-            setBit(m_first2, c0 * 256u + static_cast<unsigned char>(p.folded[1]));
         m_pairs.push_back(std::move(p));
     }
 
-    // The trie, built from the find texts in sorted order: nodes come out depth first and
-    // every node's children in byte order.
-    std::vector<std::uint32_t> order(m_pairs.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    // Whole-word find texts go to the hash table, the others to the trie.
+    std::vector<std::uint32_t> words, order;
+    for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
+        const std::string& f = m_pairs[idx].folded;
+        if (isWholeWord(f)) {
+            words.push_back(idx);
+            continue;
+        }
+        order.push_back(idx);
+        const auto c0 = static_cast<unsigned char>(f[0]);
+        if (f.size() == 1)
+            setBit(m_first1, c0);
+        else
+            setBit(m_first2, c0 * 256u + static_cast<unsigned char>(f[1]));
+    }
+    auto byFolded = [&](std::uint32_t a, std::uint32_t b) {
         return m_pairs[a].folded < m_pairs[b].folded;
-    });
+    };
+    if (!words.empty()) {
+        std::stable_sort(words.begin(), words.end(), byFolded);
+        std::size_t groups = 0;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            groups += k == 0 || m_pairs[words[k]].folded != m_pairs[words[k - 1]].folded;
+        std::size_t size = 16;
+        while (size < groups * 2) size *= 2;
+        m_wordSlots.assign(size, 0);
+        m_wordMask = size - 1;
+        for (std::size_t k = 0; k < words.size();) {
+            const std::string& key = m_pairs[words[k]].folded;
+            std::size_t e = k + 1;
+            while (e < words.size() && m_pairs[words[e]].folded == key) ++e;
+            const auto rec = static_cast<std::uint32_t>(m_wordRec.size());
+            m_wordRec.push_back(static_cast<std::uint32_t>(key.size()));
+            m_wordRec.push_back(static_cast<std::uint32_t>(e - k));
+            for (std::size_t j = k; j < e; ++j)  // ascending
+                m_wordRec.push_back(words[j] | (m_pairs[words[j]].exact ? kExactBit : 0u));
+            const std::size_t at = m_wordRec.size();
+            m_wordRec.resize(at + (key.size() + 3) / 4, 0);
+            std::memcpy(m_wordRec.data() + at, key.data(), key.size());
+            const std::uint64_t h = wordHash(key.data(), key.size());
+            std::size_t slot = h & m_wordMask;
+            while (m_wordSlots[slot]) slot = (slot + 1) & m_wordMask;
+            m_wordSlots[slot] = (h >> 32) << 32 | (rec + 1u);
+            m_maxWordLen = std::max(m_maxWordLen, key.size());
+            k = e;
+        }
+    }
+
+    // The trie, built from the other find texts in sorted order: nodes come out depth first
+    // and every node's children in byte order.
+    std::stable_sort(order.begin(), order.end(), byFolded);
+    m_hasTrie = !order.empty();
     struct Edge {
         std::uint32_t parent, child;
         unsigned char byte;
     };
     std::vector<Edge> edges;
-    std::vector<std::uint32_t> terminal(m_pairs.size());
+    constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> terminal(m_pairs.size(), kNoNode);
     std::vector<std::uint32_t> path{0};
     m_nodes.assign(1, Node{});
     const std::string* prev = nullptr;
@@ -115,18 +181,20 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
 
     // Patterns per node, ascending pair index.
     std::vector<std::uint32_t> npat(nodes, 0);
-    for (std::uint32_t t : terminal) ++npat[t];
+    for (std::uint32_t t : terminal)
+        if (t != kNoNode) ++npat[t];
     std::uint32_t at = 0;
     for (std::size_t u = 0; u < nodes; ++u) {
         m_nodes[u].pat = at;
         m_nodes[u].npat = npat[u];
         at += npat[u];
     }
-    m_patIndex.resize(m_pairs.size());
+    m_patIndex.resize(order.size());
     {
         std::vector<std::uint32_t> fill(nodes);
         for (std::size_t u = 0; u < nodes; ++u) fill[u] = m_nodes[u].pat;
-        for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) m_patIndex[fill[terminal[idx]]++] = idx;
+        for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx)
+            if (terminal[idx] != kNoNode) m_patIndex[fill[terminal[idx]]++] = idx;
     }
     m_patExact.resize(m_patIndex.size());
     for (std::size_t k = 0; k < m_patIndex.size(); ++k) m_patExact[k] = m_pairs[m_patIndex[k]].exact;
@@ -223,13 +291,110 @@ std::size_t Applier::walk(const std::string& line, const std::string& folded, st
     return folded.size();  // the end of the line was read too: text appended there matters
 }
 
+inline const std::uint32_t* Applier::wordRecord(const char* key, std::size_t len,
+                                                std::uint64_t h) const {
+    const std::uint64_t tag = h >> 32;
+    for (std::size_t slot = h & m_wordMask;; slot = (slot + 1) & m_wordMask) {
+        const std::uint64_t v = m_wordSlots[slot];
+        if (v == 0) return nullptr;
+        if ((v >> 32) != tag) continue;
+        const std::uint32_t* r = m_wordRec.data() + ((v & 0xFFFFFFFFu) - 1);
+        if (r[0] == len && std::memcmp(r + 2 + r[1], key, len) == 0) return r;
+    }
+}
+
+inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, std::size_t s,
+                              std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const {
+    for (const std::uint32_t *it = r + 2, *end = r + 2 + r[1]; it != end; ++it) {
+        const std::uint32_t idx = *it & ~kExactBit;
+        if (idx < minIndex) continue;
+        const Pair& p = m_pairs[idx];
+        if ((*it & kExactBit) && line.compare(s, r[0], p.q) != 0) continue;
+        __builtin_prefetch(&p);  // it will be applied
+        heap.push_back(static_cast<std::uint64_t>(idx) << 32 | s);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+}
+
+std::size_t Applier::lookWord(const std::string& line, const std::string& folded,
+                              std::size_t s, std::size_t minEnd, std::uint32_t minIndex,
+                              std::vector<std::uint64_t>& heap) const {
+    // The closing space can stand at s + 2 .. s + m_maxWordLen - 1.
+    const std::size_t n = folded.size();
+    const std::size_t limit = std::min(n, s + m_maxWordLen);
+    const void* sp = std::memchr(folded.data() + s + 1, ' ', limit - (s + 1));
+    if (!sp) return limit == n ? n : limit - 1;
+    const auto e = static_cast<std::size_t>(static_cast<const char*>(sp) - folded.data());
+    const std::size_t len = e + 1 - s;
+    if (len < 3 || e + 1 <= minEnd) return e;
+    if (const std::uint32_t* r = wordRecord(folded.data() + s, len, wordHash(folded.data() + s, len)))
+        pushWord(r, line, s, minIndex, heap);
+    return e;
+}
+
+// The first look at a line for the whole-word texts: every space opens one word, and the
+// table lookups of all words are started before the first one is needed.
+void Applier::firstWords(const std::string& line, const std::string& folded,
+                         std::vector<std::uint16_t>& reach, std::vector<std::uint64_t>& heap,
+                         std::vector<WordProbe>& batch) const {
+    const std::size_t n = folded.size();
+    const char* f = folded.data();
+    batch.clear();
+    const void* sp = std::memchr(f, ' ', n);
+    while (sp) {
+        const auto s = static_cast<std::size_t>(static_cast<const char*>(sp) - f);
+        const std::size_t limit = std::min(n, s + m_maxWordLen);
+        sp = s + 1 < n ? std::memchr(f + s + 1, ' ', n - (s + 1)) : nullptr;
+        std::size_t last;
+        if (!sp || static_cast<const char*>(sp) - f >= static_cast<std::ptrdiff_t>(limit)) {
+            last = limit == n ? n : limit - 1;
+        } else {
+            last = static_cast<std::size_t>(static_cast<const char*>(sp) - f);
+            const std::size_t len = last + 1 - s;
+            if (len >= 3) {
+                const std::uint64_t h = wordHash(f + s, len);
+                __builtin_prefetch(&m_wordSlots[h & m_wordMask]);
+                batch.push_back({h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
+            }
+        }
+        reach[s] = std::max(reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
+                                          last - s, kUnknownReach)));
+    }
+    for (WordProbe& w : batch) {
+        w.rec = 0;
+        const std::uint64_t tag = w.hash >> 32;
+        for (std::size_t slot = w.hash & m_wordMask;; slot = (slot + 1) & m_wordMask) {
+            const std::uint64_t v = m_wordSlots[slot];
+            if (v == 0) break;
+            if ((v >> 32) != tag) continue;
+            w.rec = static_cast<std::uint32_t>(v);
+            __builtin_prefetch(m_wordRec.data() + (w.rec - 1));
+            break;
+        }
+    }
+    for (const WordProbe& w : batch) {
+        if (!w.rec) continue;
+        const std::uint32_t* r = m_wordRec.data() + (w.rec - 1);
+        if (r[0] != w.len || std::memcmp(r + 2 + r[1], f + w.start, w.len) != 0) {
+            // Another key with the same tag: the plain lookup goes on past it.
+            if (const std::uint32_t* r2 = wordRecord(f + w.start, w.len, w.hash))
+                pushWord(r2, line, w.start, 0, heap);
+            continue;
+        }
+        pushWord(r, line, w.start, 0, heap);
+    }
+}
+
 // Looks for occurrences starting at s and returns how far past s the line was read
-// (the filter reads two bytes), capped at kUnknownReach.
+// (the filter reads two bytes), kUnknownReach when that is too far to keep.
 inline std::uint16_t Applier::probe(const std::string& line, const std::string& folded,
                                     std::size_t s, std::size_t minEnd, std::uint32_t minIndex,
                                     std::vector<std::uint64_t>& heap) const {
     std::size_t last = s + 1;
-    if (mayStart(folded, s)) last = std::max(last, walk(line, folded, s, minEnd, minIndex, heap));
+    if (m_hasTrie && mayStart(folded, s))
+        last = std::max(last, walk(line, folded, s, minEnd, minIndex, heap));
+    if (m_maxWordLen && folded[s] == ' ')
+        last = std::max(last, lookWord(line, folded, s, minEnd, minIndex, heap));
     return static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach));
 }
 
@@ -239,6 +404,7 @@ struct Applier::Scratch {
     std::vector<std::uint64_t> heap;  // min-heap of (pair index, start) occurrences
     std::vector<std::size_t> cand, occ, head, tail, changedEnd;
     std::vector<std::uint16_t> reach, outReach;
+    std::vector<WordProbe> words;
 };
 
 void Applier::apply(std::string& stroka) const {
@@ -258,7 +424,16 @@ void Applier::apply(std::string& stroka) const {
     // behind them cannot change what starts at s.
     std::vector<std::uint16_t>& reach = sc.reach;
     reach.resize(n);
-    for (std::size_t s = 0; s < n; ++s) reach[s] = probe(stroka, folded, s, 0, 0, heap);
+    if (m_hasTrie) {
+        for (std::size_t s = 0; s < n; ++s) {
+            std::size_t last = s + 1;
+            if (mayStart(folded, s)) last = std::max(last, walk(stroka, folded, s, 0, 0, heap));
+            reach[s] = static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach));
+        }
+    } else {
+        std::fill(reach.begin(), reach.end(), std::uint16_t{1});
+    }
+    if (m_maxWordLen) firstWords(stroka, folded, reach, heap, sc.words);
 
     std::uint32_t next = 0;  // pairs below this one are done
     while (!heap.empty()) {
@@ -374,7 +549,8 @@ void Applier::apply(std::string& stroka) const {
             std::size_t s = cs >= m_maxLen ? cs - (m_maxLen - 1) : 0;
             s = std::max(s, walked);
             for (; s < ce && s < n; ++s)
-                if (s >= cs || s + reach[s] >= cs) reach[s] = probe(stroka, folded, s, cs, next, heap);
+                if (s >= cs || s + reach[s] >= cs || reach[s] == kUnknownReach)
+                    reach[s] = probe(stroka, folded, s, cs, next, heap);
             walked = std::max(walked, s);
         }
     }

@@ -6,9 +6,11 @@
 // finds every occurrence of every pair in the line once, takes the pairs that occur in pair
 // order, applies each, and goes on from there.
 //
-// Occurrences are found with a trie over the case-folded find texts, walked from every
-// position that a two-byte filter lets through; pairs with "$" (case distinct) are checked
-// against the unfolded line. Each occurrence is kept with its position. When a pair has been
+// Most find texts are whole words, a space, letters and a space: at a space in the line the
+// only such text that can occur is the one up to the next space, so those are looked up in
+// a hash table, one probe per word. The others are found with a trie over the case-folded
+// find texts, walked from every position that a two-byte filter lets through. Pairs with
+// "$" (case distinct) are checked against the unfolded line. Each occurrence is kept with its position. When a pair has been
 // applied, the positions behind its replacements move by the change in length, and only the
 // positions from which a find text could reach into a replacement are walked again.
 // Occurrences are checked against the line again before they are used, since a replacement
@@ -57,6 +59,21 @@ private:
     std::size_t walk(const std::string& line, const std::string& folded, std::size_t s,
                      std::size_t minEnd, std::uint32_t minIndex,
                      std::vector<std::uint64_t>& heap) const;
+    // The same for the whole-word find texts at a space s.
+    std::size_t lookWord(const std::string& line, const std::string& folded, std::size_t s,
+                         std::size_t minEnd, std::uint32_t minIndex,
+                         std::vector<std::uint64_t>& heap) const;
+    static std::uint64_t wordHash(const char* p, std::size_t len);
+    const std::uint32_t* wordRecord(const char* key, std::size_t len, std::uint64_t h) const;
+    void pushWord(const std::uint32_t* rec, const std::string& line, std::size_t s,
+                  std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
+    struct WordProbe {
+        std::uint64_t hash;
+        std::uint32_t start, len, rec = 0;
+    };
+    void firstWords(const std::string& line, const std::string& folded,
+                    std::vector<std::uint16_t>& reach, std::vector<std::uint64_t>& heap,
+                    std::vector<WordProbe>& batch) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
     std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
                         std::size_t minEnd, std::uint32_t minIndex,
@@ -78,6 +95,16 @@ private:
     std::vector<std::uint8_t> m_patExact;  // beside m_patIndex: that pair's find text held "$"
     std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
     std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
+
+    // Whole-word find texts (" " + no spaces + " "): an open-addressing table of (hash tag,
+    // record offset); a record in m_wordRec is [key length, pattern count, pattern indices
+    // ascending..., key bytes four to a word]; a pattern index with kExactBit is case distinct.
+    static constexpr std::uint32_t kExactBit = 0x80000000u;
+    std::vector<std::uint64_t> m_wordSlots;  // tag << 32 | record offset + 1, 0 = empty
+    std::vector<std::uint32_t> m_wordRec;
+    std::size_t m_wordMask = 0;
+    std::size_t m_maxWordLen = 0;  // 0: no whole-word find texts
+    bool m_hasTrie = false;        // some find texts are not whole words
 };
 
 }  // namespace vocarta::dictionary

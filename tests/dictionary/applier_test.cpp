@@ -235,6 +235,108 @@ TEST(Application, FastFormOnTinyCases) {
     }
 }
 
+// Dictionaries of mostly whole words (" word "), as the marker format makes them: the same
+// word in several pairs, words that replacements create for later pairs, replacements that
+// join or split words, case-distinct words, and now and then a find text that is not a whole
+// word; lines of short words with single and double spaces.
+TEST(Application, FastFormOnWholeWordDictionaries) {
+    std::mt19937 rng(77);
+    const std::string letters = cp("аАбБвё<");
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto bare = [&](std::size_t maxLen) {
+        std::string s;
+        for (std::size_t k = 1 + pick(maxLen); k > 0; --k) s += letters[pick(letters.size())];
+        return s;
+    };
+    auto text = [&](std::size_t words) {
+        std::string s;
+        for (std::size_t k = 0; k < words; ++k) s += std::string(1 + (pick(6) == 0), ' ') + bare(3);
+        if (pick(2)) s += ' ';
+        return s;
+    };
+    long changed = 0, lines = 0;
+    for (int round = 0; round < 6000; ++round) {
+        std::vector<std::string> find, repl;
+        for (std::size_t k = 1 + pick(pick(3) == 0 ? 60 : 12); k > 0; --k) {
+            std::string f;
+            const auto kind = pick(12);
+            if (kind == 0) {
+                f = text(1 + pick(2));  // not a whole word: spaces inside, or none at the end
+                if (pick(2)) f = f.substr(0, 1 + pick(f.size()));
+            } else if (kind <= 2 && !repl.empty()) {
+                f = repl[pick(repl.size())];  // a chain
+            } else if (kind == 3 && !find.empty()) {
+                f = find[pick(find.size())];  // the same find text again
+            } else {
+                f = " " + bare(3) + " ";
+            }
+            if (pick(6) == 0) f.insert(pick(f.size() + 1), 1, '$');
+            find.push_back(f);
+            const auto r = pick(6);
+            repl.push_back(r == 0 ? std::string() : r == 1 ? " " : r == 2 ? text(2) : " " + bare(4) + " ");
+        }
+        vd::Applier fast(find, repl, find.size());
+        for (int k = 0; k < 4; ++k) {
+            std::string line = text(1 + pick(12));
+            if (pick(2)) line.erase(0, 1);
+            if (pick(3) == 0) line = vocarta::text::upperCase(line);
+            std::string expected = line, got = line;
+            naiveApply(find, repl, static_cast<int>(find.size()), expected);
+            fast.apply(got);
+            ++lines;
+            changed += expected != line;
+            ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+        }
+    }
+    EXPECT_GT(changed, lines / 2);
+}
+
+// Cases the random ones meet too rarely: a line end that a later replacement moves, whole
+// words after double spaces, at the start and end of the line, and words a replacement makes.
+TEST(Application, FastFormOnWholeWordEdges) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> pairs;
+        const char* line;
+        const char* result;
+    } cases[] = {
+        {{{" б", " б "}, {" б ", " в "}}, "а б", "а в "},          // a space appended at the end
+        {{{"б", "б "}, {" б ", "в"}}, "а б", "ав"},                // the same, behind the word
+        {{{"а", "а б"}, {"б", "б "}, {" б ", "в"}}, "а", "ав"},    // and on a word made so
+        {{{" б", " бб"}, {" бб ", "!"}}, "а б ", "а!"},           // a word grown at the end
+        {{{"а ", ""}, {" бб", "-"}}, " ба б", "-"},               // two words joined
+        {{{"а", ""}, {" б ", "-"}}, " ба б ", "-б "},              // a word shortened into one
+        {{{" а ", "x"}}, "а  а  а ", "а xx"},                    // double spaces
+        {{{" а ", " б "}, {" б ", " в "}}, " а  а", " в  а"},      // a chain
+        {{{" а ", " б б "}, {" б ", "1"}}, " а ", "1б "},          // not searched again by itself
+        {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},  // case distinct first
+        {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},            // the same word twice
+        {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},             // a word split in two
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> find, repl;
+        for (const auto& [f, r] : c.pairs) {
+            find.push_back(cp(f));
+            repl.push_back(cp(r));
+        }
+        std::string expected = cp(c.line), got = cp(c.line);
+        naiveApply(find, repl, static_cast<int>(find.size()), expected);
+        vd::Applier(find, repl, find.size()).apply(got);
+        EXPECT_EQ(utf8(expected), c.result) << c.line;
+        EXPECT_EQ(utf8(got), c.result) << c.line;
+    }
+}
+
+// A find text longer than the distance that is kept per position must still be found when
+// an earlier pair completes it far from its start.
+TEST(Application, FastFormFindsVeryLongFindTexts) {
+    const std::string body(70000, cp("а")[0]);
+    const std::vector<std::string> find{cp("в"), cp("б") + body + cp("г")},
+        repl{cp("г"), "x"};
+    std::string line = cp("б") + body + cp("в");
+    vd::Applier(find, repl, find.size()).apply(line);
+    EXPECT_EQ(line, "x");
+}
+
 TEST(Application, FastFormOnRealDictionaryAndBook) {
     VOCARTA_REQUIRE_CORPUS("dict-mixed.dic");
     VOCARTA_REQUIRE_CORPUS("pushkin_pikovaya_dama.txt");
