@@ -114,8 +114,14 @@ public:
         }
     }
     void chunkNumber(const std::string& n) override { m_chunk = n; }
-    void status(const std::string& t) override { m_status = t; }
+    void status(const std::string& t) override {
+        m_status = t;
+        m_finished = m_finished || t == "Работа завершена";
+    }
     void warning(const std::string& t) override {
+        // The loop's closing words (failed chunks, a refused shutdown) are for the window's
+        // status box; the command prints its own summary of them.
+        if (m_finished) return;
         clearLine();
         m_err << t << "\n";
         m_err.flush();
@@ -161,6 +167,7 @@ private:
     std::int64_t m_last = 0, m_first = 0, m_done = 0;
     std::string m_chunk, m_status;
     std::size_t m_width = 0;
+    bool m_finished = false;
 };
 
 }  // namespace

@@ -134,6 +134,10 @@ TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
         EXPECT_FALSE(fs::exists(chunkFile(folder, k, "mp3")));
     }
     EXPECT_NE(r.err.find("encoder failed on purpose"), std::string::npos) << r.err;
+    // One closing list, in the command line's words.
+    const std::string list = "Не превратились в MP3 фрагменты";
+    EXPECT_EQ(r.err.find(list), r.err.rfind(list)) << r.err;
+    EXPECT_EQ(r.err.find("Продолжить сеанс"), std::string::npos) << r.err;
 }
 
 TEST(Convert, TitleWithShellCharactersConverts) {
