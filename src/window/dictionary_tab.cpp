@@ -24,7 +24,6 @@ namespace vd = vocarta::dictionary;
 
 namespace {
 
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString qcp(std::string_view cp1251) { return q(text::cp1251ToUtf8(cp1251)); }
 // Widget text -> cp1251; characters the code page lacks are refused with a message.
 std::string cpOf(const QString& s, std::string_view what) {
@@ -279,15 +278,18 @@ void DictionaryTab::buildUi() {
     f->setContentsMargins(6, 2, 6, 4);
     f->setVerticalSpacing(2);
     Label12 = makeLabel("Label12", QStringLiteral("запись блока  "));
-    Text22 = makeEdit("Text22");
-    Text22->setFrame(false);
-    Text22->setReadOnly(true);
+    // The block names stand in plain read-only boxes.
+    auto blockNameBox = [](const char* name) {
+        QLineEdit* e = makeEdit(name);
+        e->setFrame(false);
+        e->setReadOnly(true);
+        return e;
+    };
+    Text22 = blockNameBox("Text22");
     Text19 = makeEdit("Text19");
     Text19->setFont(mono);
     Label13 = makeLabel("Label13", QStringLiteral("перекрывается записью блока"));
-    Text23 = makeEdit("Text23");
-    Text23->setFrame(false);
-    Text23->setReadOnly(true);
+    Text23 = blockNameBox("Text23");
     Text20 = makeEdit("Text20");
     Text20->setFont(mono);
     Command36 = makePictureButton("Command36", "edit-delete", QStringLiteral("✕"),

@@ -9,16 +9,6 @@
 
 namespace vocarta::window {
 
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
-
-}  // namespace
-
 LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     // Library picker.
     Frame1 = makeGroup("Frame1", QStringLiteral("Откуда брать тексты?"),

@@ -31,9 +31,6 @@ namespace vocarta::window {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 std::string s8(const QString& s) {
     return s.toStdString();
 }

@@ -1,6 +1,8 @@
 #include "window/parameters_tab.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <tuple>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,8 +31,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
 
     const QString engineTip = QStringLiteral("Укажите здесь каким голосом озвучить текст");
     Frame2 = makeGroup("Frame2", QStringLiteral("Голосовые параметры"), engineTip);
-    lstEngine = new QListWidget;
-    lstEngine->setObjectName(QStringLiteral("lstEngine"));
+    lstEngine = named(new QListWidget, "lstEngine");
     lstEngine->setToolTip(engineTip);
     (new QVBoxLayout(Frame2))->addWidget(lstEngine);
 
@@ -52,26 +53,22 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Frame9 = makeGroup("Frame9", QStringLiteral("Анализ диалогов"));
     Frame13 = makeGroup("Frame13", QStringLiteral("Скорость речи"));
     Frame14 = makeGroup("Frame14", QStringLiteral("Высота голоса"));
-    {
-        auto* v = new QVBoxLayout(Frame13);
+    // Each panel holds three slider rows, top to bottom: narration, direct speech, author.
+    auto sliderColumn = [](QGroupBox* frame, conversion::IntRange range, int tickStep,
+                           std::initializer_list<std::tuple<const char*, int, QSlider**>> rows) {
+        auto* v = new QVBoxLayout(frame);
         v->setContentsMargins(4, 2, 4, 2);
-        v->addWidget(
-            makeValueSlider("Slider2", conversion::kSpeedRange, 5, d.narrationSpeed, &Slider2));
-        v->addWidget(
-            makeValueSlider("Slider3", conversion::kSpeedRange, 5, d.speechSpeed, &Slider3));
-        v->addWidget(
-            makeValueSlider("Slider7", conversion::kSpeedRange, 5, d.authorSpeed, &Slider7));
-    }
-    {
-        auto* v = new QVBoxLayout(Frame14);
-        v->setContentsMargins(4, 2, 4, 2);
-        v->addWidget(
-            makeValueSlider("Slider4", conversion::kPitchRange, 10, d.narrationPitch, &Slider4));
-        v->addWidget(
-            makeValueSlider("Slider5", conversion::kPitchRange, 10, d.speechPitch, &Slider5));
-        v->addWidget(
-            makeValueSlider("Slider6", conversion::kPitchRange, 10, d.authorPitch, &Slider6));
-    }
+        for (const auto& [name, value, slider] : rows)
+            v->addWidget(makeValueSlider(name, range, tickStep, value, slider));
+    };
+    sliderColumn(Frame13, conversion::kSpeedRange, 5,
+                 {{"Slider2", d.narrationSpeed, &Slider2},
+                  {"Slider3", d.speechSpeed, &Slider3},
+                  {"Slider7", d.authorSpeed, &Slider7}});
+    sliderColumn(Frame14, conversion::kPitchRange, 10,
+                 {{"Slider4", d.narrationPitch, &Slider4},
+                  {"Slider5", d.speechPitch, &Slider5},
+                  {"Slider6", d.authorPitch, &Slider6}});
     Label6 = makeLabel("Label6", QStringLiteral("Простое повествование"));
     Label7 = makeLabel("Label7", QStringLiteral("Прямая речь в диалогах"));
     Label8 = makeLabel("Label8", QStringLiteral("Авторские замечания в диалогах"));
@@ -110,14 +107,12 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     }
 
     Frame10 = makeGroup("Frame10", QStringLiteral("Параметры командной строки Lame"));
-    Text3 = new QLineEdit(QString::fromUtf8(d.encoderOptions.c_str()));
-    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3 = named(new QLineEdit(q(d.encoderOptions)), "Text3");
     Text3->setToolTip(QStringLiteral("Здесь Вы можете поменять параметры Lame"));
     (new QVBoxLayout(Frame10))->addWidget(Text3);
 
     JobsLabel = makeLabel("JobsLabel", QStringLiteral("Потоков кодировщика"));
-    Jobs = new QSpinBox;
-    Jobs->setObjectName(QStringLiteral("Jobs"));
+    Jobs = named(new QSpinBox, "Jobs");
     Jobs->setRange(conversion::kJobsRange.min, conversion::kJobsRange.max);
     Jobs->setValue(std::clamp(QThread::idealThreadCount(), conversion::kJobsRange.min,
                               conversion::kJobsRange.max));

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QVBoxLayout>
+#include <string>
 
 #include "window/widget_helpers.h"
 
@@ -11,43 +12,36 @@ namespace vocarta::window {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
-
-void fillPicker(QGroupBox* frame, QComboBox* drive, QListWidget* dir, QListWidget* file) {
+// A picker's panel: its drive list over its folder list and, with `file`, its file list, named
+// Drive<n>, Dir<n> and File<n>.
+QGroupBox* pickerFrame(const char* name, const QString& title, const QString& toolTip, int n,
+                       QComboBox*& drive, QListWidget*& dir, QListWidget** file) {
+    QGroupBox* frame = makeGroup(name, title, toolTip);
+    const std::string k = std::to_string(n);
+    drive = named(new QComboBox, ("Drive" + k).c_str());
+    dir = named(new QListWidget, ("Dir" + k).c_str());
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(4, 4, 4, 4);
     v->addWidget(drive);
     v->addWidget(dir, 3);
-    if (file) v->addWidget(file, 2);
+    if (file) {
+        *file = named(new QListWidget, ("File" + k).c_str());
+        v->addWidget(*file, 2);
+    }
+    return frame;
 }
 
 }  // namespace
 
 PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
-    Frame3 = makeGroup("Frame3", QStringLiteral("Рабочий каталог"),
-                       QStringLiteral("Здесь будет сформированы *.bat файл и папка  с названиями "
-                                      "идентичными обрабатываемому файлу "));
-    Drive2 = named(new QComboBox, "Drive2");
-    Dir2 = named(new QListWidget, "Dir2");
-    fillPicker(Frame3, Drive2, Dir2, nullptr);
-
-    Frame5 = makeGroup("Frame5", QStringLiteral("Где MP3 компрессор Lame?"),
-                       QStringLiteral("Укажите на программу Lame.exe"));
-    Drive4 = named(new QComboBox, "Drive4");
-    Dir4 = named(new QListWidget, "Dir4");
-    File4 = named(new QListWidget, "File4");
-    fillPicker(Frame5, Drive4, Dir4, File4);
-
-    Frame6 = makeGroup("Frame6", QStringLiteral("Какой использовать словарь?"),
-                       QStringLiteral("Выделите словарь"));
-    Drive5 = named(new QComboBox, "Drive5");
-    Dir5 = named(new QListWidget, "Dir5");
-    File5 = named(new QListWidget, "File5");
-    fillPicker(Frame6, Drive5, Dir5, File5);
+    Frame3 = pickerFrame("Frame3", QStringLiteral("Рабочий каталог"),
+                         QStringLiteral("Здесь будет сформированы *.bat файл и папка  с названиями "
+                                        "идентичными обрабатываемому файлу "),
+                         2, Drive2, Dir2, nullptr);
+    Frame5 = pickerFrame("Frame5", QStringLiteral("Где MP3 компрессор Lame?"),
+                         QStringLiteral("Укажите на программу Lame.exe"), 4, Drive4, Dir4, &File4);
+    Frame6 = pickerFrame("Frame6", QStringLiteral("Какой использовать словарь?"),
+                         QStringLiteral("Выделите словарь"), 5, Drive5, Dir5, &File5);
 
     Frame8 = makeGroup("Frame8", QStringLiteral("Предварительные установки"));
     Command3 = makeButton("Command3", QStringLiteral("загрузить настройки"),

@@ -7,14 +7,11 @@
 
 #include "library/picker.h"
 #include "text/error.h"
+#include "window/widget_helpers.h"
 
 namespace vocarta::window {
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QIcon themeIcon(const char* name) {
     return QIcon::fromTheme(QString::fromLatin1(name));

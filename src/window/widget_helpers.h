@@ -7,10 +7,23 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
+#include <string>
 
 #include "conversion/job_parameters.h"
 
 namespace vocarta::window {
+
+// UTF-8 from the core (messages, paths) as a QString.
+inline QString q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// `w` with its designer name as objectName.
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
 
 // Desktop sessions name their icon theme; elsewhere (a bare X server) fall back to
 // Adwaita, which Debian installs with the desktop.
