@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "args.h"
+#include "code_page_hint.h"
 #include "command.h"
 #include "platform/espeak_engine.h"
 #include "text/cp1251.h"
@@ -25,7 +26,7 @@ public:
                "  -f ФАЙЛ        взять текст из файла\n";
     }
 
-    int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) override {
+    int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
         Args args(argv, {"--voice", "-o", "-f"}, {"--phonemes"});
         const bool hasFile = args.has("-f");
         if (hasFile && !args.positional().empty())
@@ -36,6 +37,7 @@ public:
         std::string text;  // cp1251
         if (hasFile) {
             text::LineReader reader(*args.value("-f"));
+            if (std::string w = codePageWarning(*args.value("-f")); !w.empty()) err << w << "\n";
             std::string line;
             while (reader.next(line)) text += line;  // the voicing joins lines with nothing
         } else {
