@@ -90,6 +90,8 @@ std::optional<std::vector<int>> Args::intList(const std::string& name, std::size
 
 void Args::requirePositional(std::size_t n, const std::string& what) const {
     if (m_positional.size() < n) throw UsageError("не указан " + what);
+    for (std::size_t k = 0; k < n; ++k)  // "" from an empty shell variable names nothing
+        if (m_positional[k].empty()) throw UsageError("не указан " + what);
     if (m_positional.size() > n)
         throw UsageError("лишний аргумент «" + m_positional[n] + "»");
 }

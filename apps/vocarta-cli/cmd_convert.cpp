@@ -32,7 +32,6 @@ public:
         addVoicingOptions(valueOptions, flags);
         Args a(args, valueOptions, flags);
         a.requirePositional(1, "файл книги");
-        if (a.positional()[0].empty()) throw UsageError("не указан файл книги");
 
         settings::Settings s = startingSettings(a);
         conversion::JobParameters p = s.job;

@@ -35,7 +35,6 @@ class PrepareCommand : public Command {
         conversion::JobParameters p;
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
-        if (a.positional()[0].empty()) throw UsageError("не указан файл книги");
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
 
         PreparedBook book = prepareBook(p, dictionaries, err);

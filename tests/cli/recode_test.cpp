@@ -73,6 +73,7 @@ TEST(RecodeCommand, ErrorsWriteNothing) {
         {{win}, 2, "не указан параметр --from"},
         {{win, "--from", "ebcdic"}, 2, "--from: ожидается dos, koi, iso, utf8 или auto"},
         {{"--from", "dos"}, 2, "не указан файл книги"},
+        {{"", "--from", "dos"}, 2, "не указан файл книги"},  // an empty shell variable
         {{win, "--from", "auto"}, 1, "уже в кодировке Windows-1251"},
         {{dir.file("gone.txt"), "--from", "dos"}, 1, "Не удалось открыть файл"},
     };
