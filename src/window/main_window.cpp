@@ -349,8 +349,12 @@ void MainWindow::selectBook(const QString& fileName) {
     L->Text4->setText(q(info.estimate));
     L->Text4->setCursorPosition(0);  // the whole number may not fit: show where it begins
     L->Text4->repaint();
-    L->ProgressBar1->setMaximum(clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
-    L->ProgressBar1->setValue(0);
+    // During a continued run the bar follows the run's chunks, not the book clicked.
+    if (!m_running) {
+        L->ProgressBar1->setMaximum(
+            clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
+        L->ProgressBar1->setValue(0);
+    }
     if (!info.error.empty()) {
         showStatus(q(info.error));
         return;
@@ -456,11 +460,29 @@ void MainWindow::checkEngineError() {
     if (e->pending() == 0) m_engineErrors.stop();
 }
 
-void MainWindow::startConversion() {
-    if (m_running || m_stopPending) return;
+bool MainWindow::beginRun() {
+    if (m_running || m_stopPending) return false;
     m_running = true;
     setRunControlsEnabled(false);
     m_engineErrors.stop();
+    // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
+    // failure would be taken for the chunk's.
+    if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
+        e->stop();
+        while (!e->takeError().empty()) {
+        }
+    }
+    return true;
+}
+
+void MainWindow::endRun() {
+    m_running = false;
+    setRunControlsEnabled(true);
+    if (m_stopPending) finishStop();
+}
+
+void MainWindow::startConversion() {
+    if (!beginRun()) return;
     conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
     m_job = &job;
     try {
@@ -471,21 +493,14 @@ void MainWindow::startConversion() {
         showStatus(q(e.what()));
     }
     m_job = nullptr;
-    m_running = false;
-    setRunControlsEnabled(true);
-    if (m_stopPending) finishStop();
+    endRun();
 }
 
 void MainWindow::continueConversion() {
-    if (m_running || m_stopPending) return;
-    m_running = true;
-    setRunControlsEnabled(false);
-    m_engineErrors.stop();
+    if (!beginRun()) return;
     m_library->Command21->hide();
     runChunkLoop(false);
-    m_running = false;
-    setRunControlsEnabled(true);
-    if (m_stopPending) finishStop();
+    endRun();
 }
 
 void MainWindow::runChunkLoop(bool rightAfterStart) {

@@ -108,6 +108,8 @@ class MainWindow : public QMainWindow {
     void fillEngineList();
     void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
+    bool beginRun();  // false while another run is in progress
+    void endRun();
     void runChunkLoop(bool rightAfterStart);
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void finishStop();

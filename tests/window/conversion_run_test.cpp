@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -199,14 +200,20 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);
     bool startBlocked = false;
+    int barMaximum = 0;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken&) {
-        // While a continued run goes on, no second run can be started.
+        // While a continued run goes on, no second run can be started, and a book clicked
+        // in the library leaves the run's progress bar alone.
         startBlocked = !child<QPushButton>(*w, "Command1")->isEnabled() &&
                        !child<QPushButton>(*w, "Command21")->isEnabled();
         w->startConversion();
+        clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Роман.txt"));
+        barMaximum = child<QProgressBar>(*w, "ProgressBar1")->maximum();
     };
+    w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
     EXPECT_TRUE(startBlocked);
+    EXPECT_EQ(barMaximum, chunks);
     EXPECT_EQ(engine.spoken.size(), static_cast<std::size_t>(chunks - 2));
     EXPECT_EQ(filesWith(book, ".mp3").size(), static_cast<std::size_t>(chunks));
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
@@ -255,6 +262,25 @@ TEST_F(RunTest, SpeechControlsAreOffWhileARunSpeaks) {
     EXPECT_EQ(onDuringRun, std::vector<std::string>{});
     for (const char* name : speechControls)
         EXPECT_TRUE(child<QWidget>(*w, name)->isEnabled()) << name;
+}
+
+TEST_F(RunTest, StartingARunCutsOffTheTestPhrase) {
+    writeLongBook(lib.file("Рассказ.txt"), 3);
+    const std::string encoder = writeCopyEncoder(tools.str());
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    prepareWindow(*w, QStringLiteral("Рассказ.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    engine.pollsPerText = 100000;  // the test phrase is still being spoken
+    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    ASSERT_EQ(engine.spoken.size(), 5u);
+    engine.pollsPerText = 3;
+    int stopsAtFirstChunk = -1;
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+        if (s.wav.find("0001.wav") != std::string::npos) stopsAtFirstChunk = engine.stops;
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(stopsAtFirstChunk, 1);
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
 }
 
 TEST_F(RunTest, ShutdownCheckBoxCallsTheShutdownAtTheEnd) {
