@@ -8,6 +8,7 @@
 #include "dict_check.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/overlap_scan.h"
+#include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 
@@ -27,10 +28,8 @@ Dictionary loadAll(const std::vector<std::string>& files) {
     return d;
 }
 
-std::string u8(const std::string& cp1251) { return text::cp1251ToUtf8(cp1251); }
-
 void printSummary(const Dictionary& d, std::ostream& out) {
-    out << "Версия словаря: «" << u8(d.version) << "»\n";
+    out << "Версия словаря: «" << terminalText(d.version) << "»\n";
     out << "Рабочих пар (dicItem): " << d.dicItem() << "\n";
     for (int n = dictionary::kFirstBlock; n <= dictionary::kLastBlock; ++n)
         out << "Блок " << n << " (" << dictionary::blockName(n) << "): " << d.block(n).count()
@@ -48,12 +47,12 @@ int runShow(const std::vector<std::string>& rest, std::ostream& out) {
         const auto& f = d.findTexts();
         const auto& r = d.replacementTexts();
         for (std::size_t k = 0; k < f.size(); ++k)
-            out << "«" << u8(f[k]) << "» → «" << u8(r[k]) << "»\n";
+            out << "«" << terminalText(f[k]) << "» → «" << terminalText(r[k]) << "»\n";
     }
     if (a.flag("--blocks")) {
         for (int n = dictionary::kFirstBlock; n <= dictionary::kLastBlock; ++n) {
             out << "# Блок " << n << " (" << dictionary::blockName(n) << ")\n";
-            for (const auto& e : d.block(n).entries()) out << u8(e) << "\n";
+            for (const auto& e : d.block(n).entries()) out << terminalText(e) << "\n";
         }
     }
     return kExitOk;

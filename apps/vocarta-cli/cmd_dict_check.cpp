@@ -8,14 +8,13 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/duplicates.h"
 #include "dictionary/overlap_scan.h"
+#include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 
 namespace {
-
-std::string u8(std::string_view cp1251) { return text::cp1251ToUtf8(cp1251); }
 
 std::string describeBlock(int b) {
     return "блок " + std::to_string(b) + " (" + dictionary::blockName(b) + ")";
@@ -49,8 +48,8 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
 
     if (auto c = dictionary::findConflict(d)) {
         const auto& list = d.block(c->block);
-        out << "Разночтение: " << describeBlock(c->block) << ": «" << u8(list.at(c->position))
-            << "» и «" << u8(list.at(c->position + 1)) << "»\n";
+        out << "Разночтение: " << describeBlock(c->block) << ": «" << terminalText(list.at(c->position))
+            << "» и «" << terminalText(list.at(c->position + 1)) << "»\n";
     } else {
         out << "Разночтений нет\n";
     }
@@ -59,9 +58,9 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     dictionary::OverlapScan scan(d);
     while (auto ov = scan.next()) {
         ++overlaps;
-        out << "Наложение: " << describeBlock(ov->firstBlock) << " «" << u8(ov->firstEntry)
+        out << "Наложение: " << describeBlock(ov->firstBlock) << " «" << terminalText(ov->firstEntry)
             << "» перекрывается записью: " << describeBlock(ov->secondBlock) << " «"
-            << u8(ov->secondEntry) << "»\n";
+            << terminalText(ov->secondEntry) << "»\n";
     }
     out << "Наложений: " << overlaps << "\n";
     for (int b = dictionary::kFirstBlock; b <= dictionary::kLastBlock; ++b)

@@ -9,6 +9,7 @@
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "library/preview.h"
+#include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 
@@ -23,15 +24,6 @@ std::string userDecimalSeparator() {
     } catch (const std::runtime_error&) {
         return ".";
     }
-}
-
-// A book is outside input: its control characters must not reach the terminal as such.
-std::string printable(std::string utf8) {
-    for (char& c : utf8) {
-        auto b = static_cast<unsigned char>(c);
-        if ((b < 0x20 && b != '\t') || b == 0x7F) c = '?';
-    }
-    return utf8;
 }
 
 class InfoCommand : public Command {
@@ -71,7 +63,7 @@ class InfoCommand : public Command {
         if (shown > 0) {
             out << "Первые строки (" << shown << "):\n";
             for (std::size_t k = 0; k < shown; ++k)
-                out << printable(text::cp1251ToUtf8(info.preview[k])) << "\n";
+                out << terminalText(info.preview[k]) << "\n";
         }
         if (!info.error.empty()) throw Error(info.error);
         return kExitOk;

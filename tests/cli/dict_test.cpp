@@ -67,6 +67,15 @@ TEST(CliDict, SaveWritesIntoTheFolderOfTheFirstFileOrDir) {
     EXPECT_EQ(r.out, other.file("Vocarta_верс1.dic") + "\n");
 }
 
+TEST(CliDict, ControlCharactersOfEntriesDoNotReachTheTerminal) {
+    TempDir dir;
+    vocarta::testing::writeCp1251Lines(dir.file("a.dic"), {"кот\x1b[2J=ко<т"});
+    CliRun r = dict({"show", dir.file("a.dic"), "--pairs", "--blocks"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("кот?[2J"), std::string::npos) << r.out;
+}
+
 TEST(CliDict, ErrorsAndUsage) {
     TempDir dir;
     struct Case {
