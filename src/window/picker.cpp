@@ -34,11 +34,10 @@ Picker::Picker(QComboBox* drives, QListWidget* folders, QListWidget* files, QStr
     m_folders->setIconSize(QSize(16, 16));
     refreshDrives();
     connect(m_drives, &QComboBox::currentIndexChanged, this, &Picker::onDriveChosen);
-    // A click or Enter on a folder opens it, as a double click did in the old lists.
+    // A click or Enter on a folder opens it, as a double click did in the old lists; on the
+    // folder shown it reads the folder again, for files that came since.
     auto open = [this](QListWidgetItem* item) {
-        if (!item) return;
-        const QString path = item->data(Qt::UserRole).toString();
-        if (path != m_folder) setFolder(path);
+        if (item) setFolder(item->data(Qt::UserRole).toString());
     };
     connect(m_folders, &QListWidget::itemClicked, this, open);
     connect(m_folders, &QListWidget::itemActivated, this, open);

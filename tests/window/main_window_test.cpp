@@ -287,6 +287,13 @@ TEST_F(WindowTest, PickersCascadeAndFilter) {
     QListWidget* dic = child<QListWidget>(*w, "File5");
     ASSERT_EQ(dic->count(), 1);
     EXPECT_EQ(dic->item(0)->text(), QStringLiteral("words.dic"));
+    // A file that came later shows after a click on the folder shown (the highlighted one).
+    writeFile(d.file("sub/more.dic"), "x");
+    QListWidget* dicDirs = child<QListWidget>(*w, "Dir5");
+    ASSERT_NE(dicDirs->currentItem(), nullptr);
+    QTest::mouseClick(dicDirs->viewport(), Qt::LeftButton, {},
+                      dicDirs->visualItemRect(dicDirs->currentItem()).center());
+    EXPECT_EQ(dic->count(), 2);
     // The folder list shows the way up and the subfolders; a click opens one.
     QListWidget* dirs = child<QListWidget>(*w, "Dir4");
     bool sawDeeper = false;
