@@ -3,14 +3,13 @@
 
 #include <filesystem>
 
-#include "support/library_codecs.h"
 #include "support/cli_run.h"
+#include "support/library_codecs.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using vocarta::testing::cp;
 using vocarta::testing::TempDir;
-
 using vocarta::testing::CliRun;
 using vocarta::testing::runCli;
 
