@@ -1,5 +1,7 @@
 #include "window/dictionary_tab.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -303,20 +305,25 @@ void DictionaryTab::buildUi() {
     Command38 = makeButton("Command38", QStringLiteral("пропустить"));
     Command40 = makePictureButton("Command40", "media-skip-forward", QStringLiteral("»"),
                                   QStringLiteral("пропустить блок"));
-    // Reads top to bottom: the entry of block X ... is overlapped by the entry of block Y ...
+    // Two lines: the entry of block X ... is overlapped by the entry of block Y ..., each with
+    // its delete and correct buttons; low enough to fit under the rows at the design size.
+    int nameWidth = 0;
+    for (int b = vd::kFirstBlock; b < vd::kFirstBlock + kBlocks; ++b)
+        nameWidth = std::max(nameWidth, Text22->fontMetrics().horizontalAdvance(q(vd::blockName(b))));
+    for (QLineEdit* e : {Text22, Text23}) e->setFixedWidth(nameWidth + 12);
     f->addWidget(Label12, 0, 0);
     f->addWidget(Text22, 0, 1);
-    f->addWidget(Command40, 0, 2, 1, 2, Qt::AlignRight);
-    f->addWidget(Text19, 1, 0, 1, 2);
-    f->addWidget(Command36, 1, 2);
-    f->addWidget(Command37, 1, 3);
-    f->addWidget(Label13, 2, 0);
-    f->addWidget(Text23, 2, 1);
-    f->addWidget(Command38, 2, 2, 1, 2);
-    f->addWidget(Text20, 3, 0, 1, 2);
-    f->addWidget(Command35, 3, 2);
-    f->addWidget(Command39, 3, 3);
-    f->setColumnStretch(1, 1);
+    f->addWidget(Text19, 0, 2);
+    f->addWidget(Command36, 0, 3);
+    f->addWidget(Command37, 0, 4);
+    f->addWidget(Command40, 0, 5);
+    f->addWidget(Label13, 1, 0);
+    f->addWidget(Text23, 1, 1);
+    f->addWidget(Text20, 1, 2);
+    f->addWidget(Command35, 1, 3);
+    f->addWidget(Command39, 1, 4);
+    f->addWidget(Command38, 1, 5);
+    f->setColumnStretch(2, 1);
     connect(Command36, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
     connect(Command37, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
     connect(Command35, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });

@@ -199,6 +199,12 @@ TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
     }
     EXPECT_LE(w->minimumSizeHint().width(), 800);
     EXPECT_LE(w->minimumSizeHint().height(), 538);
+    // The overlap frame of the complex check fits in too.
+    tabs->setCurrentIndex(3);
+    child<QWidget>(*w, "Frame17")->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(w->minimumSizeHint().height(), 538);
+    EXPECT_LE(w->minimumSizeHint().width(), 800);
 }
 
 // A cp1251 book of `lines` numbered lines.
