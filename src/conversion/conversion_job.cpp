@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "conversion/resume_file.h"
 #include "conversion/text_preparation.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -55,8 +56,7 @@ PrepareResult ConversionJob::prepare() {
                                     : p.nazvanie;
     checkTitle(s.nazvanie);
     // The resume file must be able to hold both; find out now rather than after the book.
-    text::utf8ToCp1251Strict(s.Dest, "путь к рабочему каталогу");
-    text::utf8ToCp1251Strict(s.nazvanie, "название книги");
+    checkResumeFields(s.Dest, s.nazvanie);
     s.maximum = chunkBudget(p);
     s.obrabotano = 0;
     s.proizvedenie = p.bookPath;

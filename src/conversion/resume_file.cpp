@@ -30,12 +30,25 @@ int parseNumberLine(const std::string& path, int lineNo, const std::string& line
     return v;
 }
 
+std::string fieldLine(const std::string& utf8, const std::string& what) {
+    std::string line = text::utf8ToCp1251Strict(utf8, what);
+    if (line.find_first_of("\r\n") != std::string::npos)
+        throw Error("В файл продолжения нельзя записать " + what + " «" + utf8 +
+                    "»: в нём есть перевод строки");
+    return line;
+}
+
 }  // namespace
+
+void checkResumeFields(const std::string& Dest, const std::string& nazvanie) {
+    fieldLine(Dest, "путь к рабочему каталогу");
+    fieldLine(nazvanie, "название книги");
+}
 
 void writeResumeFile(const ResumePoint& point, const std::string& path) {
     // Convert first: nothing is written when a path cannot go into the file.
-    std::string dest = text::utf8ToCp1251Strict(point.Dest, "путь к рабочему каталогу");
-    std::string title = text::utf8ToCp1251Strict(point.nazvanie, "название книги");
+    std::string dest = fieldLine(point.Dest, "путь к рабочему каталогу");
+    std::string title = fieldLine(point.nazvanie, "название книги");
     text::LineWriter out(path, text::LineWriter::Mode::Atomic);
     out.writeLine(std::to_string(point.start));
     out.writeLine(std::to_string(point.lastNomer));

@@ -17,8 +17,12 @@ struct ResumePoint {
     std::string nazvanie;  // line 4, UTF-8 title
 };
 
+// Throws vocarta::Error when the working folder or the title cannot be one line of the
+// file: a character cp1251 cannot hold, or a line break (it would shift the lines after it).
+void checkResumeFields(const std::string& Dest, const std::string& nazvanie);
+
 // Writes the four lines. Throws vocarta::Error (the old file stays) when the folder is not
-// writable or a path holds a character that cp1251 cannot hold.
+// writable or checkResumeFields refuses a path.
 void writeResumeFile(const ResumePoint& point, const std::string& path = kResumeFileName);
 
 // Reads the four lines. Throws vocarta::Error with a Russian message when the file is

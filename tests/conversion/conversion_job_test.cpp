@@ -216,6 +216,19 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
              s.p.nazvanie = "Müller";
          },
          "название книги"},
+        {"title with a line break (a file name may hold one)",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             s.p.nazvanie = "Книга\nвторая";
+         },
+         "перевод строки"},
+        {"working folder with a line break",
+         [](JobSetup& s) {
+             writeCp1251Lines(s.p.bookPath, {"Текст."});
+             s.p.workFolder = s.dir.str() + "/раз\rдва";
+             fs::create_directory(s.p.workFolder);
+         },
+         "перевод строки"},
     };
     for (auto& c : cases) {
         JobSetup s;

@@ -85,6 +85,10 @@ TEST(ResumeFile, FailedWriteKeepsThePreviousFile) {
     // "ü" has no cp1251 form: refused before anything is written.
     EXPECT_THROW(writeResumeFile({1, 2, "/w/", "Müller"}, path), vocarta::Error);
     EXPECT_EQ(readFile(path), before);
+    // A line break would shift the lines after it: "a\nb" would be read back as "a".
+    EXPECT_THROW(writeResumeFile({1, 2, "/w/", "a\nb"}, path), vocarta::Error);
+    EXPECT_THROW(writeResumeFile({1, 2, "/w\r\n/", "Книга"}, path), vocarta::Error);
+    EXPECT_EQ(readFile(path), before);
     // A folder that cannot be written to leaves the file and no temporary behind.
     if (geteuid() != 0) {
         std::filesystem::permissions(
