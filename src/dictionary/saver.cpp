@@ -26,8 +26,8 @@ const SaverTexts& saverTexts() {
 std::string Dictionary::savePath(const std::string& folder) const {
     // The version becomes part of a file name: a "/" would lead into another folder and a NUL
     // would cut the name short, and cp1251 byte 0x98 has no character to name a file with.
-    if (version.find('/') != std::string::npos || version.find('\0') != std::string::npos ||
-        version.find('\x98') != std::string::npos)
+    // The version is also the end of the header line: a line break would split it.
+    if (version.find_first_of(std::string("/\0\x98\r\n", 5)) != std::string::npos)
         throw Error("Словарь не сохранён: версия словаря «" + text::cp1251ToUtf8(version) +
                     "» не может быть частью имени файла (в ней есть «/» или недопустимый знак).");
     std::string dir = folder.empty() ? std::string(".") : folder;

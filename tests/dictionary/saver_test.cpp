@@ -139,7 +139,8 @@ TEST(Saver, RefusedSavesWriteNothing) {
     vd::Dictionary d;
     d.block(5).insertSorted(cp(" кот = ко<т "));
     const std::string nul("0\0001", 3);
-    for (const std::string& version : {std::string("a/b"), std::string("../x"), nul}) {
+    for (const std::string& version :
+         {std::string("a/b"), std::string("../x"), nul, std::string("a\nb"), std::string("a\r")}) {
         d.version = version;
         try {
             d.save(dir.str());
