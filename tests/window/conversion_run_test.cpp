@@ -93,6 +93,17 @@ class RunTest : public ::testing::Test {
         QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
         w.tabs()->setCurrentIndex(0);  // the user follows the run on "Библиотека"
     }
+    // A window ready to convert lib/`book` (`paragraphs` long) with the copying encoder;
+    // `jobs` > 0 sets the encoder count before the settings are saved.
+    std::unique_ptr<MainWindow> readyWindow(conversion::SpeechEngine& engine, const char* book,
+                                            int paragraphs, int jobs = 0) {
+        writeLongBook(lib.file(book), paragraphs);
+        writeCopyEncoder(tools.str());
+        auto w = makeWindow(&engine);
+        if (jobs > 0) child<QSpinBox>(*w, "Jobs")->setValue(jobs);
+        prepareWindow(*w, QString::fromUtf8(book), tools.str(), QStringLiteral("copy-encoder"));
+        return w;
+    }
     QString lastStatusLine(MainWindow& w) {
         const QStringList lines =
             child<QPlainTextEdit>(w, "Text18")->toPlainText().split('\n', Qt::SkipEmptyParts);
@@ -157,16 +168,12 @@ TEST_F(RunTest, FirstStartWithoutSavedSettingsVoicesWithTheWindowValues) {
 }
 
 TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
-    writeLongBook(lib.file("Роман.txt"), 30);
-    const std::string encoder = writeCopyEncoder(tools.str());
     const fs::path book = work.path() / "Роман";
     int chunks = 0;
     {
         FakeSpeechEngine engine;
         engine.pollsPerText = 20;
-        auto w = makeWindow(&engine);
-        child<QSpinBox>(*w, "Jobs")->setValue(1);
-        prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+        auto w = readyWindow(engine, "Роман.txt", 30, 1);
         QSignalSpy quit(w.get(), &MainWindow::quitRequested);
         bool stopShown = false;
         engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
@@ -223,13 +230,9 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
-    writeLongBook(lib.file("Роман.txt"), 20);
-    const std::string encoder = writeCopyEncoder(tools.str());
     FakeSpeechEngine engine;
     engine.pollsPerText = 20;
-    auto w = makeWindow(&engine);
-    child<QSpinBox>(*w, "Jobs")->setValue(1);
-    prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    auto w = readyWindow(engine, "Роман.txt", 20, 1);
     QSignalSpy quit(w.get(), &MainWindow::quitRequested);
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0002.wav") != std::string::npos) QTimer::singleShot(0, [&] { w->close(); });
@@ -244,11 +247,8 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
 // The dictionary tester and the voice list stay on screen during a run; a loudspeaker text
 // would join the chunk's speech and a voice change would reach the next chunks.
 TEST_F(RunTest, SpeechControlsAreOffWhileARunSpeaks) {
-    writeLongBook(lib.file("Роман.txt"), 20);
-    const std::string encoder = writeCopyEncoder(tools.str());
     FakeSpeechEngine engine;
-    auto w = makeWindow(&engine);
-    prepareWindow(*w, QStringLiteral("Роман.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    auto w = readyWindow(engine, "Роман.txt", 20);
     const char* const speechControls[] = {"Command5", "Command8", "Command25", "Command33",
                                           "Command22", "lstEngine", "Command3", "Command4"};
     std::vector<std::string> onDuringRun;
@@ -265,11 +265,8 @@ TEST_F(RunTest, SpeechControlsAreOffWhileARunSpeaks) {
 }
 
 TEST_F(RunTest, StartingARunCutsOffTheTestPhrase) {
-    writeLongBook(lib.file("Рассказ.txt"), 3);
-    const std::string encoder = writeCopyEncoder(tools.str());
     FakeSpeechEngine engine;
-    auto w = makeWindow(&engine);
-    prepareWindow(*w, QStringLiteral("Рассказ.txt"), tools.str(), QStringLiteral("copy-encoder"));
+    auto w = readyWindow(engine, "Рассказ.txt", 3);
     engine.pollsPerText = 100000;  // the test phrase is still being spoken
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 5u);
