@@ -400,7 +400,10 @@ bool DictionaryTab::pullRows() {
 }
 
 void DictionaryTab::speak(const std::string& cp1251) {
-    if (!m_engine) return;
+    if (!m_engine) {
+        report(QStringLiteral("Нет голосового движка: произнести нечем"));
+        return;
+    }
     try {
         m_engine->setOutputToSpeaker();
         m_engine->speak(cp1251);

@@ -447,6 +447,11 @@ TEST_F(WindowTest, NoEngineLeavesTheListAndVoiceEmpty) {
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     EXPECT_TRUE(none.spoken.empty());
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("голоса")));
+    // Without an engine at all (it could not be started) the tester says so too.
+    auto bare = makeWindow(nullptr);
+    child<QLineEdit>(*bare, "Text6")->setText(QStringLiteral("кот"));
+    QTest::mouseClick(child<QPushButton>(*bare, "Command5"), Qt::LeftButton);
+    EXPECT_TRUE(statusText(*bare).contains(QStringLiteral("произнести нечем")));
 }
 
 TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
