@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "conversion/resume_file.h"
+#include "job_options.h"
 #include "text/error.h"
 #include "voicing_run.h"
 
@@ -27,6 +28,7 @@ public:
         addVoicingOptions(valueOptions, flags);
         Args a(args, valueOptions, flags);
         a.requirePositional(0, "");
+        RunLock lock;
         settings::Settings s = startingSettings(a);
         conversion::JobParameters p = s.job;
         applyVoicingOptions(a, p);

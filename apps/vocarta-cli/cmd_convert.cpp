@@ -43,6 +43,7 @@ public:
             dictionaries.push_back(s.dictionaryPath());
         applyVoicingOptions(a, p);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        RunLock lock;
         s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
         s.libraryDrive.clear();
         saveSettingsOption(a, s, p);

@@ -37,6 +37,7 @@ class PrepareCommand : public Command {
         applyJobOptions(a, p, dictionaries);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
 
+        RunLock lock;
         PreparedBook book = prepareBook(p, dictionaries, err);
         const conversion::PrepareResult& r = book.result;
         if (r.stopped) {

@@ -1,10 +1,16 @@
 #include "job_options.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <ostream>
 
 #include "code_page_hint.h"
+#include "conversion/resume_file.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -139,6 +145,24 @@ PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::st
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
     return book;
+}
+
+RunLock::RunLock() {
+    m_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return;  // nothing to lock; the run itself will say what is wrong
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (why == EWOULDBLOCK)
+            throw Error("В этом каталоге уже идёт работа другого запуска vocarta-cli (файл " +
+                        std::string(conv::kResumeFileName) +
+                        " у них общий); дождитесь его конца или остановите его");
+    }
+}
+
+RunLock::~RunLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 namespace {

@@ -59,6 +59,20 @@ class WorkFolder {
     bool m_keep = false;
 };
 
+// While alive, holds the current directory's run lock: the resume file there belongs to
+// one prepare, convert or continue at a time. The system drops the lock when the process
+// ends, however it ends. Throws vocarta::Error when another run holds it.
+class RunLock {
+  public:
+    RunLock();
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop
 // between two steps and record where it stood; a second one ends the program as usual.
 class InterruptGuard {

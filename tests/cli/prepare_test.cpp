@@ -217,3 +217,19 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
               std::string::npos)
         << r.err;
 }
+
+TEST(PrepareCommand, SecondRunInTheSameDirectoryIsRefused) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("b.txt"), manyLines(3));
+    {
+        vocarta::cli::RunLock other;  // as another vocarta-cli in this directory holds it
+        CliRun r = prepare({"b.txt"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("уже идёт работа другого запуска"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));
+        EXPECT_FALSE(fs::exists(t.file("b")));
+    }
+    CliRun r = prepare({"b.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
