@@ -414,10 +414,9 @@ void DictionaryTab::speak(const std::string& cp1251) {
     emit speechQueued();
 }
 
-void DictionaryTab::setSpeakingEnabled(bool enabled) {
-    for (QPushButton* b : speakButtons) b->setEnabled(enabled);
-    Command8->setEnabled(enabled);
-    Command5->setEnabled(enabled);
+void DictionaryTab::setRunInProgress(bool running) {
+    for (QPushButton* b : speakButtons) b->setEnabled(!running);
+    for (QPushButton* b : {Command8, Command5, Command34}) b->setEnabled(!running);
 }
 
 // ---- the editor ----

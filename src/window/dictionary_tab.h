@@ -71,9 +71,10 @@ public:
 
     const dictionary::Editor& editor() const { return m_editor; }
 
-    // The speak buttons and the tester; off while a conversion speaks its chunks, whose
-    // speech a loudspeaker text would join.
-    void setSpeakingEnabled(bool enabled);
+    // While a conversion runs: the speak buttons and the tester are off (a loudspeaker text
+    // would join the chunk's speech), and so is the complex check (its answer wait would
+    // hold up the run and its stop button).
+    void setRunInProgress(bool running);
 
     // Widgets, by their designer names.
     std::array<QListView*, 5> lists{};        // List2 .. List6

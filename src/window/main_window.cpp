@@ -205,13 +205,13 @@ void MainWindow::setPanelsVisible(bool visible) {
 
 // Off while a run is in progress: the controls that start a run, and those that would
 // reach the speech engine under it (a loudspeaker text joins the chunk's speech and fails
-// it; another engine or loaded settings would change the voice mid-book).
+// it; another engine or loaded settings would change the voice mid-book) or hold it up.
 void MainWindow::setRunControlsEnabled(bool enabled) {
     for (QWidget* c : std::initializer_list<QWidget*>{
              m_library->Command1, m_library->Command21, m_library->Command4, m_paths->Command3,
              m_parameters->Command22, m_parameters->lstEngine})
         c->setEnabled(enabled);
-    m_dictionaryTab->setSpeakingEnabled(enabled);
+    m_dictionaryTab->setRunInProgress(!enabled);
 }
 
 conversion::JobParameters MainWindow::jobParameters() const {

@@ -244,13 +244,15 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
     EXPECT_TRUE(fs::exists(work.path() / "Роман" / "0002.txt"));
 }
 
-// The dictionary tester and the voice list stay on screen during a run; a loudspeaker text
-// would join the chunk's speech and a voice change would reach the next chunks.
-TEST_F(RunTest, SpeechControlsAreOffWhileARunSpeaks) {
+// The dictionary tab and the voice list stay on screen during a run; a loudspeaker text
+// would join the chunk's speech, a voice change would reach the next chunks, and the complex
+// check's answer wait would hold the run up.
+TEST_F(RunTest, ControlsThatWouldDisturbARunAreOffWhileItSpeaks) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Роман.txt", 20);
     const char* const speechControls[] = {"Command5", "Command8", "Command25", "Command33",
-                                          "Command22", "lstEngine", "Command3", "Command4"};
+                                          "Command22", "lstEngine", "Command3", "Command4",
+                                          "Command34"};
     std::vector<std::string> onDuringRun;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0001.wav") == std::string::npos) return;
