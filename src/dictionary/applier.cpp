@@ -29,19 +29,33 @@ bool isWholeWord(const std::string& folded) {
 }
 }  // namespace
 
+// Whole loads only, the last one overlapping the one before: words are short, and a tail
+// put together byte by byte costs more than the rest of the hash.
 std::uint64_t Applier::wordHash(const char* p, std::size_t len) {
-    std::uint64_t h = len * 0x9E3779B97F4A7C15u;
-    for (; len >= 8; p += 8, len -= 8) {
+    auto load8 = [](const char* q) {
         std::uint64_t w;
-        std::memcpy(&w, p, 8);
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    auto load4 = [](const char* q) {
+        std::uint32_t w;
+        std::memcpy(&w, q, 4);
+        return std::uint64_t{w};
+    };
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
         h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-        h ^= h >> 31;
-    }
-    if (len) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, len);
-        h = (h ^ w) * 0x94D049BB133111EBu;
-        h ^= h >> 29;
+        return h ^ (h >> 31);
+    };
+    std::uint64_t h = len * 0x9E3779B97F4A7C15u;
+    const char* end = p + len;
+    if (len >= 8) {
+        for (; end - p > 8; p += 8) h = mix(h, load8(p));
+        h = mix(h, load8(end - 8));
+    } else if (len >= 4) {
+        h = mix(h, load4(p) | load4(end - 4) << 32);
+    } else if (len) {
+        h = mix(h, static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[len / 2]) << 8 |
+                       std::uint64_t{static_cast<unsigned char>(end[-1])} << 16);
     }
     h *= 0xD6E8FEB86659FD93u;
     return h ^ (h >> 32);
@@ -50,8 +64,16 @@ std::uint64_t Applier::wordHash(const char* p, std::size_t len) {
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
     : m_first2(65536 / 64, 0), m_first1(256 / 64, 0) {
+    struct Texts {
+        std::string q;       // find text, "$" removed for case-distinct pairs
+        std::string folded;  // q case-folded, the trie's key
+        std::string repl;
+        std::string replFolded;
+        bool exact = false;  // find text held "$"
+    };
+    std::vector<Texts> pairs;  // pairs with a non-empty find text, in load order
     for (std::size_t k = 0; k < count; ++k) {
-        Pair p;
+        Texts p;
         p.q = k < find.size() ? find[k] : std::string();
         if (p.q.find('$') != std::string::npos) {
             p.exact = true;
@@ -62,13 +84,13 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         p.repl = k < repl.size() ? repl[k] : std::string();
         p.replFolded = text::foldCase(p.repl);
         m_maxLen = std::max(m_maxLen, p.q.size());
-        m_pairs.push_back(std::move(p));
+        pairs.push_back(std::move(p));
     }
 
     // Whole-word find texts go to the hash table, the others to the trie.
     std::vector<std::uint32_t> words, order;
-    for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
-        const std::string& f = m_pairs[idx].folded;
+    for (std::uint32_t idx = 0; idx < pairs.size(); ++idx) {
+        const std::string& f = pairs[idx].folded;
         if (isWholeWord(f)) {
             words.push_back(idx);
             continue;
@@ -81,26 +103,30 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
             setBit(m_first2, c0 * 256u + static_cast<unsigned char>(f[1]));
     }
     auto byFolded = [&](std::uint32_t a, std::uint32_t b) {
-        return m_pairs[a].folded < m_pairs[b].folded;
+        return pairs[a].folded < pairs[b].folded;
     };
     if (!words.empty()) {
         std::stable_sort(words.begin(), words.end(), byFolded);
         std::size_t groups = 0;
         for (std::size_t k = 0; k < words.size(); ++k)
-            groups += k == 0 || m_pairs[words[k]].folded != m_pairs[words[k - 1]].folded;
+            groups += k == 0 || pairs[words[k]].folded != pairs[words[k - 1]].folded;
         std::size_t size = 16;
         while (size < groups * 2) size *= 2;
         m_wordSlots.assign(size, 0);
         m_wordMask = size - 1;
+        std::size_t bloomWords = 1;
+        while (bloomWords * 64 < groups * 8) bloomWords *= 2;
+        m_wordBloom.assign(bloomWords, 0);
+        m_bloomMask = bloomWords - 1;
         for (std::size_t k = 0; k < words.size();) {
-            const std::string& key = m_pairs[words[k]].folded;
+            const std::string& key = pairs[words[k]].folded;
             std::size_t e = k + 1;
-            while (e < words.size() && m_pairs[words[e]].folded == key) ++e;
+            while (e < words.size() && pairs[words[e]].folded == key) ++e;
             const auto rec = static_cast<std::uint32_t>(m_wordRec.size());
             m_wordRec.push_back(static_cast<std::uint32_t>(key.size()));
             m_wordRec.push_back(static_cast<std::uint32_t>(e - k));
             for (std::size_t j = k; j < e; ++j)  // ascending
-                m_wordRec.push_back(words[j] | (m_pairs[words[j]].exact ? kExactBit : 0u));
+                m_wordRec.push_back(words[j] | (pairs[words[j]].exact ? kExactBit : 0u));
             const std::size_t at = m_wordRec.size();
             m_wordRec.resize(at + (key.size() + 3) / 4, 0);
             std::memcpy(m_wordRec.data() + at, key.data(), key.size());
@@ -108,6 +134,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
             std::size_t slot = h & m_wordMask;
             while (m_wordSlots[slot]) slot = (slot + 1) & m_wordMask;
             m_wordSlots[slot] = (h >> 32) << 32 | (rec + 1u);
+            m_wordBloom[(h >> 32) & m_bloomMask] |= bloomBits(h);
             m_maxWordLen = std::max(m_maxWordLen, key.size());
             k = e;
         }
@@ -123,12 +150,12 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     };
     std::vector<Edge> edges;
     constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> terminal(m_pairs.size(), kNoNode);
+    std::vector<std::uint32_t> terminal(pairs.size(), kNoNode);
     std::vector<std::uint32_t> path{0};
     m_nodes.assign(1, Node{});
     const std::string* prev = nullptr;
     for (std::uint32_t idx : order) {
-        const std::string& s = m_pairs[idx].folded;
+        const std::string& s = pairs[idx].folded;
         std::size_t lcp = 0;
         if (prev)
             while (lcp < prev->size() && lcp < s.size() && (*prev)[lcp] == s[lcp]) ++lcp;
@@ -193,11 +220,11 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     {
         std::vector<std::uint32_t> fill(nodes);
         for (std::size_t u = 0; u < nodes; ++u) fill[u] = m_nodes[u].pat;
-        for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx)
+        for (std::uint32_t idx = 0; idx < pairs.size(); ++idx)
             if (terminal[idx] != kNoNode) m_patIndex[fill[terminal[idx]]++] = idx;
     }
     m_patExact.resize(m_patIndex.size());
-    for (std::size_t k = 0; k < m_patIndex.size(); ++k) m_patExact[k] = m_pairs[m_patIndex[k]].exact;
+    for (std::size_t k = 0; k < m_patIndex.size(); ++k) m_patExact[k] = pairs[m_patIndex[k]].exact;
 
     // The compact form the walks read: one record per node, depth first, so that an only
     // child's record follows its parent's and a node's edges lie next to it.
@@ -237,6 +264,19 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     }
     for (std::uint32_t& t : m_dense)
         if (t) t = offset[t];
+    // The texts, packed: a pair costs few cache lines when it is applied.
+    std::size_t textSize = 0;
+    for (const Texts& t : pairs) textSize += 2 * (t.q.size() + t.repl.size());
+    m_text.reserve(textSize);
+    m_pairs.reserve(pairs.size());
+    for (const Texts& t : pairs) {
+        m_pairs.push_back({m_text.size(), static_cast<std::uint32_t>(t.q.size()),
+                           static_cast<std::uint32_t>(t.repl.size()), t.exact});
+        m_text += t.q;
+        m_text += t.folded;
+        m_text += t.repl;
+        m_text += t.replFolded;
+    }
     // Only the compact form is needed from here on.
     m_nodes = {};
     m_edgeByte = {};
@@ -282,7 +322,7 @@ std::size_t Applier::walk(const std::string& line, const std::string& folded, st
         for (const std::uint32_t* it = e[-1] < minIndex ? e : std::lower_bound(b, e, minIndex);
              it != e; ++it) {
             if (m_patExact[static_cast<std::size_t>(it - m_patIndex.data())] &&
-                line.compare(s, len, m_pairs[*it].q) != 0)
+                line.compare(s, len, findOf(m_pairs[*it])) != 0)
                 continue;
             heap.push_back(static_cast<std::uint64_t>(*it) << 32 | s);
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
@@ -309,7 +349,7 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
         const std::uint32_t idx = *it & ~kExactBit;
         if (idx < minIndex) continue;
         const Pair& p = m_pairs[idx];
-        if ((*it & kExactBit) && line.compare(s, r[0], p.q) != 0) continue;
+        if ((*it & kExactBit) && line.compare(s, r[0], findOf(p)) != 0) continue;
         __builtin_prefetch(&p);  // it will be applied
         heap.push_back(static_cast<std::uint64_t>(idx) << 32 | s);
         std::push_heap(heap.begin(), heap.end(), std::greater<>());
@@ -327,7 +367,9 @@ std::size_t Applier::lookWord(const std::string& line, const std::string& folded
     const auto e = static_cast<std::size_t>(static_cast<const char*>(sp) - folded.data());
     const std::size_t len = e + 1 - s;
     if (len < 3 || e + 1 <= minEnd) return e;
-    if (const std::uint32_t* r = wordRecord(folded.data() + s, len, wordHash(folded.data() + s, len)))
+    const std::uint64_t h = wordHash(folded.data() + s, len);
+    if (!mayBeWord(h)) return e;
+    if (const std::uint32_t* r = wordRecord(folded.data() + s, len, h))
         pushWord(r, line, s, minIndex, heap);
     return e;
 }
@@ -335,26 +377,29 @@ std::size_t Applier::lookWord(const std::string& line, const std::string& folded
 // The first look at a line for the whole-word texts: every space opens one word, and the
 // table lookups of all words are started before the first one is needed.
 void Applier::firstWords(const std::string& line, const std::string& folded,
+                         const std::uint32_t* spaces, std::size_t count,
                          std::vector<std::uint16_t>& reach, std::vector<std::uint64_t>& heap,
                          std::vector<WordProbe>& batch) const {
     const std::size_t n = folded.size();
     const char* f = folded.data();
     batch.clear();
-    const void* sp = std::memchr(f, ' ', n);
-    while (sp) {
-        const auto s = static_cast<std::size_t>(static_cast<const char*>(sp) - f);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t s = spaces[k];
         const std::size_t limit = std::min(n, s + m_maxWordLen);
-        sp = s + 1 < n ? std::memchr(f + s + 1, ' ', n - (s + 1)) : nullptr;
+        const std::size_t close = k + 1 < count ? spaces[k + 1] : n;
         std::size_t last;
-        if (!sp || static_cast<const char*>(sp) - f >= static_cast<std::ptrdiff_t>(limit)) {
+        if (close >= limit) {
             last = limit == n ? n : limit - 1;
         } else {
-            last = static_cast<std::size_t>(static_cast<const char*>(sp) - f);
+            last = close;
             const std::size_t len = last + 1 - s;
             if (len >= 3) {
                 const std::uint64_t h = wordHash(f + s, len);
-                __builtin_prefetch(&m_wordSlots[h & m_wordMask]);
-                batch.push_back({h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
+                if (mayBeWord(h)) {
+                    __builtin_prefetch(&m_wordSlots[h & m_wordMask]);
+                    batch.push_back(
+                        {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
+                }
             }
         }
         reach[s] = std::max(reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
@@ -405,6 +450,7 @@ struct Applier::Scratch {
     std::vector<std::size_t> cand, occ, head, tail, changedEnd;
     std::vector<std::uint16_t> reach, outReach;
     std::vector<WordProbe> words;
+    std::vector<std::uint32_t> spaces;
 };
 
 void Applier::apply(std::string& stroka) const {
@@ -417,8 +463,16 @@ void Applier::apply(std::string& stroka) const {
     const unsigned char* fold = text::foldTable();
     std::size_t n = stroka.size();
     folded.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        folded[i] = static_cast<char>(fold[static_cast<unsigned char>(stroka[i])]);
+    // The spaces are noted on the way: each opens a word.
+    std::vector<std::uint32_t>& spaces = sc.spaces;
+    spaces.resize(n + 1);
+    std::size_t nspaces = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(fold[static_cast<unsigned char>(stroka[i])]);
+        folded[i] = c;
+        spaces[nspaces] = static_cast<std::uint32_t>(i);
+        nspaces += c == ' ';
+    }
     heap.clear();
     // reach[s]: the bytes s .. s + reach[s] are all that looking at s has read, so a change
     // behind them cannot change what starts at s.
@@ -433,7 +487,7 @@ void Applier::apply(std::string& stroka) const {
     } else {
         std::fill(reach.begin(), reach.end(), std::uint16_t{1});
     }
-    if (m_maxWordLen) firstWords(stroka, folded, reach, heap, sc.words);
+    if (m_maxWordLen) firstWords(stroka, folded, spaces.data(), nspaces, reach, heap, sc.words);
 
     std::uint32_t next = 0;  // pairs below this one are done
     while (!heap.empty()) {
@@ -454,8 +508,8 @@ void Applier::apply(std::string& stroka) const {
         // destroyed some, so each is checked against the line as it now stands.
         const Pair& p = m_pairs[k];
         const std::string& hay = p.exact ? stroka : folded;
-        const std::string& needle = p.exact ? p.q : p.folded;
-        const std::size_t L = needle.size(), R = p.repl.size();
+        const std::string_view needle = p.exact ? findOf(p) : foldedOf(p), pr = replOf(p);
+        const std::size_t L = needle.size(), R = pr.size();
         sc.occ.clear();
         std::size_t lastEnd = 0;
         for (std::size_t pos : sc.cand) {
@@ -482,8 +536,8 @@ void Applier::apply(std::string& stroka) const {
         for (std::size_t j = 0; j < m; ++j) {
             const char* old = stroka.data() + occ[j];
             std::size_t a = 0, b = 0;
-            while (a < most && old[a] == p.repl[a]) ++a;
-            while (b < most - a && old[L - 1 - b] == p.repl[R - 1 - b]) ++b;
+            while (a < most && old[a] == pr[a]) ++a;
+            while (b < most - a && old[L - 1 - b] == pr[R - 1 - b]) ++b;
             sc.head[j] = a;
             sc.tail[j] = b;
             sc.changedEnd[j] = occ[j] + L - b;
@@ -512,8 +566,8 @@ void Applier::apply(std::string& stroka) const {
         for (std::size_t o : occ) {
             out.append(stroka, lastOld, o - lastOld);
             outFolded.append(folded, lastOld, o - lastOld);
-            out.append(p.repl);
-            outFolded.append(p.replFolded);
+            out.append(pr);
+            outFolded.append(replFoldedOf(p));
             lastOld = o + L;
         }
         out.append(stroka, lastOld, std::string::npos);

@@ -20,6 +20,7 @@
 // to right without overlap, inserted text not searched again by the same pair.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vocarta::dictionary {
@@ -33,13 +34,21 @@ public:
     std::size_t patternCount() const { return m_pairs.size(); }
 
 private:
+    // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
+    // pairs), the same case-folded, the replacement, the same case-folded.
     struct Pair {
-        std::string q;       // find text, "$" removed for case-distinct pairs
-        std::string folded;  // q case-folded, the trie's key
-        std::string repl;
-        std::string replFolded;
-        bool exact = false;  // find text held "$"
+        std::size_t at;
+        std::uint32_t len, rlen;
+        bool exact;  // find text held "$"
     };
+    std::string_view findOf(const Pair& p) const { return {m_text.data() + p.at, p.len}; }
+    std::string_view foldedOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.len}; }
+    std::string_view replOf(const Pair& p) const {
+        return {m_text.data() + p.at + 2 * p.len, p.rlen};
+    }
+    std::string_view replFoldedOf(const Pair& p) const {
+        return {m_text.data() + p.at + 2 * p.len + p.rlen, p.rlen};
+    }
     // A trie node, in depth-first order, so that an only child is the next node. `next` is
     // the first edge (several children) or the full table (many children); the pattern
     // indices that end here are m_patIndex[pat .. pat + npat), ascending.
@@ -72,6 +81,7 @@ private:
         std::uint32_t start, len, rec = 0;
     };
     void firstWords(const std::string& line, const std::string& folded,
+                    const std::uint32_t* spaces, std::size_t count,
                     std::vector<std::uint16_t>& reach, std::vector<std::uint64_t>& heap,
                     std::vector<WordProbe>& batch) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
@@ -80,6 +90,7 @@ private:
                         std::vector<std::uint64_t>& heap) const;
 
     std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
+    std::string m_text;
     std::size_t m_maxLen = 0;
     std::vector<Node> m_nodes;
     std::vector<unsigned char> m_edgeByte;
@@ -103,6 +114,17 @@ private:
     std::vector<std::uint64_t> m_wordSlots;  // tag << 32 | record offset + 1, 0 = empty
     std::vector<std::uint32_t> m_wordRec;
     std::size_t m_wordMask = 0;
+    // A filter before the table, small enough to stay in the cache: most words of a book
+    // are in no find text. Bit pair bloomBits(h) of word (h >> 32) & m_bloomMask.
+    std::vector<std::uint64_t> m_wordBloom;
+    std::size_t m_bloomMask = 0;
+    static std::uint64_t bloomBits(std::uint64_t h) {
+        return std::uint64_t{1} << ((h >> 52) & 63) | std::uint64_t{1} << (h >> 58);
+    }
+    bool mayBeWord(std::uint64_t h) const {
+        const std::uint64_t b = bloomBits(h);
+        return (m_wordBloom[(h >> 32) & m_bloomMask] & b) == b;
+    }
     std::size_t m_maxWordLen = 0;  // 0: no whole-word find texts
     bool m_hasTrie = false;        // some find texts are not whole words
 };
