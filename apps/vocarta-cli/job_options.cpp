@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "code_page_hint.h"
+#include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
 #include "text/error.h"
 #include "text/system_error.h"
@@ -137,6 +139,11 @@ PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::st
     if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    std::optional<conv::ResumePoint> before;
+    try {
+        before = conv::readResumeFile(job.resumePath());
+    } catch (const Error&) {
+    }
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
@@ -144,6 +151,12 @@ PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::st
     }
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
+    // The place of another book's unfinished voicing is gone now: say where it stood.
+    if (before && !book.result.stopped && before->start < before->lastNomer &&
+        (before->Dest != job.state().Dest || before->nazvanie != book.nazvanie))
+        err << "Внимание: заменён файл продолжения незаконченной книги «" << before->nazvanie
+            << "» в «" << before->Dest << "» (с фрагмента " << conv::chunkName(before->start)
+            << " из " << conv::chunkName(before->lastNomer) << ")\n";
     return book;
 }
 

@@ -233,3 +233,32 @@ TEST(PrepareCommand, SecondRunInTheSameDirectoryIsRefused) {
     CliRun r = prepare({"b.txt"});
     EXPECT_EQ(r.code, 0) << r.err;
 }
+
+TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeCp1251Lines(t.file("b.txt"), manyLines(3));
+    const std::string warning = "заменён файл продолжения незаконченной книги «Другая» в «/w/» "
+                                "(с фрагмента 0003 из 0009)";
+    struct Case {
+        std::vector<std::string> before;
+        bool told;
+    } cases[] = {
+        {{"3", "9", "/w/", "Другая"}, true},
+        {{"9", "9", "/w/", "Другая"}, false},  // that book was done
+        {{}, false},                           // no resume file at all
+    };
+    for (const auto& c : cases) {
+        fs::remove(t.file("Vocarta.tmp"));
+        if (!c.before.empty()) writeCp1251Lines(t.file("Vocarta.tmp"), c.before);
+        CliRun r = prepare({"b.txt"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find(warning) != std::string::npos, c.told) << r.err;
+    }
+    // The same book prepared again: its own place, nothing to tell.
+    writeCp1251Lines(t.file("Vocarta.tmp"),
+                     {"2", "5", (fs::current_path() / "").string(), "b"});
+    CliRun r = prepare({"b.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
