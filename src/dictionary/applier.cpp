@@ -356,8 +356,8 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
     }
 }
 
-std::size_t Applier::lookWord(const std::string& line, const std::string& folded,
-                              std::size_t s, std::size_t minEnd, std::uint32_t minIndex,
+std::size_t Applier::lookWord(const std::string& line, const std::string& folded, std::size_t s,
+                              std::size_t minEnd, std::uint32_t minIndex,
                               std::vector<std::uint64_t>& heap) const {
     // The closing space can stand at s + 2 .. s + m_maxWordLen - 1.
     const std::size_t n = folded.size();
@@ -402,8 +402,8 @@ void Applier::firstWords(const std::string& line, const std::string& folded,
                 }
             }
         }
-        reach[s] = std::max(reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
-                                          last - s, kUnknownReach)));
+        reach[s] = std::max(
+            reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach)));
     }
     for (WordProbe& w : batch) {
         w.rec = 0;
@@ -559,38 +559,54 @@ void Applier::apply(std::string& stroka) const {
             }
         }
 
-        // The new line and its folded form.
-        out.clear();
-        outFolded.clear();
-        std::size_t lastOld = 0;
-        for (std::size_t o : occ) {
-            out.append(stroka, lastOld, o - lastOld);
-            outFolded.append(folded, lastOld, o - lastOld);
-            out.append(pr);
-            outFolded.append(replFoldedOf(p));
-            lastOld = o + L;
-        }
-        out.append(stroka, lastOld, std::string::npos);
-        outFolded.append(folded, lastOld, std::string::npos);
-        // Reaches stay with their positions, except inside the changes, which are walked anew.
-        std::vector<std::uint16_t>& outReach = sc.outReach;
-        outReach.resize(out.size());
-        {
-            std::size_t from = 0, to = 0;
-            for (std::size_t j = 0; j < m; ++j) {
-                const std::size_t cs = occ[j] + sc.head[j];
-                std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from),
-                          reach.begin() + static_cast<std::ptrdiff_t>(cs),
-                          outReach.begin() + static_cast<std::ptrdiff_t>(to));
-                from = sc.changedEnd[j];
-                to = moved(j + 1, from);
+        if (m == 1) {
+            // One occurrence, the usual case: only its changed middle is put in place.
+            const std::size_t cs = occ[0] + sc.head[0], oldEnd = sc.changedEnd[0];
+            const std::size_t mid = R - sc.tail[0] - sc.head[0];
+            stroka.replace(cs, oldEnd - cs, pr.substr(sc.head[0], mid));
+            folded.replace(cs, oldEnd - cs, replFoldedOf(p).substr(sc.head[0], mid));
+            // Reaches behind the change move with their positions; those inside it are
+            // walked anew below.
+            if (cs + mid > oldEnd)
+                reach.insert(reach.begin() + static_cast<std::ptrdiff_t>(oldEnd), cs + mid - oldEnd,
+                             std::uint16_t{0});
+            else
+                reach.erase(reach.begin() + static_cast<std::ptrdiff_t>(cs + mid),
+                            reach.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+        } else {
+            // The new line and its folded form.
+            out.clear();
+            outFolded.clear();
+            std::size_t lastOld = 0;
+            for (std::size_t o : occ) {
+                out.append(stroka, lastOld, o - lastOld);
+                outFolded.append(folded, lastOld, o - lastOld);
+                out.append(pr);
+                outFolded.append(replFoldedOf(p));
+                lastOld = o + L;
             }
-            std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from), reach.end(),
-                      outReach.begin() + static_cast<std::ptrdiff_t>(to));
+            out.append(stroka, lastOld, std::string::npos);
+            outFolded.append(folded, lastOld, std::string::npos);
+            // Reaches stay with their positions, except inside the changes, which are walked anew.
+            std::vector<std::uint16_t>& outReach = sc.outReach;
+            outReach.resize(out.size());
+            {
+                std::size_t from = 0, to = 0;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::size_t cs = occ[j] + sc.head[j];
+                    std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from),
+                              reach.begin() + static_cast<std::ptrdiff_t>(cs),
+                              outReach.begin() + static_cast<std::ptrdiff_t>(to));
+                    from = sc.changedEnd[j];
+                    to = moved(j + 1, from);
+                }
+                std::copy(reach.begin() + static_cast<std::ptrdiff_t>(from), reach.end(),
+                          outReach.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+            stroka.swap(out);
+            folded.swap(outFolded);
+            reach.swap(outReach);
         }
-        stroka.swap(out);
-        folded.swap(outFolded);
-        reach.swap(outReach);
         n = stroka.size();
 
         // New occurrences must reach into a change (or across the seam a removal left):

@@ -10,11 +10,11 @@
 // only such text that can occur is the one up to the next space, so those are looked up in
 // a hash table, one probe per word. The others are found with a trie over the case-folded
 // find texts, walked from every position that a two-byte filter lets through. Pairs with
-// "$" (case distinct) are checked against the unfolded line. Each occurrence is kept with its position. When a pair has been
-// applied, the positions behind its replacements move by the change in length, and only the
-// positions from which a find text could reach into a replacement are walked again.
-// Occurrences are checked against the line again before they are used, since a replacement
-// may have destroyed them.
+// "$" (case distinct) are checked against the unfolded line. Each occurrence is kept with its
+// position. When a pair has been applied, the positions behind its replacements move by the change
+// in length, and only the positions from which a find text could reach into a replacement are
+// walked again. Occurrences are checked against the line again before they are used, since a
+// replacement may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
 // to right without overlap, inserted text not searched again by the same pair.
@@ -26,14 +26,14 @@
 namespace vocarta::dictionary {
 
 class Applier {
-public:
+  public:
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
     void apply(std::string& stroka) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
-private:
+  private:
     // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
     // pairs), the same case-folded, the replacement, the same case-folded.
     struct Pair {
@@ -80,10 +80,9 @@ private:
         std::uint64_t hash;
         std::uint32_t start, len, rec = 0;
     };
-    void firstWords(const std::string& line, const std::string& folded,
-                    const std::uint32_t* spaces, std::size_t count,
-                    std::vector<std::uint16_t>& reach, std::vector<std::uint64_t>& heap,
-                    std::vector<WordProbe>& batch) const;
+    void firstWords(const std::string& line, const std::string& folded, const std::uint32_t* spaces,
+                    std::size_t count, std::vector<std::uint16_t>& reach,
+                    std::vector<std::uint64_t>& heap, std::vector<WordProbe>& batch) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
     std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
                         std::size_t minEnd, std::uint32_t minIndex,
@@ -104,8 +103,8 @@ private:
     std::vector<std::uint32_t> m_code;
     std::vector<std::uint32_t> m_patIndex;
     std::vector<std::uint8_t> m_patExact;  // beside m_patIndex: that pair's find text held "$"
-    std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
-    std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
+    std::vector<std::uint64_t> m_first2;   // bit c0 * 256 + c1: some find text starts so
+    std::vector<std::uint64_t> m_first1;   // bit c0: some find text is that one byte
 
     // Whole-word find texts (" " + no spaces + " "): an open-addressing table of (hash tag,
     // record offset); a record in m_wordRec is [key length, pattern count, pattern indices

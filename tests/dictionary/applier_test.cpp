@@ -273,7 +273,10 @@ TEST(Application, FastFormOnWholeWordDictionaries) {
             if (pick(6) == 0) f.insert(pick(f.size() + 1), 1, '$');
             find.push_back(f);
             const auto r = pick(6);
-            repl.push_back(r == 0 ? std::string() : r == 1 ? " " : r == 2 ? text(2) : " " + bare(4) + " ");
+            repl.push_back(r == 0   ? std::string()
+                           : r == 1 ? " "
+                           : r == 2 ? text(2)
+                                    : " " + bare(4) + " ");
         }
         vd::Applier fast(find, repl, find.size());
         for (int k = 0; k < 4; ++k) {
@@ -299,18 +302,18 @@ TEST(Application, FastFormOnWholeWordEdges) {
         const char* line;
         const char* result;
     } cases[] = {
-        {{{" б", " б "}, {" б ", " в "}}, "а б", "а в "},          // a space appended at the end
-        {{{"б", "б "}, {" б ", "в"}}, "а б", "ав"},                // the same, behind the word
-        {{{"а", "а б"}, {"б", "б "}, {" б ", "в"}}, "а", "ав"},    // and on a word made so
+        {{{" б", " б "}, {" б ", " в "}}, "а б", "а в "},         // a space appended at the end
+        {{{"б", "б "}, {" б ", "в"}}, "а б", "ав"},               // the same, behind the word
+        {{{"а", "а б"}, {"б", "б "}, {" б ", "в"}}, "а", "ав"},   // and on a word made so
         {{{" б", " бб"}, {" бб ", "!"}}, "а б ", "а!"},           // a word grown at the end
         {{{"а ", ""}, {" бб", "-"}}, " ба б", "-"},               // two words joined
-        {{{"а", ""}, {" б ", "-"}}, " ба б ", "-б "},              // a word shortened into one
-        {{{" а ", "x"}}, "а  а  а ", "а xx"},                    // double spaces
-        {{{" а ", " б "}, {" б ", " в "}}, " а  а", " в  а"},      // a chain
-        {{{" а ", " б б "}, {" б ", "1"}}, " а ", "1б "},          // not searched again by itself
+        {{{"а", ""}, {" б ", "-"}}, " ба б ", "-б "},             // a word shortened into one
+        {{{" а ", "x"}}, "а  а  а ", "а xx"},                     // double spaces
+        {{{" а ", " б "}, {" б ", " в "}}, " а  а", " в  а"},     // a chain
+        {{{" а ", " б б "}, {" б ", "1"}}, " а ", "1б "},         // not searched again by itself
         {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},  // case distinct first
         {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},            // the same word twice
-        {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},             // a word split in two
+        {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},           // a word split in two
     };
     for (const auto& c : cases) {
         std::vector<std::string> find, repl;
@@ -330,8 +333,7 @@ TEST(Application, FastFormOnWholeWordEdges) {
 // an earlier pair completes it far from its start.
 TEST(Application, FastFormFindsVeryLongFindTexts) {
     const std::string body(70000, cp("а")[0]);
-    const std::vector<std::string> find{cp("в"), cp("б") + body + cp("г")},
-        repl{cp("г"), "x"};
+    const std::vector<std::string> find{cp("в"), cp("б") + body + cp("г")}, repl{cp("г"), "x"};
     std::string line = cp("б") + body + cp("в");
     vd::Applier(find, repl, find.size()).apply(line);
     EXPECT_EQ(line, "x");
