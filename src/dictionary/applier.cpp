@@ -1,6 +1,7 @@
 #include "dictionary/applier.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -405,6 +406,7 @@ void Applier::firstWords(const std::string& line, const std::string& folded,
         reach[s] = std::max(
             reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach)));
     }
+    // Most words are in no find text: the filter drops them.
     for (WordProbe& w : batch) {
         w.rec = 0;
         const std::uint64_t tag = w.hash >> 32;
@@ -467,11 +469,25 @@ void Applier::apply(std::string& stroka) const {
     std::vector<std::uint32_t>& spaces = sc.spaces;
     spaces.resize(n + 1);
     std::size_t nspaces = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(fold[static_cast<unsigned char>(stroka[i])]);
-        folded[i] = c;
-        spaces[nspaces] = static_cast<std::uint32_t>(i);
-        nspaces += c == ' ';
+    for (std::size_t i = 0; i < n; ++i)
+        folded[i] = static_cast<char>(fold[static_cast<unsigned char>(stroka[i])]);
+    if (m_maxWordLen && std::endian::native == std::endian::little) {
+        // Eight bytes at a time: the high bit of each byte that is a space.
+        constexpr std::uint64_t kSpaces = 0x2020202020202020u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, folded.data() + i, 8);
+            w ^= kSpaces;
+            std::uint64_t z = ~(((w & kLow7) + kLow7) | w | kLow7);
+            for (; z; z &= z - 1)
+                spaces[nspaces++] = static_cast<std::uint32_t>(i + std::countr_zero(z) / 8);
+        }
+        for (; i < n; ++i)
+            if (folded[i] == ' ') spaces[nspaces++] = static_cast<std::uint32_t>(i);
+    } else if (m_maxWordLen) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (folded[i] == ' ') spaces[nspaces++] = static_cast<std::uint32_t>(i);
     }
     heap.clear();
     // reach[s]: the bytes s .. s + reach[s] are all that looking at s has read, so a change
@@ -618,6 +634,18 @@ void Applier::apply(std::string& stroka) const {
             if (cs == ce && sc.head[j] + sc.tail[j] == L) continue;  // the text is unchanged
             std::size_t s = cs >= m_maxLen ? cs - (m_maxLen - 1) : 0;
             s = std::max(s, walked);
+            if (!m_hasTrie) {
+                // Only whole words: they start at spaces, and of those before the change only
+                // the last one can read into it.
+                std::size_t b = cs;
+                while (b > s && folded[b - 1] != ' ') --b;
+                if (b > s && (b - 1 + reach[b - 1] >= cs || reach[b - 1] == kUnknownReach))
+                    reach[b - 1] = probe(stroka, folded, b - 1, cs, next, heap);
+                for (s = std::max(s, cs); s < ce && s < n; ++s)
+                    if (folded[s] == ' ') reach[s] = probe(stroka, folded, s, cs, next, heap);
+                walked = std::max(walked, s);
+                continue;
+            }
             for (; s < ce && s < n; ++s)
                 if (s >= cs || s + reach[s] >= cs || reach[s] == kUnknownReach)
                     reach[s] = probe(stroka, folded, s, cs, next, heap);
