@@ -88,6 +88,11 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         pairs.push_back(std::move(p));
     }
 
+    // Where each pair's texts will stand in m_text (packed in pair order, below).
+    std::vector<std::size_t> textAt(pairs.size() + 1, 0);
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        textAt[k + 1] = textAt[k] + 2 * (pairs[k].q.size() + pairs[k].repl.size());
+
     // Whole-word find texts go to the hash table, the others to the trie.
     std::vector<std::uint32_t> words, order;
     for (std::uint32_t idx = 0; idx < pairs.size(); ++idx) {
@@ -128,6 +133,11 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
             m_wordRec.push_back(static_cast<std::uint32_t>(e - k));
             for (std::size_t j = k; j < e; ++j)  // ascending
                 m_wordRec.push_back(words[j] | (pairs[words[j]].exact ? kExactBit : 0u));
+            for (std::size_t j = k; j < e; ++j) {
+                m_wordRec.push_back(static_cast<std::uint32_t>(textAt[words[j]]));
+                m_wordRec.push_back(
+                    static_cast<std::uint32_t>(std::uint64_t{textAt[words[j]]} >> 32));
+            }
             const std::size_t at = m_wordRec.size();
             m_wordRec.resize(at + (key.size() + 3) / 4, 0);
             std::memcpy(m_wordRec.data() + at, key.data(), key.size());
@@ -340,7 +350,7 @@ inline const std::uint32_t* Applier::wordRecord(const char* key, std::size_t len
         if (v == 0) return nullptr;
         if ((v >> 32) != tag) continue;
         const std::uint32_t* r = m_wordRec.data() + ((v & 0xFFFFFFFFu) - 1);
-        if (r[0] == len && std::memcmp(r + 2 + r[1], key, len) == 0) return r;
+        if (r[0] == len && std::memcmp(r + 2 + 3 * r[1], key, len) == 0) return r;
     }
 }
 
@@ -351,7 +361,10 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
         if (idx < minIndex) continue;
         const Pair& p = m_pairs[idx];
         if ((*it & kExactBit) && line.compare(s, r[0], findOf(p)) != 0) continue;
-        __builtin_prefetch(&p);  // it will be applied
+        // It will be applied soon: fetch its entry and its texts side by side.
+        __builtin_prefetch(&p);
+        const std::uint32_t* at = r + 2 + r[1] + 2 * (it - (r + 2));
+        __builtin_prefetch(m_text.data() + (at[0] | std::uint64_t{at[1]} << 32));
         heap.push_back(static_cast<std::uint64_t>(idx) << 32 | s);
         std::push_heap(heap.begin(), heap.end(), std::greater<>());
     }
@@ -422,7 +435,7 @@ void Applier::firstWords(const std::string& line, const std::string& folded,
     for (const WordProbe& w : batch) {
         if (!w.rec) continue;
         const std::uint32_t* r = m_wordRec.data() + (w.rec - 1);
-        if (r[0] != w.len || std::memcmp(r + 2 + r[1], f + w.start, w.len) != 0) {
+        if (r[0] != w.len || std::memcmp(r + 2 + 3 * r[1], f + w.start, w.len) != 0) {
             // Another key with the same tag: the plain lookup goes on past it.
             if (const std::uint32_t* r2 = wordRecord(f + w.start, w.len, w.hash))
                 pushWord(r2, line, w.start, 0, heap);

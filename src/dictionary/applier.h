@@ -108,7 +108,8 @@ class Applier {
 
     // Whole-word find texts (" " + no spaces + " "): an open-addressing table of (hash tag,
     // record offset); a record in m_wordRec is [key length, pattern count, pattern indices
-    // ascending..., key bytes four to a word]; a pattern index with kExactBit is case distinct.
+    // ascending..., their texts' offsets in m_text as low and high words..., key bytes four
+    // to a word]; a pattern index with kExactBit is case distinct.
     static constexpr std::uint32_t kExactBit = 0x80000000u;
     std::vector<std::uint64_t> m_wordSlots;  // tag << 32 | record offset + 1, 0 = empty
     std::vector<std::uint32_t> m_wordRec;
