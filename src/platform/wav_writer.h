@@ -10,6 +10,10 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace vocarta::platform {
 
+// Removes "NAME.wav.part<pid>" files in `folder` left by processes that no longer exist
+// (killed in the middle of a chunk); files of living processes stay.
+void removeStaleWavParts(const std::string& folder);
+
 class WavWriter {
 public:
     // Throws vocarta::Error (Russian) when the file cannot be created.
@@ -29,6 +33,7 @@ private:
     std::vector<short> m_buffer;  // libsndfile writes straight through: batch the samples
     std::string m_temp;
     SNDFILE* m_file = nullptr;
+    int m_fd = -1;  // ours, not libsndfile's: closed exactly once whatever fails
 };
 
 }  // namespace vocarta::platform
