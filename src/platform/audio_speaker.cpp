@@ -7,6 +7,22 @@
 
 namespace vocarta::platform {
 
+std::string soundServerErrorText(int paError) {
+    // PulseAudio's own texts are English; the usual cases get their Russian reason.
+    switch (paError) {
+        case PA_ERR_CONNECTIONREFUSED:
+            return "нет звукового сервера (PulseAudio/PipeWire не запущен)";
+        case PA_ERR_ACCESS:
+            return "нет доступа к звуковому серверу";
+        case PA_ERR_CONNECTIONTERMINATED:
+            return "звуковой сервер прервал соединение";
+        case PA_ERR_TIMEOUT:
+            return "звуковой сервер не отвечает";
+        default:
+            return "ошибка звукового сервера " + std::to_string(paError);
+    }
+}
+
 SpeakerOutput::SpeakerOutput(int sampleRate) {
     pa_sample_spec sampleFormat{};
     sampleFormat.format = PA_SAMPLE_S16LE;
@@ -23,8 +39,7 @@ SpeakerOutput::SpeakerOutput(int sampleRate) {
     m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &sampleFormat, nullptr,
                          &attr, &err);
     if (!m_pa)
-        throw Error(std::string("Не удалось вывести звук: нет связи со звуковым сервером (") +
-                    pa_strerror(err) + ")");
+        throw Error("Не удалось вывести звук: " + soundServerErrorText(err));
 }
 
 SpeakerOutput::~SpeakerOutput() {
@@ -38,23 +53,20 @@ SpeakerOutput::~SpeakerOutput() {
 void SpeakerOutput::write(const short* samples, std::size_t count) {
     int err = 0;
     if (count > 0 && pa_simple_write(m_pa, samples, count * sizeof(short), &err) < 0)
-        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
-                    pa_strerror(err) + ")");
+        throw Error("Вывод звука прерван: " + soundServerErrorText(err));
 }
 
 void SpeakerOutput::drain() {
     int err = 0;
     if (pa_simple_drain(m_pa, &err) < 0)
-        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
-                    pa_strerror(err) + ")");
+        throw Error("Вывод звука прерван: " + soundServerErrorText(err));
 }
 
 unsigned long long SpeakerOutput::latencyUs() {
     int err = 0;
     pa_usec_t us = pa_simple_get_latency(m_pa, &err);
     if (us == static_cast<pa_usec_t>(-1))
-        throw Error(std::string("Вывод звука прерван: звуковой сервер недоступен (") +
-                    pa_strerror(err) + ")");
+        throw Error("Вывод звука прерван: " + soundServerErrorText(err));
     return us;
 }
 

@@ -8,6 +8,9 @@ struct pa_simple;
 
 namespace vocarta::platform {
 
+// The Russian reason for a PulseAudio error code.
+std::string soundServerErrorText(int paError);
+
 class SpeakerOutput {
 public:
     // Throws vocarta::Error (Russian) when there is no sound server.

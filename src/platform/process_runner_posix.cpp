@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "text/error.h"
+#include "text/system_error.h"
 
 extern char** environ;
 
@@ -70,7 +70,7 @@ int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::s
                  : posix_spawn(&pid, program.c_str(), &actions.fa, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
-        throw Error("Не удалось запустить программу «" + program + "»: " + std::strerror(rc));
+        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(rc));
     m_running.insert(pid);
     return static_cast<int>(pid);
 }

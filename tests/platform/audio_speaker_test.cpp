@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <pulse/def.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/audio_speaker.h"
 #include "platform/espeak_engine.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
@@ -33,6 +35,8 @@ bool waitDone(platform::EspeakEngine& e, std::chrono::seconds limit) {
     return true;
 }
 
+constexpr const char* kNoServer = "нет звукового сервера (PulseAudio/PipeWire не запущен)";
+
 void pointAtNoServer() {
     setenv("PULSE_SERVER", "unix:/nonexistent/vocarta-test/native", 1);
     setenv("XDG_RUNTIME_DIR", "/nonexistent/vocarta-test", 1);
@@ -46,7 +50,7 @@ TEST(SpeakerOutput, NoSoundServerIsReportedAndTheEngineGoesOn) {
     engine.speak(cp("Проверка звука."));
     ASSERT_TRUE(waitDone(engine, 10s)) << "playback without a server must not hang";
     std::string error = engine.takeError();
-    EXPECT_NE(error.find("звуковым сервером"), std::string::npos) << error;
+    EXPECT_EQ(error, "Не удалось вывести звук: " + std::string(kNoServer));
 
     // The output chosen applies to what is queued after it: the WAV file gets only its
     // own text, the loudspeaker text after it fails on its own.
@@ -67,7 +71,17 @@ TEST(SpeakerOutput, SayCommandWithoutServerFailsWithTheMessage) {
         {testing::cliPath(), "say", "Привет"}, {},
         {"PULSE_SERVER=unix:/nonexistent/vocarta-test/native", "XDG_RUNTIME_DIR=/nonexistent"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("звуковым сервером"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(kNoServer), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
+}
+
+TEST(SpeakerOutput, SoundServerErrorsReadInRussian) {
+    EXPECT_EQ(platform::soundServerErrorText(PA_ERR_CONNECTIONREFUSED), kNoServer);
+    EXPECT_EQ(platform::soundServerErrorText(PA_ERR_CONNECTIONTERMINATED),
+              "звуковой сервер прервал соединение");
+    EXPECT_EQ(platform::soundServerErrorText(PA_ERR_ACCESS), "нет доступа к звуковому серверу");
+    EXPECT_EQ(platform::soundServerErrorText(PA_ERR_NOTSUPPORTED),
+              "ошибка звукового сервера " + std::to_string(PA_ERR_NOTSUPPORTED));
 }
 
 // A private PulseAudio with a null sink, in its own runtime and home folders.

@@ -63,7 +63,9 @@ TEST(PosixProcessRunner, MissingProgramIsAClearError) {
         r.start({"/nonexistent/vocarta-no-such-encoder"});
         FAIL() << "started a missing program";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Не удалось запустить"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()),
+                  "Не удалось запустить программу «/nonexistent/vocarta-no-such-encoder»: "
+                  "нет такого файла или папки");
     }
     EXPECT_THROW(r.start({"vocarta-no-such-program-on-path"}), Error);
     EXPECT_THROW(r.start({}), Error);
