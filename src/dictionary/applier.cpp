@@ -409,7 +409,7 @@ void Applier::firstWords(const std::string& line, const std::string& folded,
             const std::size_t len = last + 1 - s;
             if (len >= 3) {
                 const std::uint64_t h = wordHash(f + s, len);
-                if (mayBeWord(h)) {
+                if (mayBeWord(h)) {  // most words of a book are in no find text
                     __builtin_prefetch(&m_wordSlots[h & m_wordMask]);
                     batch.push_back(
                         {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
@@ -419,7 +419,6 @@ void Applier::firstWords(const std::string& line, const std::string& folded,
         reach[s] = std::max(
             reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach)));
     }
-    // Most words are in no find text: the filter drops them.
     for (WordProbe& w : batch) {
         w.rec = 0;
         const std::uint64_t tag = w.hash >> 32;

@@ -8,13 +8,14 @@
 //
 // Most find texts are whole words, a space, letters and a space: at a space in the line the
 // only such text that can occur is the one up to the next space, so those are looked up in
-// a hash table, one probe per word. The others are found with a trie over the case-folded
-// find texts, walked from every position that a two-byte filter lets through. Pairs with
-// "$" (case distinct) are checked against the unfolded line. Each occurrence is kept with its
-// position. When a pair has been applied, the positions behind its replacements move by the change
-// in length, and only the positions from which a find text could reach into a replacement are
-// walked again. Occurrences are checked against the line again before they are used, since a
-// replacement may have destroyed them.
+// a hash table, one probe per word, the lookups of a line's words started together. The
+// others are found with a trie over the case-folded find texts, walked from every position
+// that a two-byte filter lets through. Pairs with "$" (case distinct) are checked against
+// the unfolded line. Each occurrence is kept with its position. When a pair has been
+// applied, the positions behind its replacements move by the change in length, and only the
+// positions from which a find text could reach into a replacement are walked again.
+// Occurrences are checked against the line again before they are used, since a replacement
+// may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
 // to right without overlap, inserted text not searched again by the same pair.
@@ -26,14 +27,14 @@
 namespace vocarta::dictionary {
 
 class Applier {
-  public:
+public:
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
     void apply(std::string& stroka) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
-  private:
+private:
     // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
     // pairs), the same case-folded, the replacement, the same case-folded.
     struct Pair {
