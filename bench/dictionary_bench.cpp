@@ -3,6 +3,8 @@
 // full text-only preparation of that book with and without the dictionary.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -235,6 +237,50 @@ void BM_PrepareBookWithDict100k(benchmark::State& state) {
     prepareBook(state, &dict100k());
 }
 BENCHMARK(BM_PrepareBookWithDict100k)->Unit(benchmark::kMillisecond);
+
+// Both preparations in turn, so that the load of the machine weighs on both alike; the
+// counters are the target's ratios (with / without the dictionary), by the clock and by the
+// CPU time of this thread. Target: at most 3.
+void BM_PrepareBookDict100kRatio(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    const fs::path work = fs::temp_directory_path() / "vocarta_bench_prepare_ratio";
+    fs::create_directories(work);
+    vocarta::conversion::JobParameters p;
+    p.workFolder = work.string();
+    p.bookPath = kBook;
+    p.nazvanie = "sologub";
+    p.textOnly = true;
+    const vd::Dictionary& d = dict100k();
+    std::string warm = "x";
+    d.obrabotka_slovarem(warm);
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    auto wallNow = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    double wall[2] = {0, 0}, cpu[2] = {0, 0};
+    for (auto _ : state) {
+        for (int with = 0; with < 2; ++with) {
+            const double w0 = wallNow(), c0 = cpuNow();
+            vocarta::conversion::ConversionJob job(p, with ? &d : nullptr, nullptr);
+            job.setResumePath((work / "Vocarta.tmp").string());
+            auto r = job.prepare();
+            benchmark::DoNotOptimize(r.counted);
+            wall[with] += wallNow() - w0;
+            cpu[with] += cpuNow() - c0;
+        }
+    }
+    fs::remove_all(work);
+    if (wall[0] > 0 && cpu[0] > 0) {
+        state.counters["ratio_wall"] = wall[1] / wall[0];
+        state.counters["ratio_cpu"] = cpu[1] / cpu[0];
+    }
+}
+BENCHMARK(BM_PrepareBookDict100kRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
