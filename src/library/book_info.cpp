@@ -6,6 +6,7 @@
 #include <locale>
 #include <system_error>
 
+#include "conversion/job_parameters.h"
 #include "library/preview.h"
 #include "text/error.h"
 #include "text/system_error.h"
@@ -14,10 +15,6 @@
 namespace vocarta::library {
 
 namespace fs = std::filesystem;
-
-std::string nazvanieFromFileName(std::string_view fileName) {
-    return std::string(fileName.substr(0, fileName.find('.')));
-}
 
 std::string soundingEstimate(std::uint64_t size, const Speeds& speeds,
                              std::string_view decimalSeparator) {
@@ -50,7 +47,7 @@ BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
                   std::string_view decimalSeparator) {
     BookInfo info;
     info.proizvedenie = bookPath;
-    info.nazvanie = nazvanieFromFileName(fs::path(bookPath).filename().string());
+    info.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
     info.obrabotano = 0;
 
@@ -72,7 +69,7 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName, cons
                     std::string_view decimalSeparator) {
     BookInfo info = bookInfo((fs::path(folder) / fileName).string(), speeds, decimalSeparator);
     // The title comes from the clicked name itself, whatever the folder looks like.
-    info.nazvanie = nazvanieFromFileName(fileName);
+    info.nazvanie = conversion::titleFromFileName(fileName);
     info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
     return info;
 }

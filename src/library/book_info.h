@@ -33,10 +33,6 @@ struct BookInfo {
     std::string error;
 };
 
-// Book title from a file name: the text before its first "."; the whole name without
-// one; empty for a name that begins with ".".
-std::string nazvanieFromFileName(std::string_view fileName);
-
 // Sounding time in hours: size / (sum of the three speeds) / 130, written as a general
 // number of up to 15 significant digits with `decimalSeparator`. Throws vocarta::Error when
 // the speeds do not add up to a positive number.

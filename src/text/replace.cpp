@@ -28,12 +28,10 @@ std::size_t replaceAll(std::string& s, std::string_view find, std::string_view r
 
 std::size_t replaceAllNoCase(std::string& s, std::string_view find, std::string_view repl) {
     if (find.empty() || s.size() < find.size()) return 0;
-    const unsigned char* f = foldTable();
     std::string ff = foldCase(find);
     std::string fs = foldCase(s);
     std::size_t pos = fs.find(ff);
     if (pos == std::string::npos) return 0;
-    (void)f;
     std::string out;
     std::size_t last = 0, count = 0;
     while (pos != std::string::npos) {

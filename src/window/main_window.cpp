@@ -223,7 +223,7 @@ conversion::JobParameters MainWindow::jobParameters() const {
     const QString book = m_libraryPicker->selectedFile();
     if (!book.isEmpty()) {
         p.bookPath = s8(m_libraryPicker->selectedPath());
-        p.nazvanie = library::nazvanieFromFileName(s8(book));
+        p.nazvanie = conversion::titleFromFileName(s8(book));
     }
     p.encoderPath = s8(m_encoderPicker->selectedPath());
     p.encoderOptions = s8(P->Text3->text());
