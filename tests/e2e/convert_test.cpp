@@ -168,7 +168,9 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
     for (int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
         TempDir d;
-        std::string book = writeBook(d, "Паром", 3);
+        // About ten chunks: more than two finished plus `jobs` still encoding
+        // when the kill comes, however fast the machine speaks.
+        std::string book = writeBook(d, "Паром", 6);
         std::string pids = d.file("pids");
         std::string enc = writeSlowEncoder(d, pids, 0.25);
         std::string folder = d.file("Паром");

@@ -163,7 +163,8 @@ TEST_F(EspeakEngineTest, WavFileIsCompleteWhenPendingReachesZero) {
     engine().setOutputFile(path);
     const std::string text = cp("Проверка записи в файл.");
     engine().speak(text);
-    EXPECT_GT(engine().pending(), 0);
+    // A short text may already be done by the next call on a fast machine, so
+    // only the end state is checked here (pending while speaking: below).
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(engine().position(), 2 * static_cast<std::int64_t>(text.size()));
     WavData w = readWav(path);
