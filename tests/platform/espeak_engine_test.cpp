@@ -179,7 +179,7 @@ TEST_F(EspeakEngineTest, WavFileIsCompleteWhenPendingReachesZero) {
 }
 
 TEST_F(EspeakEngineTest, PositionRisesToTwiceTheLengthAndPendingFalls) {
-    const std::string text = cp(longText(3));
+    const std::string text = cp(longText(6));
     engine().setOutputFile(m_dir.file("long.wav"));
     engine().speak(text);
     std::vector<std::int64_t> positions;
@@ -223,7 +223,7 @@ TEST_F(EspeakEngineTest, StopEndsALongTextAtOnceAndTheNextSpeakWorks) {
 TEST_F(EspeakEngineTest, QueuedTextsAreSpokenInOrderEachToItsOwnFile) {
     std::string first = m_dir.file("first.wav"), second = m_dir.file("second.wav");
     engine().setOutputFile(first);
-    engine().speak(cp(longText(2)));
+    engine().speak(cp(longText(4)));
     engine().setOutputFile(second);
     engine().speak(cp("Коротко."));
     EXPECT_GT(engine().pending(), static_cast<std::int64_t>(cp("Коротко.").size()));
