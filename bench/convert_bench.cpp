@@ -38,7 +38,7 @@ struct Figures {
 Figures g_serial;
 
 class Quiet : public conv::ConversionObserver {
-public:
+  public:
     void pump(bool waiting) override {
         if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -53,7 +53,8 @@ void BM_ConvertLargestBook(benchmark::State& state) {
     int jobs = static_cast<int>(state.range(0));
     if (jobs == 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (auto _ : state) {
-        fs::path dir = fs::temp_directory_path() / ("vocarta-convert-bench-" + std::to_string(jobs));
+        fs::path dir =
+            fs::temp_directory_path() / ("vocarta-convert-bench-" + std::to_string(jobs));
         fs::remove_all(dir);
         fs::create_directories(dir);
         conv::JobParameters p;
@@ -112,15 +113,15 @@ void BM_ConvertLargestBook(benchmark::State& state) {
             g_serial = f;
         else if (g_serial.wall > 0)
             state.counters["speedup"] = g_serial.wall / f.wall;
-        std::printf("jobs=%d chunks=%d prepare=%.1fs voicing wall=%.1fs speak=%.1fs "
-                    "encode cpu=%.1fs bound=%.1fs wall/bound=%.2f median mp3=%.2f min "
-                    "(chosen %d, %.0f%%)%s\n",
-                    jobs, f.chunks, f.prepare, f.wall, f.speak, f.encodeCpu, bound,
-                    f.wall / bound, f.medianMinutes, p.chunkMinutes,
-                    100.0 * f.medianMinutes / p.chunkMinutes,
-                    g_serial.wall > 0 && state.range(0) != 1
-                        ? (" speedup=" + std::to_string(g_serial.wall / f.wall)).c_str()
-                        : "");
+        std::printf(
+            "jobs=%d chunks=%d prepare=%.1fs voicing wall=%.1fs speak=%.1fs "
+            "encode cpu=%.1fs bound=%.1fs wall/bound=%.2f median mp3=%.2f min "
+            "(chosen %d, %.0f%%)%s\n",
+            jobs, f.chunks, f.prepare, f.wall, f.speak, f.encodeCpu, bound, f.wall / bound,
+            f.medianMinutes, p.chunkMinutes, 100.0 * f.medianMinutes / p.chunkMinutes,
+            g_serial.wall > 0 && state.range(0) != 1
+                ? (" speedup=" + std::to_string(g_serial.wall / f.wall)).c_str()
+                : "");
         std::fflush(stdout);
         fs::remove_all(dir);
     }
@@ -129,6 +130,11 @@ void BM_ConvertLargestBook(benchmark::State& state) {
 }  // namespace
 
 // 1 = one encoder; 0 = one per core.
-BENCHMARK(BM_ConvertLargestBook)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ConvertLargestBook)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

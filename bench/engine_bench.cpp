@@ -74,8 +74,8 @@ void BM_EspeakCommandBookToWav(benchmark::State& state) {
         std::ofstream out(txt, std::ios::binary);
         for (const std::string& l : bookLines()) out << vocarta::text::cp1251ToUtf8(l) << " ";
     }
-    std::vector<std::string> args = {"espeak-ng", "-v", "ru", "-s", "136",
-                                     "-w", wav.string(), "-f", txt.string()};
+    std::vector<std::string> args = {"espeak-ng", "-v",         "ru", "-s",        "136",
+                                     "-w",        wav.string(), "-f", txt.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -29,8 +29,7 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
             m_flags.insert(name);
         } else if (valueOptions.count(name)) {
             if (!inlineValue) {
-                if (k + 1 >= args.size())
-                    throw UsageError("параметру " + name + " нужно значение");
+                if (k + 1 >= args.size()) throw UsageError("параметру " + name + " нужно значение");
                 val = args[++k];
             }
             m_values[name].push_back(val);
@@ -67,16 +66,16 @@ int Args::intValue(const std::string& name, int fallback, int min, int max) cons
     return v ? parseIntInRange(name, *v, min, max) : fallback;
 }
 
-std::optional<std::vector<int>> Args::intList(const std::string& name, std::size_t count,
-                                              int min, int max) const {
+std::optional<std::vector<int>> Args::intList(const std::string& name, std::size_t count, int min,
+                                              int max) const {
     auto v = value(name);
     if (!v) return std::nullopt;
     std::vector<int> out;
     std::size_t start = 0;
     for (;;) {
         auto comma = v->find(',', start);
-        std::string part = v->substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start);
+        std::string part =
+            v->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         out.push_back(parseIntInRange(name, part, min, max));
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -92,8 +91,7 @@ void Args::requirePositional(std::size_t n, const std::string& what) const {
     if (m_positional.size() < n) throw UsageError("не указан " + what);
     for (std::size_t k = 0; k < n; ++k)  // "" from an empty shell variable names nothing
         if (m_positional[k].empty()) throw UsageError("не указан " + what);
-    if (m_positional.size() > n)
-        throw UsageError("лишний аргумент «" + m_positional[n] + "»");
+    if (m_positional.size() > n) throw UsageError("лишний аргумент «" + m_positional[n] + "»");
 }
 
 }  // namespace vocarta::cli

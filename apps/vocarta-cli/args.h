@@ -14,7 +14,7 @@
 namespace vocarta::cli {
 
 class Args {
-public:
+  public:
     // `valueOptions`: options that take a value; `flags`: options that take none.
     // Names include the dashes ("--minutes", "-o").
     Args(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
@@ -37,7 +37,7 @@ public:
     // Requires exactly `n` positional arguments, naming them in the message.
     void requirePositional(std::size_t n, const std::string& what) const;
 
-private:
+  private:
     std::vector<std::string> m_positional;
     std::map<std::string, std::vector<std::string>> m_values;
     std::set<std::string> m_flags;

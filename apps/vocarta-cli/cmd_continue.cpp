@@ -10,7 +10,7 @@ namespace vocarta::cli {
 namespace {
 
 class ContinueCommand : public Command {
-public:
+  public:
     std::string name() const override { return "continue"; }
     std::string summary() const override {
         return "продолжает прерванную озвучку по файлу Vocarta.tmp";
@@ -39,6 +39,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeContinueCommand() { return std::make_unique<ContinueCommand>(); }
+std::unique_ptr<Command> makeContinueCommand() {
+    return std::make_unique<ContinueCommand>();
+}
 
 }  // namespace vocarta::cli

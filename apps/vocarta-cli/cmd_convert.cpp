@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ConvertCommand : public Command {
-public:
+  public:
     std::string name() const override { return "convert"; }
     std::string summary() const override { return "превращает книгу в MP3-файлы"; }
     std::string usage() const override {
@@ -72,6 +72,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeConvertCommand() { return std::make_unique<ConvertCommand>(); }
+std::unique_ptr<Command> makeConvertCommand() {
+    return std::make_unique<ConvertCommand>();
+}
 
 }  // namespace vocarta::cli

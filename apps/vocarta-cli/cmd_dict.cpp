@@ -78,7 +78,7 @@ int runSave(const std::vector<std::string>& rest, std::ostream& out) {
 }
 
 class DictCommand : public Command {
-public:
+  public:
     std::string name() const override { return "dict"; }
     std::string summary() const override {
         return "словарь произношения: показать, сохранить, проверить";
@@ -99,8 +99,7 @@ public:
                "      разночтений и все наложения в порядке проверки; с --save сохраняет\n"
                "      очищенный словарь, как «Сохранить словарь»\n";
     }
-    int run(const std::vector<std::string>& args, std::ostream& out,
-            std::ostream& err) override {
+    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
         if (args.empty()) throw UsageError("укажите действие: show, save или check");
         std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "show") return runShow(rest, out);
@@ -112,6 +111,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeDictCommand() { return std::make_unique<DictCommand>(); }
+std::unique_ptr<Command> makeDictCommand() {
+    return std::make_unique<DictCommand>();
+}
 
 }  // namespace vocarta::cli

@@ -48,8 +48,9 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
 
     if (auto c = dictionary::findConflict(d)) {
         const auto& list = d.block(c->block);
-        out << "Разночтение: " << describeBlock(c->block) << ": «" << terminalText(list.at(c->position))
-            << "» и «" << terminalText(list.at(c->position + 1)) << "»\n";
+        out << "Разночтение: " << describeBlock(c->block) << ": «"
+            << terminalText(list.at(c->position)) << "» и «"
+            << terminalText(list.at(c->position + 1)) << "»\n";
     } else {
         out << "Разночтений нет\n";
     }
@@ -58,7 +59,8 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     dictionary::OverlapScan scan(d);
     while (auto ov = scan.next()) {
         ++overlaps;
-        out << "Наложение: " << describeBlock(ov->firstBlock) << " «" << terminalText(ov->firstEntry)
+        out << "Наложение: " << describeBlock(ov->firstBlock) << " «"
+            << terminalText(ov->firstEntry)
             << "» перекрывается записью: " << describeBlock(ov->secondBlock) << " «"
             << terminalText(ov->secondEntry) << "»\n";
     }

@@ -62,8 +62,7 @@ class InfoCommand : public Command {
         const std::size_t shown = std::min<std::size_t>(lines, info.preview.size());
         if (shown > 0) {
             out << "Первые строки (" << shown << "):\n";
-            for (std::size_t k = 0; k < shown; ++k)
-                out << terminalText(info.preview[k]) << "\n";
+            for (std::size_t k = 0; k < shown; ++k) out << terminalText(info.preview[k]) << "\n";
         }
         if (!info.error.empty()) throw Error(info.error);
         return kExitOk;

@@ -12,7 +12,7 @@ namespace vocarta::cli {
 namespace {
 
 class SayCommand : public Command {
-public:
+  public:
     std::string name() const override { return "say"; }
     std::string summary() const override { return "произносит текст или файл"; }
     std::string usage() const override {
@@ -71,6 +71,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeSayCommand() { return std::make_unique<SayCommand>(); }
+std::unique_ptr<Command> makeSayCommand() {
+    return std::make_unique<SayCommand>();
+}
 
 }  // namespace vocarta::cli

@@ -7,7 +7,7 @@ namespace vocarta::cli {
 namespace {
 
 class VoicesCommand : public Command {
-public:
+  public:
     std::string name() const override { return "voices"; }
     std::string summary() const override { return "список голосов"; }
     std::string usage() const override {
@@ -27,6 +27,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeVoicesCommand() { return std::make_unique<VoicesCommand>(); }
+std::unique_ptr<Command> makeVoicesCommand() {
+    return std::make_unique<VoicesCommand>();
+}
 
 }  // namespace vocarta::cli

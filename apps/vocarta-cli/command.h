@@ -17,18 +17,17 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     explicit UsageError(const std::string& messageUtf8) : std::runtime_error(messageUtf8) {}
 };
 
 class Command {
-public:
+  public:
     virtual ~Command() = default;
     virtual std::string name() const = 0;
     virtual std::string summary() const = 0;  // Russian, one line
     virtual std::string usage() const = 0;    // Russian, several lines
-    virtual int run(const std::vector<std::string>& args, std::ostream& out,
-                    std::ostream& err) = 0;
+    virtual int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) = 0;
 };
 
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -57,7 +57,8 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return kExitFailure;
         }
     }
-    err << "vocarta-cli: неизвестная команда «" << args[0] << "». Список команд: vocarta-cli --help\n";
+    err << "vocarta-cli: неизвестная команда «" << args[0]
+        << "». Список команд: vocarta-cli --help\n";
     return kExitUsage;
 }
 

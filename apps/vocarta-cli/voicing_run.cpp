@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +46,9 @@ std::string voicingOptionsUsage() {
     return "  --voice N         голос по списку «vocarta-cli voices» (по умолчанию 1)\n"
            "  --encoder PATH    MP3-кодировщик (по умолчанию lame из PATH)\n"
            "  --encoder-options TEXT  параметры кодировщика как есть (по умолчанию\n"
-           "                    \"" + std::string(conv::kDefaultEncoderOptions) + "\")\n"
+           "                    \"" +
+           std::string(conv::kDefaultEncoderOptions) +
+           "\")\n"
            "  --keep-wav        не удалять WAV-файлы после кодирования\n"
            "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
            "  --jobs N          сколько кодировщиков работает одновременно, " +
@@ -62,8 +64,8 @@ std::string voicingOptionsUsage() {
 settings::Settings startingSettings(const Args& a) {
     settings::Settings s = settings::defaultSettings();
     unsigned cores = std::thread::hardware_concurrency();
-    s.job.jobs = std::clamp(static_cast<int>(cores ? cores : 1), conv::kJobsRange.min,
-                            conv::kJobsRange.max);
+    s.job.jobs =
+        std::clamp(static_cast<int>(cores ? cores : 1), conv::kJobsRange.min, conv::kJobsRange.max);
     if (auto file = a.value("--settings")) {
         auto problems = settings::loadSettings(*file, s);
         if (!problems.empty()) {
@@ -84,7 +86,8 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     if (a.flag("--keep-wav")) p.deleteWav = false;
     if (a.flag("--keep-txt")) p.deleteTxt = false;
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
-    if (auto v = a.value("--voice")) p.voice = std::to_string(parseIntInRange("--voice", *v, 1, 999) - 1);
+    if (auto v = a.value("--voice"))
+        p.voice = std::to_string(parseIntInRange("--voice", *v, 1, 999) - 1);
 }
 
 void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobParameters& p) {
@@ -100,7 +103,7 @@ namespace {
 
 // Progress of the chunk loop: one redrawn line on a terminal, plain lines otherwise.
 class ProgressDisplay : public conv::ConversionObserver {
-public:
+  public:
     ProgressDisplay(std::ostream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
 
     void bookProgressMaximum(std::int64_t max) override { m_last = max; }
@@ -143,15 +146,16 @@ public:
         m_width = 0;
     }
 
-private:
+  private:
     std::string line() const {
         double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
         int k = m_chunk.empty() ? static_cast<int>(m_done) : std::stoi(m_chunk);
-        long pct = m_last > 0 ? std::lround(100.0 * static_cast<double>(m_done) /
-                                            static_cast<double>(m_last))
-                              : 0;
-        std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) +
-                        "  " + std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
+        long pct =
+            m_last > 0
+                ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
+                : 0;
+        std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
+                        std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
         if (m_first > 0 && m_done >= m_first) {
             double per = elapsed / static_cast<double>(m_done - m_first + 1);
             s += "  осталось ~" + formatDuration(per * static_cast<double>(m_last - m_done));
@@ -172,8 +176,8 @@ private:
 
 }  // namespace
 
-int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p,
-               std::ostream& out, std::ostream& err, const std::function<int()>& prepare) {
+int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p, std::ostream& out,
+               std::ostream& err, const std::function<int()>& prepare) {
     // Fail early on a missing encoder, before eSpeak starts.
     p.encoderPath = conv::resolveEncoder(p.encoderPath);
 
@@ -183,7 +187,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
         int n = std::stoi(p.voice) + 1;
         if (n < 1 || n > engine.engineCount())
             throw UsageError("--voice: ожидается номер от 1 до " +
-                             std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)");
+                             std::to_string(engine.engineCount()) +
+                             " (список: vocarta-cli voices)");
     }
     if (prepare)
         if (int code = prepare(); code != kExitOk) return code;
@@ -233,7 +238,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
     if (!r.failed.empty()) {
         err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";
-        for (auto& f : r.failed) err << "  " << conv::chunkName(f.chunk) << ": " << f.message << "\n";
+        for (auto& f : r.failed)
+            err << "  " << conv::chunkName(f.chunk) << ": " << f.message << "\n";
         err << "Их текст и WAV сохранены. Повторить: vocarta-cli continue\n";
         return kExitFailure;
     }

@@ -13,7 +13,9 @@ namespace {
 std::uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -69,8 +71,10 @@ double mp3Seconds(const std::string& path) {
                           (std::size_t(d[8] & 0x7F) << 7) | std::size_t(d[9] & 0x7F);
         i = 10 + tag + ((d[5] & 0x10) ? 10 : 0);
     }
-    static const int kBitrateV1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int kBitrateV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int kBitrateV1[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                       112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kBitrateV2[16] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                       64, 80, 96, 112, 128, 144, 160, 0};
     static const int kRate[3] = {44100, 48000, 32000};
     double seconds = 0;
     int frames = 0;

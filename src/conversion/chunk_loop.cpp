@@ -57,7 +57,8 @@ void ChunkLoop::stop() {
 }
 
 ChunkLoopResult ChunkLoop::run() {
-    if (m_running) throw Error("Озвучка уже идёт: второй сеанс нельзя начать, пока не закончен первый");
+    if (m_running)
+        throw Error("Озвучка уже идёт: второй сеанс нельзя начать, пока не закончен первый");
     m_running = true;
     struct Guard {
         bool& flag;
@@ -92,8 +93,7 @@ ChunkLoopResult ChunkLoop::run() {
                     "» не записано ни одного фрагмента: озвучивать нечего");
     if (rp.start < 1 || rp.start > rp.lastNomer)
         throw Error("Файл продолжения «" + m_resumePath + "» испорчен: первый фрагмент " +
-                    std::to_string(rp.start) + " вне промежутка 1–" +
-                    std::to_string(rp.lastNomer));
+                    std::to_string(rp.start) + " вне промежутка 1–" + std::to_string(rp.lastNomer));
     // Before any chunk is spoken: is there an encoder to run at all?
     p.encoderPath = resolveEncoder(p.encoderPath);
 
@@ -136,7 +136,8 @@ ChunkLoopResult ChunkLoop::run() {
         m_observer->pump(false);
         if (!r.result.failed.empty()) {
             std::string list;
-            for (const auto& f : r.result.failed) list += (list.empty() ? "" : ", ") + chunkName(f.chunk);
+            for (const auto& f : r.result.failed)
+                list += (list.empty() ? "" : ", ") + chunkName(f.chunk);
             m_observer->warning("Не превратились в MP3 фрагменты: " + list +
                                 ". Их текст и WAV сохранены; «Продолжить сеанс» начнёт с " +
                                 chunkName(r.result.failed.front().chunk));

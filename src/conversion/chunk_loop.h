@@ -47,18 +47,18 @@ struct ChunkLoopResult {
     int start = 0;
     int lastNomer = 0;
     std::string bookFolder;
-    std::vector<VoicedChunk> voiced;   // became MP3s in this run, in chunk order
-    std::vector<int> alreadyDone;      // text gone but the MP3 there: nothing to do
-    std::vector<FailedChunk> failed;   // in chunk order
-    int resumeStart = 0;               // line 1 of the resume file as last written
+    std::vector<VoicedChunk> voiced;  // became MP3s in this run, in chunk order
+    std::vector<int> alreadyDone;     // text gone but the MP3 there: nothing to do
+    std::vector<FailedChunk> failed;  // in chunk order
+    int resumeStart = 0;              // line 1 of the resume file as last written
     double speakSeconds = 0;
-    double encodeSeconds = 0;          // summed over the encoder processes
+    double encodeSeconds = 0;  // summed over the encoder processes
     double wallSeconds = 0;
-    std::string shutdownRefused;       // why a requested shutdown did not happen
+    std::string shutdownRefused;  // why a requested shutdown did not happen
 };
 
 class ChunkLoop {
-public:
+  public:
     using SettingsSource = std::function<std::vector<std::string>(JobParameters&)>;
     using SettingsSink = std::function<void(const JobParameters&)>;
 
@@ -90,7 +90,7 @@ public:
 
     const ConversionState& state() const { return m_state; }
 
-private:
+  private:
     struct Run;
     void voiceInOrder(Run& r);
     void voiceInParallel(Run& r);

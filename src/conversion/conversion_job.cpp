@@ -8,8 +8,8 @@
 #include "conversion/text_preparation.h"
 #include "text/cp1251.h"
 #include "text/error.h"
-#include "text/system_error.h"
 #include "text/line_reader.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 

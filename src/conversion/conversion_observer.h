@@ -12,13 +12,13 @@
 namespace vocarta::conversion {
 
 class ConversionObserver {
-public:
+  public:
     virtual ~ConversionObserver() = default;
-    virtual void status(const std::string& text) { (void)text; }         // Text18
-    virtual void chunkNumber(const std::string& name) { (void)name; }    // Text17
-    virtual void bookProgressMaximum(std::int64_t max) { (void)max; }    // ProgressBar1
+    virtual void status(const std::string& text) { (void)text; }       // Text18
+    virtual void chunkNumber(const std::string& name) { (void)name; }  // Text17
+    virtual void bookProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar1
     virtual void bookProgress(std::int64_t value) { (void)value; }
-    virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }   // ProgressBar2
+    virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar2
     virtual void chunkProgress(std::int64_t value) { (void)value; }
     virtual void stopButtonVisible(bool visible) { (void)visible; }      // Command10
     virtual void continueButtonVisible(bool visible) { (void)visible; }  // Command21

@@ -8,7 +8,7 @@
 namespace vocarta::conversion {
 
 class DialogMarkup {
-public:
+  public:
     explicit DialogMarkup(const JobParameters& p);
 
     // Marks up `stroka` in place. `dialog` comes in as 1 and leaves as the last state
@@ -20,7 +20,7 @@ public:
     const std::string& toAuthorVoice() const { return m_toAuthor; }
     const std::string& toCharacterVoice() const { return m_toCharacter; }
 
-private:
+  private:
     int m_speechPitch, m_speechSpeed, m_authorPitch, m_authorSpeed, m_pause;
     std::string m_prefix;       // ".\pit=P\.\Spd=S\.\pau=Z\ "
     std::string m_toAuthor;     // " \pit=P\.\Spd=S\" with the author voice

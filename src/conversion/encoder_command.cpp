@@ -32,8 +32,8 @@ std::vector<std::string> splitEncoderOptions(const std::string& options) {
     return words;
 }
 
-std::string lameLine(const std::string& encoder, const std::string& options,
-                     const std::string& wav, const std::string& mp3) {
+std::string lameLine(const std::string& encoder, const std::string& options, const std::string& wav,
+                     const std::string& mp3) {
     return "\"" + encoder + "\"" + options + "\"" + wav + "\" \"" + mp3 + "\"";
 }
 
@@ -61,8 +61,8 @@ std::string findOnPath(const std::string& name) {
     while (true) {
         std::size_t colon = path.find(':');
         std::string_view dir = path.substr(0, colon);
-        std::filesystem::path candidate = dir.empty() ? std::filesystem::path(".")
-                                                      : std::filesystem::path(dir);
+        std::filesystem::path candidate =
+            dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir);
         candidate /= name;
         if (isExecutableFile(candidate.string())) return candidate.string();
         if (colon == std::string_view::npos) break;
@@ -76,14 +76,14 @@ std::string resolveEncoder(const std::string& configured) {
     if (configured.empty()) {
         std::string found = findOnPath(kDefaultEncoderName);
         if (found.empty())
-            throw Error("MP3-кодировщик не найден: программа «lame» не установлена "
-                        "(пакет lame) и другой кодировщик не указан");
+            throw Error(
+                "MP3-кодировщик не найден: программа «lame» не установлена "
+                "(пакет lame) и другой кодировщик не указан");
         return found;
     }
     if (configured.find('/') == std::string::npos) {
         std::string found = findOnPath(configured);
-        if (found.empty())
-            throw Error("MP3-кодировщик «" + configured + "» не найден в PATH");
+        if (found.empty()) throw Error("MP3-кодировщик «" + configured + "» не найден в PATH");
         return found;
     }
     if (!isExecutableFile(configured)) {

@@ -23,8 +23,8 @@ struct EncoderCommand {
 std::vector<std::string> splitEncoderOptions(const std::string& options);
 
 // `Lame` exactly as the program builds it.
-std::string lameLine(const std::string& encoder, const std::string& options,
-                     const std::string& wav, const std::string& mp3);
+std::string lameLine(const std::string& encoder, const std::string& options, const std::string& wav,
+                     const std::string& mp3);
 
 EncoderCommand encoderCommand(const std::string& encoder, const std::string& options,
                               const std::string& wav, const std::string& mp3);

@@ -32,8 +32,8 @@ std::string titleFromFileName(const std::string& fileName) {
 
 double chunkBudget(const JobParameters& p) {
     // Whole-number product first, then the real factor, as the budget has always been.
-    long long product = static_cast<long long>(p.chunkMinutes) *
-                        (p.narrationSpeed + p.speechSpeed + p.authorSpeed);
+    long long product =
+        static_cast<long long>(p.chunkMinutes) * (p.narrationSpeed + p.speechSpeed + p.authorSpeed);
     return static_cast<double>(product) * 2.16;
 }
 

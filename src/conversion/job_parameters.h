@@ -22,27 +22,27 @@ inline constexpr IntRange kPauseRange{0, 500};
 inline constexpr IntRange kJobsRange{1, 64};
 
 struct JobParameters {
-    std::string workFolder;      // Dir2: working folder; the book folder goes inside it
-    std::string bookPath;        // proizvedenie: full path of the current book
-    std::string nazvanie;        // book title: file name up to its first "."
-    std::string encoderPath;     // Dir4 + File4; empty = "lame" found on PATH
+    std::string workFolder;   // Dir2: working folder; the book folder goes inside it
+    std::string bookPath;     // proizvedenie: full path of the current book
+    std::string nazvanie;     // book title: file name up to its first "."
+    std::string encoderPath;  // Dir4 + File4; empty = "lame" found on PATH
     std::string encoderOptions = kDefaultEncoderOptions;  // Text3, passed as typed
-    int chunkMinutes = 15;       // Slider1
-    int narrationSpeed = 136;    // Slider2
-    int speechSpeed = 150;       // Slider3, direct speech
-    int authorSpeed = 136;       // Slider7, author's remarks
-    int narrationPitch = 100;    // Slider4
-    int speechPitch = 130;       // Slider5
-    int authorPitch = 90;        // Slider6
-    int paragraphPause = 500;    // Slider8, milliseconds
-    bool minimise = false;       // Check1 "Сворачивать при работе"
-    bool trimTails = true;       // Check2 "Обрезать хвосты"
-    bool shutDown = false;       // Check3 "После выполнения выключить компьютер"
-    bool textOnly = false;       // Check4 "Единым   файлом"
-    bool deleteWav = true;       // Check5 "Удалять WAV"
-    bool deleteTxt = true;       // Check6 "Удалять TXT"
-    std::string voice = "0";     // 0-based engine index as text; empty when no engine
-    int jobs = 1;                // encoder processes that may run at once
+    int chunkMinutes = 15;                                // Slider1
+    int narrationSpeed = 136;                             // Slider2
+    int speechSpeed = 150;                                // Slider3, direct speech
+    int authorSpeed = 136;                                // Slider7, author's remarks
+    int narrationPitch = 100;                             // Slider4
+    int speechPitch = 130;                                // Slider5
+    int authorPitch = 90;                                 // Slider6
+    int paragraphPause = 500;                             // Slider8, milliseconds
+    bool minimise = false;  // Check1 "Сворачивать при работе"
+    bool trimTails = true;  // Check2 "Обрезать хвосты"
+    bool shutDown = false;  // Check3 "После выполнения выключить компьютер"
+    bool textOnly = false;    // Check4 "Единым   файлом"
+    bool deleteWav = true;    // Check5 "Удалять WAV"
+    bool deleteTxt = true;    // Check6 "Удалять TXT"
+    std::string voice = "0";  // 0-based engine index as text; empty when no engine
+    int jobs = 1;             // encoder processes that may run at once
 };
 
 // Russian messages for every value outside its range; empty when all are valid.

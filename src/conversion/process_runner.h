@@ -13,7 +13,7 @@
 namespace vocarta::conversion {
 
 class ProcessRunner {
-public:
+  public:
     virtual ~ProcessRunner() = default;
     virtual int start(const std::vector<std::string>& argv, const std::string& logPath = {}) = 0;
     virtual std::optional<int> poll(int pid) = 0;
@@ -22,7 +22,7 @@ public:
 
 // Shutdown: asks the system to power off. Tests always inject a fake.
 class Shutdown {
-public:
+  public:
     virtual ~Shutdown() = default;
     // Returns false (with a message in `why`) when the request was refused or failed.
     virtual bool request(std::string& why) = 0;

@@ -16,12 +16,12 @@
 namespace vocarta::conversion {
 
 class SpeechEngine {
-public:
+  public:
     virtual ~SpeechEngine() = default;
     virtual void initialise() = 0;
     virtual int engineCount() const = 0;
     virtual std::string engineName(int n) const = 0;  // UTF-8, n from 1
-    virtual void selectEngine(int n) = 0;              // n from 1; out of range: ignored
+    virtual void selectEngine(int n) = 0;             // n from 1; out of range: ignored
     virtual int selectedEngine() const = 0;
     virtual void setOutputFile(const std::string& wavPath) = 0;
     virtual void setOutputToSpeaker() = 0;

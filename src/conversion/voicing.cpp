@@ -107,8 +107,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->pump(false);
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
-    if (!removeFileIfPresent(s.wav))
-        return failed("старый аудиофайл «" + s.wav + "» не удаляется");
+    if (!removeFileIfPresent(s.wav)) return failed("старый аудиофайл «" + s.wav + "» не удаляется");
     while (!m_engine.takeError().empty()) {
     }
 

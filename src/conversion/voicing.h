@@ -51,7 +51,7 @@ struct RunningEncoder {
 };
 
 class Voicing {
-public:
+  public:
     Voicing(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
             const std::atomic<bool>& stop);
 
@@ -86,7 +86,7 @@ public:
     // The chunk text as the engine gets it: the lines joined with nothing between them.
     static std::string readChunkText(const std::string& path);
 
-private:
+  private:
     void waitTick();
     bool stopped() const { return m_stop.load(); }
 

@@ -27,14 +27,14 @@
 namespace vocarta::dictionary {
 
 class Applier {
-public:
+  public:
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
     void apply(std::string& stroka) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
-private:
+  private:
     // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
     // pairs), the same case-folded, the replacement, the same case-folded.
     struct Pair {

@@ -52,7 +52,9 @@ int collateCompare(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool collateLess(std::string_view a, std::string_view b) { return collateCompare(a, b) < 0; }
+bool collateLess(std::string_view a, std::string_view b) {
+    return collateCompare(a, b) < 0;
+}
 
 std::string collationKey(std::string_view s) {
     const unsigned char* w = weights().w.data();

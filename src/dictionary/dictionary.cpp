@@ -37,10 +37,9 @@ const std::string& BlockList::at(std::size_t p) const {
 }
 
 std::size_t BlockList::insertSorted(std::string entry) {
-    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), entry,
-                               [](const std::string& a, const std::string& b) {
-                                   return collateLess(a, b);
-                               });
+    auto it = std::upper_bound(
+        m_entries.begin(), m_entries.end(), entry,
+        [](const std::string& a, const std::string& b) { return collateLess(a, b); });
     it = m_entries.insert(it, std::move(entry));
     ++m_generation;
     return static_cast<std::size_t>(it - m_entries.begin());
@@ -110,7 +109,9 @@ std::uint64_t Dictionary::generation() const {
     return g;
 }
 
-void Dictionary::resetApplier() { m_applier.reset(); }
+void Dictionary::resetApplier() {
+    m_applier.reset();
+}
 
 void Dictionary::clear() {
     for (auto& b : m_blocks) b.clear();
@@ -160,8 +161,8 @@ void Dictionary::loadLines(const std::vector<std::string>& lines, bool merge,
 void Dictionary::obrabotka_slovarem(std::string& stroka) const {
     if (m_dicItem <= 0) return;
     if (!m_applier)
-        m_applier = std::make_shared<const Applier>(m_find, m_repl,
-                                                    static_cast<std::size_t>(m_dicItem));
+        m_applier =
+            std::make_shared<const Applier>(m_find, m_repl, static_cast<std::size_t>(m_dicItem));
     m_applier->apply(stroka);
 }
 

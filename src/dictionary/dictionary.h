@@ -22,7 +22,7 @@ class Applier;
 // One block list, always kept in collation order (collation.h) by insertSorted; replaceAt
 // edits in place without re-sorting, as the editor's write-back does.
 class BlockList {
-public:
+  public:
     std::size_t count() const { return m_entries.size(); }
     // Empty string when p is outside the list.
     const std::string& at(std::size_t p) const;
@@ -38,7 +38,7 @@ public:
     // Bumped by every change of the list.
     std::uint64_t generation() const { return m_generation; }
 
-private:
+  private:
     std::vector<std::string> m_entries;
     std::uint64_t m_generation = 0;
 };
@@ -48,7 +48,7 @@ inline constexpr int kGlitchBlock = 2, kCombinationBlock = 3, kNamesBlock = 4, k
                      kRulesBlock = 6;
 
 class Dictionary {
-public:
+  public:
     Dictionary();
     ~Dictionary();
     Dictionary(const Dictionary&);
@@ -98,7 +98,7 @@ public:
     // Empties everything a load without merging empties (blocks, pairs, dicItem).
     void clear();
 
-private:
+  private:
     void resetApplier();
     BlockList m_blocks[kLastBlock - kFirstBlock + 1];
     std::vector<std::string> m_find, m_repl;

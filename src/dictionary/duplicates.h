@@ -42,7 +42,7 @@ DuplicateRemoval removeDuplicates(Dictionary& dict,
                                   const std::function<void(int examined)>& progress = {});
 
 struct Conflict {
-    int block = 0;          // 2..6
+    int block = 0;             // 2..6
     std::size_t position = 0;  // the pair stands at position and position + 1
 };
 

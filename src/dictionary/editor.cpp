@@ -9,8 +9,8 @@
 namespace vocarta::dictionary {
 
 namespace {
-std::string cat(std::string_view a, std::string_view b, std::string_view c,
-                std::string_view d = {}, std::string_view e = {}) {
+std::string cat(std::string_view a, std::string_view b, std::string_view c, std::string_view d = {},
+                std::string_view e = {}) {
     std::string s;
     s.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
     s.append(a).append(b).append(c).append(d).append(e);
@@ -26,18 +26,24 @@ void checkBlock(int block) {
 std::string additionLogLine(int block, std::string_view w, std::string_view p) {
     checkBlock(block);
     switch (block) {
-        case kNamesBlock: return cat("$", w, "= ", p);
-        case kRulesBlock: return cat("*", w, "=", p);
-        default: return cat(w, "=", p);
+        case kNamesBlock:
+            return cat("$", w, "= ", p);
+        case kRulesBlock:
+            return cat("*", w, "=", p);
+        default:
+            return cat(w, "=", p);
     }
 }
 
 std::string additionEntry(int block, std::string_view w, std::string_view p) {
     checkBlock(block);
     switch (block) {
-        case kNamesBlock: return cat("$", w, "= ", p);
-        case kMainBlock: return cat(" ", w, "= ", p);
-        default: return cat(w, "=", p);
+        case kNamesBlock:
+            return cat("$", w, "= ", p);
+        case kMainBlock:
+            return cat(" ", w, "= ", p);
+        default:
+            return cat(w, "=", p);
     }
 }
 
@@ -85,9 +91,9 @@ AddResult Editor::addRule(int block, std::string_view word, std::string_view pro
     AddResult r;
     r.logLine = additionLogLine(block, word, pron);
     r.entry = additionEntry(block, word, pron);
-    const std::string logPath =
-        folder.empty() ? std::string(kAdditionsLogName)
-                       : (std::filesystem::path(folder) / kAdditionsLogName).string();
+    const std::string logPath = folder.empty()
+                                    ? std::string(kAdditionsLogName)
+                                    : (std::filesystem::path(folder) / kAdditionsLogName).string();
     try {
         text::LineWriter w(logPath, text::LineWriter::Mode::Append);
         w.writeLine(r.logLine);

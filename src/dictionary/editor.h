@@ -52,14 +52,16 @@ std::string additionLogLine(int block, std::string_view w, std::string_view p);
 std::string additionEntry(int block, std::string_view w, std::string_view p);
 
 class Editor {
-public:
+  public:
     explicit Editor(Dictionary& dict);
 
     int blok() const { return m_blok; }
     std::size_t i() const { return m_i; }
     const std::string& row(int k) const { return m_rows.at(static_cast<std::size_t>(k)); }
     const std::array<std::string, kRowCount>& rows() const { return m_rows; }
-    void setRow(int k, std::string text) { m_rows.at(static_cast<std::size_t>(k)) = std::move(text); }
+    void setRow(int k, std::string text) {
+        m_rows.at(static_cast<std::size_t>(k)) = std::move(text);
+    }
 
     // True while the rows stand for positions of the current block: filled, not emptied since,
     // no load since, and the block has not lost entries nor changed under the rows.
@@ -96,7 +98,7 @@ public:
         "Исправления не занесены: строки правки не показывают записей словаря. "
         "Щёлкните запись в списке блока, исправьте её и нажмите кнопку снова.";
 
-private:
+  private:
     void fill(int block, std::size_t p);
     Dictionary& m_dict;
     std::array<std::string, kRowCount> m_rows;

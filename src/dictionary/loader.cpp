@@ -26,7 +26,9 @@ bool has(const std::string& s, std::string_view what) {
     return s.find(what) != std::string::npos;
 }
 
-void removeAll(std::string& s, std::string_view what) { replaceAll(s, what, ""); }
+void removeAll(std::string& s, std::string_view what) {
+    replaceAll(s, what, "");
+}
 
 }  // namespace
 
@@ -166,8 +168,7 @@ LoadBatch readDictionaryFile(const std::string& path) {
         std::string l;
         while (in.next(l)) loader.line(std::move(l));
     } catch (const Error& e) {
-        throw Error(std::string("Словарь не загружен, словарь в памяти не изменился. ") +
-                    e.what());
+        throw Error(std::string("Словарь не загружен, словарь в памяти не изменился. ") + e.what());
     }
     return batch;
 }

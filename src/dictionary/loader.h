@@ -13,13 +13,13 @@ namespace vocarta::dictionary {
 // Everything one file contributes, in file order.
 struct LoadBatch {
     std::vector<std::string> blocks[kLastBlock - kFirstBlock + 1];  // unsorted
-    std::vector<std::string> find, repl;                          // working pairs
-    std::optional<std::string> version;                            // of the last header line
+    std::vector<std::string> find, repl;                            // working pairs
+    std::optional<std::string> version;                             // of the last header line
     std::vector<std::string>& block(int n) { return blocks[n - kFirstBlock]; }
 };
 
 class Loader {
-public:
+  public:
     explicit Loader(LoadBatch& out) : m_out(out) {}
     // Classifies one line of the file (without its line end).
     void line(std::string r);
@@ -27,15 +27,15 @@ public:
     int moj() const { return m_moj; }
     int section() const { return m_section; }
 
-private:
+  private:
     void analizslovaria();
     void add(int blockNumber);
     void raskladslovaria();
 
     LoadBatch& m_out;
-    int m_moj = 0;      // own-format flag, 1 after a header line
+    int m_moj = 0;  // own-format flag, 1 after a header line
     int m_section = 1;  // 1 before any section, 2 glitch section, 3 after "# СЛОВОСОЧЕТАНИЯ"
-    std::string r;      // the line being classified
+    std::string r;  // the line being classified
 };
 
 // Reads the whole file into a batch, or throws vocarta::Error naming it.

@@ -10,19 +10,25 @@ namespace vocarta::dictionary {
 
 std::string blockName(int block) {
     switch (block) {
-        case kGlitchBlock: return "Глюки";
-        case kCombinationBlock: return "Словосочетания";
-        case kNamesBlock: return "Имена и названия";
-        case kMainBlock: return "Основной словарь";
-        case kRulesBlock: return "Общие правила";
-        default: return {};
+        case kGlitchBlock:
+            return "Глюки";
+        case kCombinationBlock:
+            return "Словосочетания";
+        case kNamesBlock:
+            return "Имена и названия";
+        case kMainBlock:
+            return "Основной словарь";
+        case kRulesBlock:
+            return "Общие правила";
+        default:
+            return {};
     }
 }
 
 // Aho–Corasick automaton over folded find texts. Patterns carry ids; a query reports every id
 // whose pattern occurs in the text, each once, in no particular order.
 class FindTextIndex {
-public:
+  public:
     struct Pattern {
         std::string key;  // folded find text
         std::uint32_t id;
@@ -70,7 +76,8 @@ public:
                 node = n;
                 path.push_back(n);
             }
-            m_termFirst[static_cast<std::size_t>(node)] = static_cast<std::uint32_t>(m_termIds.size());
+            m_termFirst[static_cast<std::size_t>(node)] =
+                static_cast<std::uint32_t>(m_termIds.size());
             m_termCount[static_cast<std::size_t>(node)] = static_cast<std::uint32_t>(j - k);
             for (std::size_t t = k; t < j; ++t) m_termIds.push_back(pats[t].id);
             prev = &key;
@@ -92,7 +99,8 @@ public:
             }
         }
         m_root.fill(-1);
-        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e) m_root[m_edgeByte[e]] = m_edgeChild[e];
+        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e)
+            m_root[m_edgeByte[e]] = m_edgeChild[e];
 
         // Failure and output links, breadth first.
         m_fail.assign(nodes, 0);
@@ -107,8 +115,9 @@ public:
                 const int v = m_edgeChild[e];
                 const int f = step(m_fail[static_cast<std::size_t>(u)], m_edgeByte[e]);
                 m_fail[static_cast<std::size_t>(v)] = f;
-                m_out[static_cast<std::size_t>(v)] =
-                    m_termCount[static_cast<std::size_t>(f)] ? f : m_out[static_cast<std::size_t>(f)];
+                m_out[static_cast<std::size_t>(v)] = m_termCount[static_cast<std::size_t>(f)]
+                                                         ? f
+                                                         : m_out[static_cast<std::size_t>(f)];
                 queue.push_back(v);
             }
         }
@@ -126,8 +135,9 @@ public:
         int state = 0;
         for (char ch : t) {
             state = step(state, fold[static_cast<unsigned char>(ch)]);
-            int x = m_termCount[static_cast<std::size_t>(state)] ? state
-                                                                 : m_out[static_cast<std::size_t>(state)];
+            int x = m_termCount[static_cast<std::size_t>(state)]
+                        ? state
+                        : m_out[static_cast<std::size_t>(state)];
             // A node met before in this query has had its whole output chain reported then.
             while (x != 0 && m_stamp[static_cast<std::size_t>(x)] != m_query) {
                 m_stamp[static_cast<std::size_t>(x)] = m_query;
@@ -139,7 +149,7 @@ public:
         }
     }
 
-private:
+  private:
     int child(int node, unsigned char c) const {
         if (node == 0) return m_root[c];
         for (auto e = m_edgeFirst[static_cast<std::size_t>(node)];
@@ -233,7 +243,8 @@ void OverlapScan::computeCandidates(bool onlyAfterCurrent) {
 
 long long OverlapScan::countdown() const {
     long long n = m_p;
-    for (int b = m_b1 + 1; b <= kLastBlock; ++b) n += static_cast<long long>(m_dict.block(b).count());
+    for (int b = m_b1 + 1; b <= kLastBlock; ++b)
+        n += static_cast<long long>(m_dict.block(b).count());
     return n;
 }
 
@@ -307,7 +318,8 @@ namespace {
 bool stillThere(const Dictionary& d, int block, long long pos, const std::string& shown) {
     if (block < kFirstBlock || block > kLastBlock || pos < 0) return false;
     const BlockList& l = d.block(block);
-    return static_cast<std::size_t>(pos) < l.count() && l.at(static_cast<std::size_t>(pos)) == shown;
+    return static_cast<std::size_t>(pos) < l.count() &&
+           l.at(static_cast<std::size_t>(pos)) == shown;
 }
 }  // namespace
 

@@ -76,7 +76,7 @@ AnswerResult applyAnswerToShown(Dictionary& dict, const Overlap& shown, OverlapA
 class FindTextIndex;
 
 class OverlapScan {
-public:
+  public:
     explicit OverlapScan(Dictionary& dict);
     ~OverlapScan();
     OverlapScan(const OverlapScan&) = delete;
@@ -104,7 +104,7 @@ public:
     int secondBlock() const { return m_b2; }
     long long secondPos() const { return m_q; }
 
-private:
+  private:
     enum class Stage { StartBlock, StartFirst, Iterating, Waiting, Done };
     void buildIndex();
     bool indexStale() const;

@@ -9,8 +9,8 @@
 #include "conversion/job_parameters.h"
 #include "library/preview.h"
 #include "text/error.h"
-#include "text/system_error.h"
 #include "text/line_reader.h"
+#include "text/system_error.h"
 
 namespace vocarta::library {
 

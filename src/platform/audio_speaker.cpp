@@ -36,10 +36,9 @@ SpeakerOutput::SpeakerOutput(int sampleRate) {
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int err = 0;
-    m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &sampleFormat, nullptr,
-                         &attr, &err);
-    if (!m_pa)
-        throw Error("Не удалось вывести звук: " + soundServerErrorText(err));
+    m_pa = pa_simple_new(nullptr, "Vocarta", PA_STREAM_PLAYBACK, nullptr, "речь", &sampleFormat,
+                         nullptr, &attr, &err);
+    if (!m_pa) throw Error("Не удалось вывести звук: " + soundServerErrorText(err));
 }
 
 SpeakerOutput::~SpeakerOutput() {

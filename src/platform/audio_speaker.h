@@ -12,7 +12,7 @@ namespace vocarta::platform {
 std::string soundServerErrorText(int paError);
 
 class SpeakerOutput {
-public:
+  public:
     // Throws vocarta::Error (Russian) when there is no sound server.
     explicit SpeakerOutput(int sampleRate);
     ~SpeakerOutput();  // drops what is not yet played
@@ -20,11 +20,11 @@ public:
     SpeakerOutput& operator=(const SpeakerOutput&) = delete;
 
     void write(const short* samples, std::size_t count);  // blocks at playing speed
-    void drain();                                          // waits until all is heard
+    void drain();                                         // waits until all is heard
     // Microseconds of sound written but not yet heard.
     unsigned long long latencyUs();
 
-private:
+  private:
     pa_simple* m_pa = nullptr;
 };
 

@@ -7,7 +7,7 @@
 namespace vocarta::platform {
 
 class EspeakDataDir {
-public:
+  public:
     // `systemData` is the system's espeak-ng-data folder. On any failure path() is empty
     // and eSpeak runs on its system data alone.
     explicit EspeakDataDir(const std::string& systemData);
@@ -20,7 +20,7 @@ public:
     // The Russian voice with the same timbre and a raised pitch base.
     static constexpr const char* kRaisedVariant = "vocarta-hi";
 
-private:
+  private:
     std::string m_path;
 };
 

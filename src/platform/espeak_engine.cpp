@@ -80,14 +80,14 @@ Runtime& runtime() {
 
 // Where the samples of one eSpeak call go; reached through eSpeak's user_data.
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     virtual bool samples(const short* wav, int n) = 0;  // false: stop synthesis
     virtual void word(int /*textPosition*/) {}
 };
 
 class BufferSink : public Sink {
-public:
+  public:
     bool samples(const short* wav, int n) override {
         buffer.insert(buffer.end(), wav, wav + n);
         return true;
@@ -197,7 +197,8 @@ struct EspeakEngine::Impl {
         int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, path, espeakINITIALIZE_DONT_EXIT);
         if (rate <= 0 && path) {
             dataDir.reset();
-            rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            rate =
+                espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         }
         if (rate <= 0) throw Error("Не удалось запустить синтезатор речи eSpeak NG");
         espeak_SetSynthCallback(synthCallback);
@@ -317,7 +318,7 @@ struct EspeakEngine::Impl {
 
     // ---------- speaking (worker) ----------
     class SpeakSink : public Sink {
-    public:
+      public:
         SpeakSink(Impl& impl, std::uint64_t generation, std::int64_t length)
             : m_impl(impl), m_generation(generation), m_length(length) {}
         WavWriter* wav = nullptr;
@@ -367,7 +368,7 @@ struct EspeakEngine::Impl {
             m_impl.currentRemaining = std::max<std::int64_t>(1, m_length - offset);
         }
 
-    private:
+      private:
         Impl& m_impl;
         std::uint64_t m_generation;
         std::int64_t m_length;
@@ -504,8 +505,7 @@ struct EspeakEngine::Impl {
 };
 
 EspeakEngine::EspeakEngine() : m(std::make_unique<Impl>()) {
-    if (g_engineAlive.exchange(true))
-        throw Error("Синтезатор речи уже запущен в этой программе");
+    if (g_engineAlive.exchange(true)) throw Error("Синтезатор речи уже запущен в этой программе");
     try {
         m->start();
     } catch (...) {
@@ -521,7 +521,9 @@ EspeakEngine::~EspeakEngine() {
 
 void EspeakEngine::initialise() {}  // the constructor has started eSpeak
 
-int EspeakEngine::engineCount() const { return static_cast<int>(m->voices.size()); }
+int EspeakEngine::engineCount() const {
+    return static_cast<int>(m->voices.size());
+}
 
 std::string EspeakEngine::engineName(int n) const {
     if (n < 1 || n > engineCount()) return {};
@@ -537,7 +539,9 @@ void EspeakEngine::selectEngine(int n) {
     if (n >= 1 && n <= engineCount()) m->selected = n;
 }
 
-int EspeakEngine::selectedEngine() const { return m->selected; }
+int EspeakEngine::selectedEngine() const {
+    return m->selected;
+}
 
 void EspeakEngine::setOutputFile(const std::string& wavPath) {
     std::lock_guard lock(m->mutex);
@@ -553,8 +557,8 @@ void EspeakEngine::speak(const std::string& cp1251Text) {
     {
         std::lock_guard lock(m->mutex);
         Impl::Job j;
-        j.speak = Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(),
-                                 m->stopGeneration.load()};
+        j.speak =
+            Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(), m->stopGeneration.load()};
         m->queuedChars += std::max<std::int64_t>(static_cast<std::int64_t>(cp1251Text.size()), 1);
         if (!m->busy && m->queue.empty()) m->positionValue.store(0);  // a new current text
         m->queue.push_back(std::move(j));
@@ -567,7 +571,9 @@ std::int64_t EspeakEngine::pending() const {
     return m->queuedChars + m->currentRemaining;
 }
 
-std::int64_t EspeakEngine::position() const { return m->positionValue.load(); }
+std::int64_t EspeakEngine::position() const {
+    return m->positionValue.load();
+}
 
 void EspeakEngine::stop() {
     std::unique_lock lock(m->mutex);

@@ -19,7 +19,7 @@
 namespace vocarta::platform {
 
 class EspeakEngine final : public conversion::SpeechEngine {
-public:
+  public:
     // Starts eSpeak; throws vocarta::Error when it cannot, or when another engine lives.
     EspeakEngine();
     ~EspeakEngine() override;
@@ -48,7 +48,7 @@ public:
     // Blocks until everything queued so far has been spoken.
     void waitUntilDone();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };

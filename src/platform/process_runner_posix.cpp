@@ -48,8 +48,8 @@ int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::s
 
     FileActions actions;
     posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions.fa, 1, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions.fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions.fa, 1, 2);
 
     std::vector<char*> args;

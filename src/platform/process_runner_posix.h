@@ -11,7 +11,7 @@
 namespace vocarta::platform {
 
 class PosixProcessRunner : public conversion::ProcessRunner {
-public:
+  public:
     PosixProcessRunner() = default;
     ~PosixProcessRunner() override;
     PosixProcessRunner(const PosixProcessRunner&) = delete;
@@ -27,7 +27,7 @@ public:
     // Pids started and not yet seen to end.
     std::set<int> running() const { return m_running; }
 
-private:
+  private:
     std::set<int> m_running;
     std::map<int, int> m_ended;
 };

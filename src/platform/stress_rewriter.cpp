@@ -11,35 +11,37 @@ namespace vocarta::platform {
 namespace {
 
 // cp1251 lower-case letters that matter here.
-constexpr char kSoftSign = '\xFC';   // ь
-constexpr char kHardSign = '\xFA';   // ъ
-constexpr char kZhe = '\xE6';        // ж
-constexpr char kSha = '\xF8';        // ш
-constexpr char kTse = '\xF6';        // ц
-constexpr char kChe = '\xF7';        // ч
-constexpr char kShcha = '\xF9';      // щ
-constexpr char kShortI = '\xE9';     // й
-constexpr char kYe = '\xE5';         // е
+constexpr char kSoftSign = '\xFC';  // ь
+constexpr char kHardSign = '\xFA';  // ъ
+constexpr char kZhe = '\xE6';       // ж
+constexpr char kSha = '\xF8';       // ш
+constexpr char kTse = '\xF6';       // ц
+constexpr char kChe = '\xF7';       // ч
+constexpr char kShcha = '\xF9';     // щ
+constexpr char kShortI = '\xE9';    // й
+constexpr char kYe = '\xE5';        // е
 
-bool isVowelLetter(char c) { return text::isRussianVowel(c); }
+bool isVowelLetter(char c) {
+    return text::isRussianVowel(c);
+}
 
 bool isVowelPhoneme(const std::string& p) {
     static const std::unordered_set<std::string> vowels = {
-        "a", "A", "a#", "V", "V#", "o", "O", "8", "e", "E", "E#", "E2", "E3", "E%",
+        "a", "A", "a#", "V",  "V#", "o", "O", "8",  "e",   "E",  "E#", "E2",  "E3", "E%",
         "i", "I", "I#", "I2", "I3", "y", "u", "u#", "u\"", "ju", "ja", "ja#", "Y"};
     return vowels.count(p) > 0;
 }
 
 bool isVoicedObstruent(const std::string& p) {
-    static const std::unordered_set<std::string> s = {"b", "v", "g", "d", "z", "Z",
+    static const std::unordered_set<std::string> s = {"b",  "v",  "g",  "d",  "z",  "Z",
                                                       "b;", "v;", "g;", "d;", "z;", "Z;"};
     return s.count(p) > 0;
 }
 
 bool isVoiceless(const std::string& p) {
-    static const std::unordered_set<std::string> s = {
-        "p", "t", "k", "f", "s", "S", "x", "ts", "tS", "tS;", "S;",
-        "p;", "t;", "k;", "f;", "s;", "x;", "ts;"};
+    static const std::unordered_set<std::string> s = {"p",  "t",  "k",  "f",   "s",  "S",
+                                                      "x",  "ts", "tS", "tS;", "S;", "p;",
+                                                      "t;", "k;", "f;", "s;",  "x;", "ts;"};
     return s.count(p) > 0;
 }
 
@@ -48,7 +50,7 @@ bool isPalatal(const std::string& p) {
 }
 
 class VowelTable {
-public:
+  public:
     VowelTable() {
         for (const VowelCell& c : stressVowelCells()) {
             m_cells[key(text::utf8ToCp1251(c.letter)[0], contextCode(c.context), c.position)] =
@@ -70,7 +72,7 @@ public:
         return {};
     }
 
-private:
+  private:
     static std::string contextCode(const char* utf8Context) {
         std::string c = utf8Context;
         if (c == "#" || c == "V" || c == "C") return c;
@@ -105,8 +107,14 @@ std::string contextOf(std::string_view part, std::size_t letterPos) {
     char p = part[letterPos - 1];
     if (isVowelLetter(p)) return "V";
     switch (p) {
-        case kSoftSign: case kHardSign: case kZhe: case kSha: case kTse:
-        case kChe: case kShcha: case kShortI:
+        case kSoftSign:
+        case kHardSign:
+        case kZhe:
+        case kSha:
+        case kTse:
+        case kChe:
+        case kShcha:
+        case kShortI:
             return std::string(1, p);
         default:
             return "C";
@@ -171,9 +179,10 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
         return false;
     };
     auto position = [&](int k, int s) {
-        const char* p = k == s ? "S" : k == s - 1 ? (caretBetween(k, s) ? "-2" : "-1")
-                                     : k < s      ? "-2"
-                                                  : "+";
+        const char* p = k == s       ? "S"
+                        : k == s - 1 ? (caretBetween(k, s) ? "-2" : "-1")
+                        : k < s      ? "-2"
+                                     : "+";
         return std::string(p) + (letterPos[k] + 1 == part.size() ? "F" : "");
     };
 
@@ -185,9 +194,12 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
         std::string ctx = contextOf(part, letterPos[k]);
         if (letter == kYe && vowelTok[k] > 0) {
             const std::string& before = tokens[vowelTok[k] - 1].base;
-            if (before == "Z") ctx = std::string(1, kZhe);
-            else if (before == "S") ctx = std::string(1, kSha);
-            else if (before == "ts") ctx = std::string(1, kTse);
+            if (before == "Z")
+                ctx = std::string(1, kZhe);
+            else if (before == "S")
+                ctx = std::string(1, kSha);
+            else if (before == "ts")
+                ctx = std::string(1, kTse);
         }
         if (letter == kYe && own == "E#") {
             vowel[k] = own;
@@ -248,7 +260,9 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
 
 namespace {
 
-bool isWordChar(char c) { return c == '<' || text::isLetter(c); }
+bool isWordChar(char c) {
+    return c == '<' || text::isLetter(c);
+}
 
 void appendChar(EspeakText& out, char c, std::uint32_t origin) {
     // "[[" would switch eSpeak to phoneme input: text brackets never pair up.
@@ -290,7 +304,8 @@ void appendMarkedPart(EspeakText& out, std::string_view part, const std::uint32_
     if (plain.empty()) return;
     if (stress >= 0) {
         std::string lower = text::foldCase(plain);
-        std::string input = stressedPhonemeInput(lower, stress, phonemize(text::cp1251ToUtf8(lower)));
+        std::string input =
+            stressedPhonemeInput(lower, stress, phonemize(text::cp1251ToUtf8(lower)));
         if (!input.empty()) {
             appendAscii(out, input, plainOrigin.front());
             return;

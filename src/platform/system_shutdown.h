@@ -7,11 +7,11 @@
 namespace vocarta::platform {
 
 class SystemShutdown : public conversion::Shutdown {
-public:
+  public:
     explicit SystemShutdown(conversion::ProcessRunner& runner) : m_runner(runner) {}
     bool request(std::string& why) override;
 
-private:
+  private:
     conversion::ProcessRunner& m_runner;
 };
 

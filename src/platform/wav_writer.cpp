@@ -25,8 +25,9 @@ constexpr std::size_t kBatch = 1 << 16;
 bool endsWithWav(const std::string& s) {
     if (s.size() < 4) return false;
     std::string tail = s.substr(s.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     return tail == ".wav";
 }
 
@@ -48,7 +49,8 @@ void removeStaleWavParts(const std::string& folder) {
         std::size_t at = name.rfind(marker);
         if (at == std::string::npos) continue;
         std::string pid = name.substr(at + marker.size());
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (pid.empty() || pid.size() > 9 ||
+            pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         if (!endsWithWav(name.substr(0, at))) continue;
         pid_t owner = static_cast<pid_t>(std::stol(pid));

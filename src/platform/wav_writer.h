@@ -15,7 +15,7 @@ namespace vocarta::platform {
 void removeStaleWavParts(const std::string& folder);
 
 class WavWriter {
-public:
+  public:
     // Throws vocarta::Error (Russian) when the file cannot be created.
     WavWriter(const std::string& path, int sampleRate);
     ~WavWriter();  // without commit(): the temporary file is removed
@@ -26,7 +26,7 @@ public:
     void writeSilence(std::size_t count);
     void commit();  // throws when closing or renaming fails
 
-private:
+  private:
     void flush();
 
     std::string m_path;

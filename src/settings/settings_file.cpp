@@ -57,39 +57,60 @@ const std::vector<Row>& rows() {
         {{11, "Каталог библиотеки =", Kind::Folder, 0, kNoRange},
          [](Settings& s) -> std::string& { return s.libraryFolder; }},
         {{12, "Размер кусочков =", Kind::Number, 15, conversion::kChunkMinutesRange},
-         nullptr, [](Settings& s) -> int& { return s.job.chunkMinutes; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.chunkMinutes; }},
         {{13, "Скорость речи повествования =", Kind::Number, 136, conversion::kSpeedRange},
-         nullptr, [](Settings& s) -> int& { return s.job.narrationSpeed; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.narrationSpeed; }},
         {{14, "Скорость речи персонажа =", Kind::Number, 150, conversion::kSpeedRange},
-         nullptr, [](Settings& s) -> int& { return s.job.speechSpeed; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.speechSpeed; }},
         {{15, "Скорость речи от автора =", Kind::Number, 136, conversion::kSpeedRange},
-         nullptr, [](Settings& s) -> int& { return s.job.authorSpeed; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.authorSpeed; }},
         {{16, "Высота речи повествования =", Kind::Number, 100, conversion::kPitchRange},
-         nullptr, [](Settings& s) -> int& { return s.job.narrationPitch; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.narrationPitch; }},
         {{17, "Высота речи персонажа =", Kind::Number, 130, conversion::kPitchRange},
-         nullptr, [](Settings& s) -> int& { return s.job.speechPitch; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.speechPitch; }},
         {{18, "Высота речи от автора =", Kind::Number, 90, conversion::kPitchRange},
-         nullptr, [](Settings& s) -> int& { return s.job.authorPitch; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.authorPitch; }},
         {{19, "Пауза в конце абзаца =", Kind::Number, 500, conversion::kPauseRange},
-         nullptr, [](Settings& s) -> int& { return s.job.paragraphPause; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.paragraphPause; }},
         {{20, "Обрезать хвосты =", Kind::Check, 1, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.trimTails; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.trimTails; }},
         // One blank between the words here, three in the check box caption.
         {{21, "Единым файлом =", Kind::Check, 0, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.textOnly; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.textOnly; }},
         {{22, "Номер голоса =", Kind::Voice, 0, kNoRange},
          [](Settings& s) -> std::string& { return s.job.voice; }},
         {{23, "Сворачивать при работе =", Kind::Check, 0, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.minimise; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.minimise; }},
         {{24, "Выключать =", Kind::Check, 0, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.shutDown; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.shutDown; }},
         {{25, "Удалять WAV =", Kind::Check, 1, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.deleteWav; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.deleteWav; }},
         {{26, "Удалять TXT =", Kind::Check, 1, kCheckRange},
-         nullptr, nullptr, [](Settings& s) -> bool& { return s.job.deleteTxt; }},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.deleteTxt; }},
         // Ours only: a 26-line file lacks it and the value is kept.
         {{27, "Потоков кодировщика =", Kind::Number, 1, conversion::kJobsRange},
-         nullptr, [](Settings& s) -> int& { return s.job.jobs; }},
+         nullptr,
+         [](Settings& s) -> int& { return s.job.jobs; }},
     };
     return table;
 }
@@ -139,7 +160,9 @@ const std::vector<SettingsLine>& settingsTable() {
     return meta;
 }
 
-std::string Settings::dictionaryPath() const { return joinPath(dictionaryFolder, dictionaryFile); }
+std::string Settings::dictionaryPath() const {
+    return joinPath(dictionaryFolder, dictionaryFile);
+}
 
 std::string mountPointOf(const std::string& path) {
     std::error_code ec;
@@ -165,13 +188,27 @@ Settings defaultSettings(const std::string& currentDir) {
     Settings s;
     for (const auto& r : rows()) {
         switch (r.meta.kind) {
-            case Kind::Drive: r.text(s) = drive; break;
-            case Kind::Folder: r.text(s) = dir; break;
-            case Kind::FileName: r.text(s).clear(); break;
-            case Kind::Text: r.text(s) = conversion::kDefaultEncoderOptions; break;
-            case Kind::Voice: r.text(s).assign(1, '0'); break;
-            case Kind::Number: r.number(s) = r.meta.defaultValue; break;
-            case Kind::Check: r.check(s) = r.meta.defaultValue != 0; break;
+            case Kind::Drive:
+                r.text(s) = drive;
+                break;
+            case Kind::Folder:
+                r.text(s) = dir;
+                break;
+            case Kind::FileName:
+                r.text(s).clear();
+                break;
+            case Kind::Text:
+                r.text(s) = conversion::kDefaultEncoderOptions;
+                break;
+            case Kind::Voice:
+                r.text(s).assign(1, '0');
+                break;
+            case Kind::Number:
+                r.number(s) = r.meta.defaultValue;
+                break;
+            case Kind::Check:
+                r.check(s) = r.meta.defaultValue != 0;
+                break;
         }
     }
     s.job.encoderPath.clear();
@@ -199,9 +236,9 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     }
     if (static_cast<int>(lines.size()) < kSettingsLines)
         problems.push_back("В файле настроек «" + path + "» " + std::to_string(lines.size()) +
-                           " строк вместо " + std::to_string(kSettingsLines) +
-                           "; строки с " + std::to_string(lines.size() + 1) +
-                           " по " + std::to_string(kSettingsLines) + " не загружены");
+                           " строк вместо " + std::to_string(kSettingsLines) + "; строки с " +
+                           std::to_string(lines.size() + 1) + " по " +
+                           std::to_string(kSettingsLines) + " не загружены");
 
     for (const auto& r : rows()) {
         std::size_t index = static_cast<std::size_t>(r.meta.line - 1);
@@ -236,8 +273,7 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 } else if (n < range.min || n > range.max) {
                     problems.push_back("Файл настроек, " + where + ": значение " +
                                        std::to_string(n) + " вне допустимого диапазона " +
-                                       std::to_string(range.min) + "–" +
-                                       std::to_string(range.max));
+                                       std::to_string(range.min) + "–" + std::to_string(range.max));
                 } else if (r.meta.kind == Kind::Check) {
                     r.check(s) = n != 0;
                 } else {
@@ -284,8 +320,12 @@ void saveSettings(const std::string& path, const Settings& given) {
             case Kind::Voice:
                 value = text::utf8ToCp1251Strict(r.text(s), "Настройки не сохранены, " + where);
                 break;
-            case Kind::Number: value = std::to_string(r.number(s)); break;
-            case Kind::Check: value.assign(1, r.check(s) ? '1' : '0'); break;
+            case Kind::Number:
+                value = std::to_string(r.number(s));
+                break;
+            case Kind::Check:
+                value.assign(1, r.check(s) ? '1' : '0');
+                break;
         }
         if (r.meta.kind == Kind::Drive || r.meta.kind == Kind::Folder ||
             r.meta.kind == Kind::FileName || r.meta.kind == Kind::Text) {

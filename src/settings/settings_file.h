@@ -20,8 +20,8 @@
 namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
-inline constexpr int kSettingsLines = 26;       // what every settings file must have
-inline constexpr int kSettingsLinesOwn = 27;    // what we write (plus the encoder jobs)
+inline constexpr int kSettingsLines = 26;     // what every settings file must have
+inline constexpr int kSettingsLinesOwn = 27;  // what we write (plus the encoder jobs)
 
 // The job parameters plus the values of the pickers that are not job parameters.
 // A "drive" is the mount point that holds the folder next to it.

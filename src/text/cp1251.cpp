@@ -175,8 +175,8 @@ std::string utf8ToCp1251Strict(std::string_view in, std::string_view what) {
         if (b < 0) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-            throw Error(std::string(what) + ": символ «" + std::string(in.substr(i, len)) +
-                        "» (" + code + ") нельзя записать в кодировке Windows-1251");
+            throw Error(std::string(what) + ": символ «" + std::string(in.substr(i, len)) + "» (" +
+                        code + ") нельзя записать в кодировке Windows-1251");
         }
         out += static_cast<char>(b);
         i += len;
@@ -194,9 +194,13 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-const unsigned char* foldTable() { return tables().fold.data(); }
+const unsigned char* foldTable() {
+    return tables().fold.data();
+}
 
-unsigned char foldByte(unsigned char c) { return tables().fold[c]; }
+unsigned char foldByte(unsigned char c) {
+    return tables().fold[c];
+}
 
 char upperByte(char c) {
     return static_cast<char>(tables().upper[static_cast<unsigned char>(c)]);
@@ -227,8 +231,16 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 bool isRussianVowel(char c) {
     switch (foldByte(static_cast<unsigned char>(c))) {
-        case 0xE0: case 0xE5: case 0xB8: case 0xE8: case 0xEE:
-        case 0xF3: case 0xFB: case 0xFD: case 0xFE: case 0xFF:
+        case 0xE0:
+        case 0xE5:
+        case 0xB8:
+        case 0xE8:
+        case 0xEE:
+        case 0xF3:
+        case 0xFB:
+        case 0xFD:
+        case 0xFE:
+        case 0xFF:
             return true;
         default:
             return false;

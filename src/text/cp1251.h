@@ -26,7 +26,9 @@ std::string utf8ToCp1251(std::string_view utf8, std::size_t* lost = nullptr,
 std::string utf8ToCp1251Strict(std::string_view utf8, std::string_view what = "текст");
 
 // Short form for the program's own fixed texts, written as UTF-8 literals in the source.
-inline std::string cp(std::string_view utf8Literal) { return utf8ToCp1251Strict(utf8Literal); }
+inline std::string cp(std::string_view utf8Literal) {
+    return utf8ToCp1251Strict(utf8Literal);
+}
 
 // True when every byte sequence is valid UTF-8.
 bool isValidUtf8(std::string_view s);
@@ -35,7 +37,9 @@ bool isValidUtf8(std::string_view s);
 // capitals of cp1251 map to their small letters. "ё" and "е" stay distinct.
 unsigned char foldByte(unsigned char c);
 char upperByte(char c);
-inline char fold(char c) { return static_cast<char>(foldByte(static_cast<unsigned char>(c))); }
+inline char fold(char c) {
+    return static_cast<char>(foldByte(static_cast<unsigned char>(c)));
+}
 std::string foldCase(std::string_view cp1251);
 std::string upperCase(std::string_view cp1251);
 bool equalsNoCase(std::string_view a, std::string_view b);

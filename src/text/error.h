@@ -8,7 +8,7 @@
 namespace vocarta {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& messageUtf8) : std::runtime_error(messageUtf8) {}
 };
 

@@ -12,14 +12,22 @@ namespace vocarta::text {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
-std::string why() { return systemErrorText(errno); }
+std::string why() {
+    return systemErrorText(errno);
+}
 }  // namespace
 
-LineReader::LineReader(const std::string& path) { open(path); }
+LineReader::LineReader(const std::string& path) {
+    open(path);
+}
 
-LineReader::~LineReader() { close(); }
+LineReader::~LineReader() {
+    close();
+}
 
-LineReader::LineReader(LineReader&& o) noexcept { *this = std::move(o); }
+LineReader::LineReader(LineReader&& o) noexcept {
+    *this = std::move(o);
+}
 
 LineReader& LineReader::operator=(LineReader&& o) noexcept {
     if (this != &o) {

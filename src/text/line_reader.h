@@ -9,7 +9,7 @@
 namespace vocarta::text {
 
 class LineReader {
-public:
+  public:
     LineReader() = default;
     // Opens the file or throws vocarta::Error with a Russian message naming it.
     explicit LineReader(const std::string& path);
@@ -29,7 +29,7 @@ public:
     std::uint64_t bytesRead() const { return m_consumed; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     bool fill();
     std::FILE* m_file = nullptr;
     std::string m_path;

@@ -13,9 +13,13 @@
 
 namespace vocarta::text {
 
-LineWriter::LineWriter(const std::string& path, Mode mode) { open(path, mode); }
+LineWriter::LineWriter(const std::string& path, Mode mode) {
+    open(path, mode);
+}
 
-LineWriter::~LineWriter() { abandon(); }
+LineWriter::~LineWriter() {
+    abandon();
+}
 
 void LineWriter::open(const std::string& path, Mode mode) {
     abandon();
@@ -49,8 +53,8 @@ void LineWriter::open(const std::string& path, Mode mode) {
     } else {
         m_file = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
         if (!m_file)
-            throw Error("Не удалось открыть для записи файл «" + path + "»: " +
-                        systemErrorText(errno));
+            throw Error("Не удалось открыть для записи файл «" + path +
+                        "»: " + systemErrorText(errno));
     }
 }
 

@@ -13,7 +13,7 @@
 namespace vocarta::text {
 
 class LineWriter {
-public:
+  public:
     enum class Mode { Direct, Atomic, Append };
     LineWriter() = default;
     LineWriter(const std::string& path, Mode mode);
@@ -23,15 +23,15 @@ public:
 
     void open(const std::string& path, Mode mode);
     bool isOpen() const { return m_file != nullptr; }
-    void writeLine(std::string_view line);    // line + CR LF
-    void write(std::string_view bytes);       // raw bytes
+    void writeLine(std::string_view line);  // line + CR LF
+    void write(std::string_view bytes);     // raw bytes
     // Flushes and closes; in Atomic mode renames into place. Throws vocarta::Error.
     void commit();
     // Closes without committing; an Atomic temporary file is removed.
     void abandon();
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     void fail(const char* what);
     std::FILE* m_file = nullptr;
     std::string m_path;

@@ -26,14 +26,18 @@ namespace vd = vocarta::dictionary;
 
 namespace {
 
-QString qcp(std::string_view cp1251) { return q(text::cp1251ToUtf8(cp1251)); }
+QString qcp(std::string_view cp1251) {
+    return q(text::cp1251ToUtf8(cp1251));
+}
 // Widget text -> cp1251; characters the code page lacks are refused with a message.
 std::string cpOf(const QString& s, std::string_view what) {
     return text::utf8ToCp1251Strict(s.toStdString(), what);
 }
 
 constexpr int kBlocks = 5;
-int blockAt(int k) { return vd::kFirstBlock + k; }
+int blockAt(int k) {
+    return vd::kFirstBlock + k;
+}
 
 const char* const kListNames[kBlocks] = {"List2", "List3", "List4", "List5", "List6"};
 const char* const kListTips[kBlocks] = {"Блок словаря ГЛЮКИ", "Блок словаря СЛОВОСОЧЕТАНИЯ",
@@ -57,7 +61,7 @@ const char* const kRowNames[vd::kRowCount] = {"Text1",  "Text7",  "Text8",  "Tex
 // Draws an entry with the spaces at either end as faint dots, so that "кот= ко<т" and
 // " кот= ко<т " can be told apart; the view's font is monospace so the dots take a space's room.
 class EntryDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -133,7 +137,8 @@ void BlockListModel::sync() {
 
 // ---- DictionaryTab ----
 
-DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* engine, QWidget* parent)
+DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* engine,
+                             QWidget* parent)
     : QWidget(parent), m_dict(dict), m_engine(engine), m_editor(dict) {
     buildUi();
     refreshFromDictionary();
@@ -309,7 +314,8 @@ void DictionaryTab::buildUi() {
     // its delete and correct buttons; low enough to fit under the rows at the design size.
     int nameWidth = 0;
     for (int b = vd::kFirstBlock; b < vd::kFirstBlock + kBlocks; ++b)
-        nameWidth = std::max(nameWidth, Text22->fontMetrics().horizontalAdvance(q(vd::blockName(b))));
+        nameWidth =
+            std::max(nameWidth, Text22->fontMetrics().horizontalAdvance(q(vd::blockName(b))));
     for (QLineEdit* e : {Text22, Text23}) e->setFixedWidth(nameWidth + 12);
     f->addWidget(Label12, 0, 0);
     f->addWidget(Text22, 0, 1);
@@ -324,12 +330,17 @@ void DictionaryTab::buildUi() {
     f->addWidget(Command39, 1, 4);
     f->addWidget(Command38, 1, 5);
     f->setColumnStretch(2, 1);
-    connect(Command36, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
-    connect(Command37, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
-    connect(Command35, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });
-    connect(Command39, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
+    connect(Command36, &QPushButton::clicked, this,
+            [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
+    connect(Command37, &QPushButton::clicked, this,
+            [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
+    connect(Command35, &QPushButton::clicked, this,
+            [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });
+    connect(Command39, &QPushButton::clicked, this,
+            [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
     connect(Command38, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::Skip); });
-    connect(Command40, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
+    connect(Command40, &QPushButton::clicked, this,
+            [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
     Frame17->hide();
     top->addWidget(Frame17);
 
@@ -339,9 +350,13 @@ void DictionaryTab::buildUi() {
     connect(Timer1, &QTimer::timeout, this, [this] { onTimer(); });
 }
 
-bool DictionaryTab::mergeChecked() const { return Check7->isChecked(); }
+bool DictionaryTab::mergeChecked() const {
+    return Check7->isChecked();
+}
 
-void DictionaryTab::setDictionaryFolder(const QString& folder) { m_folder = folder; }
+void DictionaryTab::setDictionaryFolder(const QString& folder) {
+    m_folder = folder;
+}
 
 QString DictionaryTab::dictionaryFolder() const {
     if (!m_folder.isEmpty()) return m_folder;
@@ -361,12 +376,14 @@ void DictionaryTab::syncLists() {
 }
 
 void DictionaryTab::showRows() {
-    for (int k = 0; k < vd::kRowCount; ++k) rows[static_cast<std::size_t>(k)]->setText(qcp(m_editor.row(k)));
+    for (int k = 0; k < vd::kRowCount; ++k)
+        rows[static_cast<std::size_t>(k)]->setText(qcp(m_editor.row(k)));
 }
 
 void DictionaryTab::showCounts() {
     for (int k = 0; k < kBlocks; ++k)
-        countBoxes[static_cast<std::size_t>(k)]->setText(QString::number(m_dict.block(blockAt(k)).count()));
+        countBoxes[static_cast<std::size_t>(k)]->setText(
+            QString::number(m_dict.block(blockAt(k)).count()));
 }
 
 // The record-count box while a tool runs: repainted at most every 50 ms so that a long walk
@@ -461,7 +478,8 @@ void DictionaryTab::onWriteBack() {
 }
 
 void DictionaryTab::onRemoveDuplicates() {
-    const vd::DuplicateRemoval r = m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    const vd::DuplicateRemoval r =
+        m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
@@ -481,7 +499,8 @@ void DictionaryTab::onComplexCheck() {
         return;
     }
     m_checkRunning = true;
-    const vd::DuplicateRemoval r = m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    const vd::DuplicateRemoval r =
+        m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
@@ -517,7 +536,8 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
     std::string replacement;
     if (a == vd::OverlapAnswer::ReplaceFirst || a == vd::OverlapAnswer::ReplaceSecond) {
         try {
-            replacement = cpOf((a == vd::OverlapAnswer::ReplaceFirst ? Text19 : Text20)->text(), "запись");
+            replacement =
+                cpOf((a == vd::OverlapAnswer::ReplaceFirst ? Text19 : Text20)->text(), "запись");
         } catch (const Error& e) {
             report(q(e.what()));
             return;  // the frame stays, so the user can correct the text

@@ -35,14 +35,14 @@ namespace vocarta::window {
 // One block list shown without copying: rows are read from the dictionary on demand.
 class BlockListModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     BlockListModel(dictionary::Dictionary& dict, int block, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // Resets the view when the block changed since the last call.
     void sync();
 
-private:
+  private:
     dictionary::Dictionary& m_dict;
     int m_block;
     std::uint64_t m_generation = ~std::uint64_t{0};
@@ -51,7 +51,7 @@ private:
 
 class DictionaryTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     DictionaryTab(vocarta::dictionary::Dictionary& dict, vocarta::conversion::SpeechEngine* engine,
                   QWidget* parent = nullptr);
     ~DictionaryTab() override;
@@ -77,10 +77,10 @@ public:
     void setRunInProgress(bool running);
 
     // Widgets, by their designer names.
-    std::array<QListView*, 5> lists{};        // List2 .. List6
-    std::array<QLineEdit*, 5> countBoxes{};   // Text21, Text24 .. Text27
-    std::array<QPushButton*, 5> addButtons{}; // Command12 .. Command16
-    std::array<QLineEdit*, 9> rows{};         // Text1, Text7 .. Text14
+    std::array<QListView*, 5> lists{};           // List2 .. List6
+    std::array<QLineEdit*, 5> countBoxes{};      // Text21, Text24 .. Text27
+    std::array<QPushButton*, 5> addButtons{};    // Command12 .. Command16
+    std::array<QLineEdit*, 9> rows{};            // Text1, Text7 .. Text14
     std::array<QPushButton*, 9> speakButtons{};  // Command25 .. Command33
     QPushButton* Command17 = nullptr;
     QLabel* Label2 = nullptr;
@@ -110,7 +110,7 @@ public:
     QPushButton* Command5 = nullptr;
     QTimer* Timer1 = nullptr;
 
-signals:
+  signals:
     void statusMessage(const QString& text);
     // The overlap frame shows a new pair and the scan waits for the answer.
     void overlapShown();
@@ -118,11 +118,11 @@ signals:
     // the engine's takeError().
     void speechQueued();
 
-public slots:
+  public slots:
     // After a load: lists, version, record counts; the edit rows no longer show positions.
     void refreshFromDictionary();
 
-private:
+  private:
     void buildUi();
     void syncLists();
     void showRows();

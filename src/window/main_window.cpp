@@ -17,6 +17,7 @@
 #include "conversion/conversion_job.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
+#include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "window/dictionary_tab.h"
@@ -24,7 +25,6 @@
 #include "window/parameters_tab.h"
 #include "window/paths_tab.h"
 #include "window/picker.h"
-#include "settings/test_phrase.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -115,7 +115,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_tabs->addTab(m_paths, QStringLiteral("Пути"));
     m_dictionaryTab = new DictionaryTab(m_dictionary, m_services.engine);
     connect(m_dictionaryTab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
-    connect(m_dictionaryTab, &DictionaryTab::speechQueued, this, [this] { m_engineErrors.start(); });
+    connect(m_dictionaryTab, &DictionaryTab::speechQueued, this,
+            [this] { m_engineErrors.start(); });
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
     setCentralWidget(m_tabs);
     // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
@@ -517,7 +518,8 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
         // Right after a start on a machine that has never saved its settings, the window's
         // own values are the known ones the text was just prepared with: voice with them
         // instead of stopping the run for a file the user never made.
-        if (rightAfterStart && !QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).exists()) {
+        if (rightAfterStart &&
+            !QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).exists()) {
             showStatus(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
                                       "настройками окна")
                            .arg(QString::fromUtf8(settings::kSettingsFileName)));

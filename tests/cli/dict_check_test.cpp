@@ -14,13 +14,16 @@ using vocarta::testing::CliRun;
 using vocarta::testing::runCli;
 
 namespace {
-CliRun check(const std::vector<std::string>& args) { return runCli({"dict", "check"}, args); }
+CliRun check(const std::vector<std::string>& args) {
+    return runCli({"dict", "check"}, args);
+}
 
 // Marker format: main-block words, one word combination, one general rule; a repeat, a
 // conflicting pair (two stresses for "замок") and overlaps.
 void writeSample(const std::string& path, const std::string& extra = {}) {
-    std::vector<std::string> lines{"кот=ко<т",     "кот=ко<т", "замок=за<мок", "замок=замо<к",
-                                   "добрый день=добрый де<нь", "добрый=до<брый", "*рый*=ры<й"};
+    std::vector<std::string> lines{
+        "кот=ко<т",       "кот=ко<т",  "замок=за<мок", "замок=замо<к", "добрый день=добрый де<нь",
+        "добрый=до<брый", "*рый*=ры<й"};
     if (!extra.empty()) lines.push_back(extra);
     writeCp1251Lines(path, lines);
 }
@@ -53,8 +56,8 @@ TEST(CliDictCheck, MergesFilesAndSavesTheCleanedDictionary) {
     TempDir dir, out;
     writeSample(dir.file("a.dic"));
     writeCp1251Lines(dir.file("b.dic"), {"кот=ко<т", "облако=о<блако"});
-    CliRun r = check({dir.file("a.dic"), dir.file("b.dic"), "--save", "--version", "00013", "--dir",
-                   out.str()});
+    CliRun r = check(
+        {dir.file("a.dic"), dir.file("b.dic"), "--save", "--version", "00013", "--dir", out.str()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Удалено 2 повторов\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Словарь сохранён: " + out.file("Vocarta_00013.dic")), std::string::npos)

@@ -1,7 +1,6 @@
 // "vocarta-cli dict show" and "dict save", run in-process.
 #include <gtest/gtest.h>
 
-
 #include "support/cli_run.h"
 #include "support/test_support.h"
 
@@ -11,7 +10,9 @@ using vocarta::testing::CliRun;
 using vocarta::testing::runCli;
 
 namespace {
-CliRun dict(const std::vector<std::string>& args) { return runCli({"dict"}, args); }
+CliRun dict(const std::vector<std::string>& args) {
+    return runCli({"dict"}, args);
+}
 }  // namespace
 
 TEST(CliDict, ShowPrintsVersionPairsAndBlockCounts) {
@@ -30,9 +31,9 @@ TEST(CliDict, ShowPrintsVersionPairsAndBlockCounts) {
 
 TEST(CliDict, ShowMergesFilesAndListsPairsAndBlocks) {
     TempDir dir;
-    vocarta::testing::writeCp1251Lines(
-        dir.file("a.dic"), {"# Словарь программы Vocarta=ве<рсия словаря< 00012", "# СЛОВОСОЧЕТАНИЯ",
-                            " облако = о<блако "});
+    vocarta::testing::writeCp1251Lines(dir.file("a.dic"),
+                                       {"# Словарь программы Vocarta=ве<рсия словаря< 00012",
+                                        "# СЛОВОСОЧЕТАНИЯ", " облако = о<блако "});
     vocarta::testing::writeCp1251Lines(dir.file("b.dic"), {"борода=бо<рода", "кот"});
     CliRun r = dict({"show", dir.file("a.dic"), dir.file("b.dic"), "--pairs", "--blocks"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -42,9 +43,10 @@ TEST(CliDict, ShowMergesFilesAndListsPairsAndBlocks) {
                          "« борода » → « бо<рода »\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("# Блок 5 (Основной словарь)\n борода = бо<рода \n кот \n облако = о<блако \n"
-                         "# Блок 6"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("# Блок 5 (Основной словарь)\n борода = бо<рода \n кот \n облако = о<блако \n"
+                   "# Блок 6"),
+        std::string::npos)
         << r.out;
 }
 
@@ -57,9 +59,9 @@ TEST(CliDict, SaveWritesIntoTheFolderOfTheFirstFileOrDir) {
     EXPECT_EQ(r.out, dir.file("Vocarta_00003.dic") + "\n");
     EXPECT_EQ(vocarta::testing::readCp1251Lines(dir.file("Vocarta_00003.dic")),
               (std::vector<std::string>{"# Словарь программы Vocarta=ве<рсия словаря< 00003",
-                                        "# ГЛЮЧНЫЕ СЛОВА", "# СЛОВОСОЧЕТАНИЯ",
-                                        "# НАЗВАНИЯ И ИМЕНА", "# ИСКЛЮЧЕНИЯ", " облако = о<блако ",
-                                        "# ОБЩИЕ ПРАВИЛА", "ться=ца"}));
+                                        "# ГЛЮЧНЫЕ СЛОВА", "# СЛОВОСОЧЕТАНИЯ", "# НАЗВАНИЯ И ИМЕНА",
+                                        "# ИСКЛЮЧЕНИЯ", " облако = о<блако ", "# ОБЩИЕ ПРАВИЛА",
+                                        "ться=ца"}));
     EXPECT_EQ(vocarta::testing::readCp1251Lines(dir.file("new.dic")).size(), 2u);
 
     r = dict({"save", dir.file("a.dic"), "--version", "верс1", "--dir", other.str()});
@@ -91,10 +93,12 @@ TEST(CliDict, ErrorsAndUsage) {
         {{"show", dir.file("missing.dic")}, 1, "Словарь не загружен"},
         {{"save", vocarta::testing::fixture("dict_markers.dic"), "--version", "a/b", "--dir",
           dir.str()},
-         1, "Словарь не сохранён"},
+         1,
+         "Словарь не сохранён"},
         {{"save", vocarta::testing::fixture("dict_markers.dic"), "--version", "ω", "--dir",
           dir.str()},
-         1, "версия словаря"},
+         1,
+         "версия словаря"},
     };
     for (const auto& c : cases) {
         CliRun r = dict(c.args);

@@ -8,14 +8,16 @@
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-using vocarta::testing::cp;
-using vocarta::testing::TempDir;
 using vocarta::testing::CliRun;
+using vocarta::testing::cp;
 using vocarta::testing::runCli;
+using vocarta::testing::TempDir;
 
 namespace {
 
-CliRun info(const std::vector<std::string>& args) { return runCli({"info"}, args); }
+CliRun info(const std::vector<std::string>& args) {
+    return runCli({"info"}, args);
+}
 
 std::string manyLines(int n) {
     std::string s;

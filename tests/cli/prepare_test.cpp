@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CliRun prepare(const std::vector<std::string>& args) { return runCli({"prepare"}, args); }
+CliRun prepare(const std::vector<std::string>& args) {
+    return runCli({"prepare"}, args);
+}
 
 std::vector<std::string> manyLines(int n) {
     std::vector<std::string> v;
@@ -86,9 +88,8 @@ TEST(PrepareCommand, OptionsReachTheChunks) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), manyLines(60));
-    CliRun r =
-        prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed", "135,140,145",
-                 "--pitch", "80,120,70", "--pause", "200", "--no-trim-tails"});
+    CliRun r = prepare({"b.txt", "--workdir", "out/sub", "--minutes", "1", "--speed", "135,140,145",
+                        "--pitch", "80,120,70", "--pause", "200", "--no-trim-tails"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto c1 = readCp1251Lines(t.file("out/sub/b/0001.txt"));
     ASSERT_GE(c1.size(), 12u);
@@ -213,8 +214,7 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
     ASSERT_EQ(r.code, 0) << r.err;  // a warning, the book is still prepared
     EXPECT_NE(r.err.find("вероятно, в кодировке UTF-8"), std::string::npos) << r.err;
     const std::string book = (fs::current_path() / "utf.txt").string();
-    EXPECT_NE(r.err.find("vocarta-cli recode «" + book + "» --from utf8"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("vocarta-cli recode «" + book + "» --from utf8"), std::string::npos)
         << r.err;
 }
 
@@ -238,8 +238,9 @@ TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), manyLines(3));
-    const std::string warning = "заменён файл продолжения незаконченной книги «Другая» в «/w/» "
-                                "(с фрагмента 0003 из 0009)";
+    const std::string warning =
+        "заменён файл продолжения незаконченной книги «Другая» в «/w/» "
+        "(с фрагмента 0003 из 0009)";
     struct Case {
         std::vector<std::string> before;
         bool told;
@@ -256,8 +257,7 @@ TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
         EXPECT_EQ(r.err.find(warning) != std::string::npos, c.told) << r.err;
     }
     // The same book prepared again: its own place, nothing to tell.
-    writeCp1251Lines(t.file("Vocarta.tmp"),
-                     {"2", "5", (fs::current_path() / "").string(), "b"});
+    writeCp1251Lines(t.file("Vocarta.tmp"), {"2", "5", (fs::current_path() / "").string(), "b"});
     CliRun r = prepare({"b.txt"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");

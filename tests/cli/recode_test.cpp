@@ -8,14 +8,16 @@
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-using vocarta::testing::cp;
-using vocarta::testing::TempDir;
 using vocarta::testing::CliRun;
+using vocarta::testing::cp;
 using vocarta::testing::runCli;
+using vocarta::testing::TempDir;
 
 namespace {
 
-CliRun recode(const std::vector<std::string>& args) { return runCli({"recode"}, args); }
+CliRun recode(const std::vector<std::string>& args) {
+    return runCli({"recode"}, args);
+}
 
 const std::string kText = cp("Глава первая\r\nЁлка и ёжик: «жили-были» дед и баба.\r\n");
 

@@ -39,8 +39,18 @@ TEST(EncoderCommand, LameLineAndArgvForTheDefaultOptions) {
     EXPECT_EQ(c.line,
               "\"/usr/bin/lame\" -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO "
               "\"/b/Война/0001.wav\" \"/b/Война/0001.mp3\"");
-    V expected = {"/usr/bin/lame", "-b32", "-m", "m", "-h", "--scale", "3", "--lowpass", "6",
-                  "--strictly-enforce-ISO", "/b/Война/0001.wav", "/b/Война/0001.mp3"};
+    V expected = {"/usr/bin/lame",
+                  "-b32",
+                  "-m",
+                  "m",
+                  "-h",
+                  "--scale",
+                  "3",
+                  "--lowpass",
+                  "6",
+                  "--strictly-enforce-ISO",
+                  "/b/Война/0001.wav",
+                  "/b/Война/0001.mp3"};
     EXPECT_EQ(c.argv, expected);
 }
 

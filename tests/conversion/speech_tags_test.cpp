@@ -16,10 +16,18 @@ std::string show(const std::vector<SpeechSegment>& segs) {
     for (const SpeechSegment& g : segs) {
         if (!s.empty()) s += " ";
         switch (g.kind) {
-            case SpeechSegment::Kind::Text: s += "T[" + testing::utf8(g.text) + "]"; break;
-            case SpeechSegment::Kind::Pause: s += "P" + std::to_string(g.value); break;
-            case SpeechSegment::Kind::Rate: s += "R" + std::to_string(g.value); break;
-            case SpeechSegment::Kind::Pitch: s += "H" + std::to_string(g.value); break;
+            case SpeechSegment::Kind::Text:
+                s += "T[" + testing::utf8(g.text) + "]";
+                break;
+            case SpeechSegment::Kind::Pause:
+                s += "P" + std::to_string(g.value);
+                break;
+            case SpeechSegment::Kind::Rate:
+                s += "R" + std::to_string(g.value);
+                break;
+            case SpeechSegment::Kind::Pitch:
+                s += "H" + std::to_string(g.value);
+                break;
         }
     }
     return s;
@@ -33,13 +41,13 @@ TEST(SpeechTags, SplitsChunkLinesIntoRunsAndTags) {
         {R"(.\pit=100\.\Spd=136\.\pau=500\ Глава первая .\pau=500\ .)",
          "H100 R136 P500 T[ Глава первая .] P500"},
         {R"(.\pit=130\.\Spd=150\.\pau=500\ - Привет , .  \pit=90\.\Spd=136\ - сказал он . \pit=130\.\Spd=150\ - Как дела ?)",
-         "H130 R150 P500 T[ - Привет , .  ] H90 R136 T[ - сказал он . ] H130 R150 T[ - Как дела ?]"},
+         "H130 R150 P500 T[ - Привет , .  ] H90 R136 T[ - сказал он . ] H130 R150 T[ - Как дела "
+         "?]"},
         {R"(блок   4. \pit=100\.\Spd=136\)", "T[блок   4. ] H100 R136"},
         // Names in any case; tags back to back.
         {R"(\PIT=80\\spd=190\\Pau=0\а)", "H80 R190 P0 T[а]"},
         // Unknown and malformed tags are cut out, the text around them stays one run.
-        {R"(раз \vol=5\ два \pit=abc\ три \pit=\ четыре)",
-         "T[раз  два  три  четыре]"},
+        {R"(раз \vol=5\ два \pit=abc\ три \pit=\ четыре)", "T[раз  два  три  четыре]"},
         {R"(один \pit=100 два)", "T[один  два]"},
         {R"(слово\ и\\ ещё \)", "T[слово и ещё ]"},
         {R"(\pau=1234567890\раз)", "T[раз]"},

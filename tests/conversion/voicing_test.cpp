@@ -21,7 +21,7 @@ using testing::TempDir;
 
 // A runner whose "encoder" ends after a few polls, writing the MP3 (last argument) or not.
 class ScriptedRunner : public ProcessRunner {
-public:
+  public:
     int start(const std::vector<std::string>& argv, const std::string&) override {
         if (refuse) throw Error("Не удалось запустить программу «" + argv[0] + "»");
         started.push_back(argv);
@@ -41,7 +41,7 @@ public:
     bool writeMp3 = true;
     int exitCode = 0;
 
-private:
+  private:
     int m_polls = 0;
 };
 
@@ -78,8 +78,10 @@ TEST(Voicing, OzvuchkaSpeaksEncodesAndTidiesUpInOrder) {
     EXPECT_EQ(engine.spoken[0].wav, c.s.wav);
     EXPECT_EQ(obs.chunkMax, 64);  // twice the text file's 32 bytes
     ASSERT_EQ(runner.started.size(), 1u);
-    std::vector<std::string> argv = {"/opt/lame", "-b32", "-m", "m", "-h", "--scale", "3",
-                                     "--lowpass", "6", "--strictly-enforce-ISO", c.s.wav, c.s.mp3};
+    std::vector<std::string> argv = {
+        "/opt/lame", "-b32", "-m",        "m", "-h",
+        "--scale",   "3",    "--lowpass", "6", "--strictly-enforce-ISO",
+        c.s.wav,     c.s.mp3};
     EXPECT_EQ(runner.started[0], argv);
 
     auto& ev = obs.events;
@@ -158,7 +160,8 @@ TEST(AudioDuration, ReadsWavHeadersAndRejectsOtherFiles) {
 TEST(AudioDuration, Mp3LengthFromItsFrames) {
     TempDir d;
     testing::writeTestWav(d.file("a.wav"), 3 * 22050, 22050);
-    auto r = testing::runCommand({"lame", "--quiet", "-b32", "-m", "m", d.file("a.wav"), d.file("a.mp3")});
+    auto r = testing::runCommand(
+        {"lame", "--quiet", "-b32", "-m", "m", d.file("a.wav"), d.file("a.mp3")});
     if (r.exitCode != 0) GTEST_SKIP() << "lame is not installed";
     EXPECT_NEAR(mp3Seconds(d.file("a.mp3")), 3.0, 0.06);  // encoder delay and padding only
 }

@@ -41,7 +41,10 @@ TEST_P(RemovalTable, EveryBlockTheSame) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemovalTable,
     ::testing::Values(
-        RemovalCase{"two_equal", {" кот= ко<т", " кот= ко<т", " мышь= мы<шь"}, {" кот= ко<т", " мышь= мы<шь"}, 1},
+        RemovalCase{"two_equal",
+                    {" кот= ко<т", " кот= ко<т", " мышь= мы<шь"},
+                    {" кот= ко<т", " мышь= мы<шь"},
+                    1},
         RemovalCase{"three_equal", {"абв=г", "абв=г", "абв=г"}, {"абв=г"}, 2},
         RemovalCase{"two_equal_short", {"аб", "аб"}, {}, 0},
         RemovalCase{"short_and_empty_before_long", {"", "=", "ab", "абв=где"}, {"абв=где"}, 0},
@@ -98,7 +101,8 @@ TEST(Duplicates, SameAsDeletingInPlaceOnRandomLists) {
                 ref.erase(ref.begin() + static_cast<long>(p));
                 ++povtor;
             }
-            if (p < ref.size() && cp(ref[p]).size() < 3) ref.erase(ref.begin() + static_cast<long>(p));
+            if (p < ref.size() && cp(ref[p]).size() < 3)
+                ref.erase(ref.begin() + static_cast<long>(p));
         }
         EXPECT_EQ(blockUtf8(d, 4), ref);
         EXPECT_EQ(r.povtor, povtor);
@@ -131,12 +135,15 @@ TEST_P(ConflictTable, Finds) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConflictTable,
     ::testing::Values(
-        ConflictCase{"same_find_other_replacement", {{5, {" аа= а", " кот= ко<т", " кот= кот<"}}}, 5, 1},
+        ConflictCase{
+            "same_find_other_replacement", {{5, {" аа= а", " кот= ко<т", " кот= кот<"}}}, 5, 1},
         ConflictCase{"find_differs_in_case", {{5, {" Кот= ко<т", " кот= кот<"}}}, 0, 0},
         ConflictCase{"short_find_text", {{6, {"аб=1", "аб=2", "аб=3"}}}, 0, 0},
         ConflictCase{"identical_entries", {{3, {"абв=г", "абв=г"}}}, 3, 0},
-        ConflictCase{"glitch_block_first", {{6, {"абв=1", "абв=2"}}, {2, {"где=1", "где=2"}}}, 2, 0},
-        ConflictCase{"nearest_the_end", {{4, {"$абв= 1", "$абв= 2", "$где= 1", "$где= 2", "жзи=1"}}}, 4, 2},
+        ConflictCase{
+            "glitch_block_first", {{6, {"абв=1", "абв=2"}}, {2, {"где=1", "где=2"}}}, 2, 0},
+        ConflictCase{
+            "nearest_the_end", {{4, {"$абв= 1", "$абв= 2", "$где= 1", "$где= 2", "жзи=1"}}}, 4, 2},
         ConflictCase{"no_equals_sign", {{5, {"кот", "кот", "кот=1"}}}, 0, 0},
         ConflictCase{"whole_text_is_not_a_find_text", {{5, {"кот", "кот=1"}}}, 0, 0},
         ConflictCase{"single_entry", {{5, {"кот=1"}}}, 0, 0}),

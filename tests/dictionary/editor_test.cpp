@@ -72,10 +72,8 @@ TEST(Editor, AddRuleEachBlockWithItsLogLine) {
         const char* entry;
     };
     const Case cases[] = {
-        {2, "облако=о<блако", "облако=о<блако"},
-        {3, "облако=о<блако", "облако=о<блако"},
-        {4, "$облако= о<блако", "$облако= о<блако"},
-        {5, "облако=о<блако", " облако= о<блако"},
+        {2, "облако=о<блако", "облако=о<блако"},     {3, "облако=о<блако", "облако=о<блако"},
+        {4, "$облако= о<блако", "$облако= о<блако"}, {5, "облако=о<блако", " облако= о<блако"},
         {6, "*облако=о<блако", "облако=о<блако"},
     };
     for (auto& c : cases) {
@@ -200,20 +198,24 @@ TEST(Editor, WriteBackWithoutNeighbourhoodChangesNothing) {
         {"after_write_back", [](vd::Dictionary&, vd::Editor& e) { e.writeBack(); }},
         {"conflict_found_nothing", [](vd::Dictionary&, vd::Editor& e) { e.findConflicts(); }},
         {"tester_equals", [](vd::Dictionary&, vd::Editor& e) { e.clearRows(); }},
-        {"load", [](vd::Dictionary& d, vd::Editor& e) {
+        {"load",
+         [](vd::Dictionary& d, vd::Editor& e) {
              d.loadLines({cp("ааа=б")}, false);
              e.dictionaryLoaded();
          }},
-        {"removal_deleted_in_block", [](vd::Dictionary& d, vd::Editor& e) {
+        {"removal_deleted_in_block",
+         [](vd::Dictionary& d, vd::Editor& e) {
              d.block(5).replaceAt(0, "");
              e.removeDuplicates();
          }},
-        {"removal_elsewhere_in_block", [](vd::Dictionary& d, vd::Editor&) {
+        {"removal_elsewhere_in_block",
+         [](vd::Dictionary& d, vd::Editor&) {
              d.block(5).replaceAt(9, "");
              vd::removeDuplicates(d);  // not through the editor
          }},
         {"answer_deleted_in_block", [](vd::Dictionary& d, vd::Editor&) { d.block(5).removeAt(0); }},
-        {"replaced_under_rows", [](vd::Dictionary& d, vd::Editor&) { d.block(5).replaceAt(4, "новая=н"); }},
+        {"replaced_under_rows",
+         [](vd::Dictionary& d, vd::Editor&) { d.block(5).replaceAt(4, "новая=н"); }},
     };
     for (auto& c : cases) {
         vd::Dictionary d;
@@ -238,7 +240,7 @@ TEST(Editor, ChangesElsewhereKeepTheNeighbourhood) {
     setBlockUtf8(d, 3, {"aaa=a", "aaa=a"});
     vd::Editor ed(d);
     ed.showNeighbourhood(5, 4);
-    ed.removeDuplicates();               // deletes in block 3 only
+    ed.removeDuplicates();                 // deletes in block 3 only
     d.block(5).replaceAt(9, "jjj=новое");  // in place, away from the rows
     EXPECT_TRUE(ed.neighbourhoodShown());
     ed.setRow(4, "eee=E");

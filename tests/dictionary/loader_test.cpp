@@ -136,16 +136,15 @@ TEST(Loader, OwnFormatShapesComeBackUnchanged) {
              " бе<лая но<чь"},
             {"белая ночь =бе<лая но<чь ", 3, "белая ночь =бе<лая но<чь ", "белая ночь ",
              "бе<лая но<чь "},
-            {"белая ночь=бе<лая но<чь", 3, "белая ночь=бе<лая но<чь", "белая ночь",
-             "бе<лая но<чь"},
+            {"белая ночь=бе<лая но<чь", 3, "белая ночь=бе<лая но<чь", "белая ночь", "бе<лая но<чь"},
             {"$Пушкин = Пу<шкин ", 4, "$Пушкин = Пу<шкин ", "$Пушкин ", " Пу<шкин "},
             {"$Пушкин= Пу<шкин", 4, "$Пушкин= Пу<шкин", "$Пушкин", " Пу<шкин"},
             {" облако = о<блако ", 5, " облако = о<блако ", " облако ", " о<блако "},
             {" облак= о<блак", 5, " облак= о<блак", " облак", " о<блак"},
             {"ться=ца", 6, "ться=ца", "ться", "ца"},
             // A names entry with a space in its find text passes the combination test first.
-            {"$Лев Толстой = Лев Толсто<й ", 3, "$Лев Толстой = Лев Толсто<й ",
-             "$Лев Толстой ", " Лев Толсто<й "},
+            {"$Лев Толстой = Лев Толсто<й ", 3, "$Лев Толстой = Лев Толсто<й ", "$Лев Толстой ",
+             " Лев Толсто<й "},
             // A one-word entry of the combinations block comes back among the general rules.
             {"кот=ко<т", 6, "кот=ко<т", "кот", "ко<т"},
             // A general-rules entry that begins with a space comes back in the main block.
@@ -205,8 +204,8 @@ TEST(Loader, Sections) {
     {
         vd::Dictionary d;
         d.loadLines(cpLines({"# Словарь программы Vocarta=ве<рсия словаря< 00012",
-                             "# ГЛЮЧНЫЕ СЛОВА", " замок = за<мок ", "", "# ИСКЛЮЧЕНИЯ",
-                             "/ нет", " облако = о<блако ", "$Пушкин = Пу<шкин ", "кот"}),
+                             "# ГЛЮЧНЫЕ СЛОВА", " замок = за<мок ", "", "# ИСКЛЮЧЕНИЯ", "/ нет",
+                             " облако = о<блако ", "$Пушкин = Пу<шкин ", "кот"}),
                     false);
         EXPECT_EQ(d.block(2).count(), 4u);
         EXPECT_EQ(d.totalEntries(), 4u);
@@ -216,10 +215,10 @@ TEST(Loader, Sections) {
     // line opens it again.
     {
         vd::Dictionary d;
-        d.loadLines(cpLines({"# Словарь программы Vocarta=ве<рсия словаря< 00012",
-                             "# ГЛЮЧНЫЕ СЛОВА", "ться=ца", "# СЛОВОСОЧЕТАНИЯ", "ться=ца",
-                             "# ГЛЮЧНЫЕ СЛОВА", "кот"}),
-                    false);
+        d.loadLines(
+            cpLines({"# Словарь программы Vocarta=ве<рсия словаря< 00012", "# ГЛЮЧНЫЕ СЛОВА",
+                     "ться=ца", "# СЛОВОСОЧЕТАНИЯ", "ться=ца", "# ГЛЮЧНЫЕ СЛОВА", "кот"}),
+            false);
         EXPECT_EQ(d.block(2).count(), 2u);
         EXPECT_EQ(d.block(6).count(), 1u);
     }
@@ -228,8 +227,8 @@ TEST(Loader, Sections) {
     {
         vd::Dictionary d;
         d.loadLines(cpLines({"облако=о<блако", "$Пушкин=Пу<шкин",
-                             "# Словарь программы Vocarta=ве<рсия словаря< 00012",
-                             "облако=о<блако", "$Пушкин=Пу<шкин"}),
+                             "# Словарь программы Vocarta=ве<рсия словаря< 00012", "облако=о<блако",
+                             "$Пушкин=Пу<шкин"}),
                     false);
         ASSERT_EQ(d.block(5).count(), 1u);
         EXPECT_EQ(utf8(d.block(5).at(0)), " облако = о<блако ");
@@ -243,10 +242,10 @@ TEST(Loader, Sections) {
 
 TEST(Loader, AdditionsLogReadAsDictionary) {
     vd::Dictionary d;
-    d.loadLines(cpLines({"облако=о<блако", "$Пушкин= Пу<шкин", "*кот=ко<т",
-                         "______Добавлены в Vocarta_00012______",
-                         "================================="}),
-                false);
+    d.loadLines(
+        cpLines({"облако=о<блако", "$Пушкин= Пу<шкин", "*кот=ко<т",
+                 "______Добавлены в Vocarta_00012______", "================================="}),
+        false);
     EXPECT_EQ(d.block(4).count(), 1u);
     EXPECT_EQ(d.block(6).count(), 0u);  // "*кот=ко<т": star only in front, ignored
     ASSERT_EQ(d.block(5).count(), 3u);
@@ -264,8 +263,8 @@ TEST(Loader, BlocksAreSortedAndPairsKeepFileOrder) {
     std::vector<std::string> entries, finds;
     for (auto& e : d.block(6).entries()) entries.push_back(utf8(e));
     for (auto& f : d.findTexts()) finds.push_back(utf8(f));
-    EXPECT_EQ(entries, (std::vector<std::string>{"аз=аз", "Ежи=ежи", "ель=ель", "ёж=ёж",
-                                                 "ться=ца"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"аз=аз", "Ежи=ежи", "ель=ель", "ёж=ёж", "ться=ца"}));
     EXPECT_EQ(finds, (std::vector<std::string>{"ться", "ёж", "ель", "Ежи", "аз"}));
 }
 
@@ -293,8 +292,8 @@ TEST(Loader, MergeOnAndOff) {
     EXPECT_EQ(utf8(d.block(5).at(1)), " облако = о<блако ");
     std::vector<std::string> finds;
     for (auto& f : d.findTexts()) finds.push_back(utf8(f));
-    EXPECT_EQ(finds, (std::vector<std::string>{" ёлка ", " облако ", " борода ", "$Пушкин ",
-                                               " замок "}));
+    EXPECT_EQ(finds,
+              (std::vector<std::string>{" ёлка ", " облако ", " борода ", "$Пушкин ", " замок "}));
     // Loading A again with merge: equal entries simply stand twice, next to each other.
     d.load(a, true);
     EXPECT_EQ(d.dicItem(), 7);

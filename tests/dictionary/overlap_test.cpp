@@ -58,12 +58,23 @@ Trace referenceScan(vd::Dictionary& d, const Decide& decide) {
                     t.overlaps.push_back(ov);
                     Answer a = decide(ov);
                     switch (a.a) {
-                        case OverlapAnswer::DeleteFirst: d.block(b1).removeAt(static_cast<std::size_t>(p)); break;
-                        case OverlapAnswer::ReplaceFirst: d.block(b1).replaceAt(static_cast<std::size_t>(p), a.text); break;
-                        case OverlapAnswer::DeleteSecond: d.block(b2).removeAt(static_cast<std::size_t>(q)); break;
-                        case OverlapAnswer::ReplaceSecond: d.block(b2).replaceAt(static_cast<std::size_t>(q), a.text); break;
-                        case OverlapAnswer::Skip: break;
-                        case OverlapAnswer::SkipBlock: p = q = 0; break;
+                        case OverlapAnswer::DeleteFirst:
+                            d.block(b1).removeAt(static_cast<std::size_t>(p));
+                            break;
+                        case OverlapAnswer::ReplaceFirst:
+                            d.block(b1).replaceAt(static_cast<std::size_t>(p), a.text);
+                            break;
+                        case OverlapAnswer::DeleteSecond:
+                            d.block(b2).removeAt(static_cast<std::size_t>(q));
+                            break;
+                        case OverlapAnswer::ReplaceSecond:
+                            d.block(b2).replaceAt(static_cast<std::size_t>(q), a.text);
+                            break;
+                        case OverlapAnswer::Skip:
+                            break;
+                        case OverlapAnswer::SkipBlock:
+                            p = q = 0;
+                            break;
                     }
                 }
             }
@@ -90,9 +101,9 @@ Trace indexedScan(vd::Dictionary& d, const Decide& decide) {
 }
 
 std::string describe(const vd::Overlap& o) {
-    return std::to_string(o.firstBlock) + ":" + std::to_string(o.firstPos) + " «" + utf8(o.firstEntry) +
-           "» / " + std::to_string(o.secondBlock) + ":" + std::to_string(o.secondPos) + " «" +
-           utf8(o.secondEntry) + "»";
+    return std::to_string(o.firstBlock) + ":" + std::to_string(o.firstPos) + " «" +
+           utf8(o.firstEntry) + "» / " + std::to_string(o.secondBlock) + ":" +
+           std::to_string(o.secondPos) + " «" + utf8(o.secondEntry) + "»";
 }
 
 Lines describeAll(const Trace& t) {
@@ -101,7 +112,9 @@ Lines describeAll(const Trace& t) {
     return v;
 }
 
-Answer skip(const vd::Overlap&) { return {}; }
+Answer skip(const vd::Overlap&) {
+    return {};
+}
 
 // ---- Described cases ----
 
@@ -149,14 +162,13 @@ TEST(Overlap, SkipBlockEndsTheSecondBlockAndMovesToPositionZero) {
     });
     // 3:2 meets main-block "z" first; the skip moves to 3:0, which then sees only the general
     // rules; then the names block is the first block.
-    EXPECT_EQ(describeAll(t),
-              (Lines{"3:2 «дд ее=z» / 5:2 «z= z»", "3:0 «аа бб=x» / 6:0 «x=x1»",
-                     "4:0 «$q=x» / 5:0 «x= x»", "4:0 «$q=x» / 6:0 «x=x1»",
-                     "5:2 «z= z» / 5:2 «z= z»", "5:2 «z= z» / 6:2 «z=z1»",
-                     "5:1 «y= y» / 5:1 «y= y»", "5:1 «y= y» / 6:1 «y=y1»",
-                     "5:0 «x= x» / 5:0 «x= x»", "5:0 «x= x» / 6:0 «x=x1»",
-                     "6:2 «z=z1» / 6:2 «z=z1»", "6:1 «y=y1» / 6:1 «y=y1»",
-                     "6:0 «x=x1» / 6:0 «x=x1»"}));
+    EXPECT_EQ(
+        describeAll(t),
+        (Lines{"3:2 «дд ее=z» / 5:2 «z= z»", "3:0 «аа бб=x» / 6:0 «x=x1»",
+               "4:0 «$q=x» / 5:0 «x= x»", "4:0 «$q=x» / 6:0 «x=x1»", "5:2 «z= z» / 5:2 «z= z»",
+               "5:2 «z= z» / 6:2 «z=z1»", "5:1 «y= y» / 5:1 «y= y»", "5:1 «y= y» / 6:1 «y=y1»",
+               "5:0 «x= x» / 5:0 «x= x»", "5:0 «x= x» / 6:0 «x=x1»", "6:2 «z=z1» / 6:2 «z=z1»",
+               "6:1 «y=y1» / 6:1 «y=y1»", "6:0 «x=x1» / 6:0 «x=x1»"}));
     EXPECT_EQ(t.countdown.front(), 7);  // after 3:2 was skipped to 0: 0 + 1 + 3 + 3
 }
 
@@ -289,12 +301,26 @@ TEST(OverlapEquivalence, RandomDictionariesWithAnswersMidScan) {
             return [rng = std::mt19937(s)](const vd::Overlap&) mutable {
                 Answer ans;
                 switch (rng() % 10) {
-                    case 0: ans.a = OverlapAnswer::DeleteFirst; break;
-                    case 1: ans.a = OverlapAnswer::DeleteSecond; break;
-                    case 2: ans.a = OverlapAnswer::ReplaceFirst; ans.text = randomEntry(rng); break;
-                    case 3: ans.a = OverlapAnswer::ReplaceSecond; ans.text = randomEntry(rng); break;
-                    case 4: ans.a = OverlapAnswer::SkipBlock; break;
-                    default: ans.a = OverlapAnswer::Skip; break;
+                    case 0:
+                        ans.a = OverlapAnswer::DeleteFirst;
+                        break;
+                    case 1:
+                        ans.a = OverlapAnswer::DeleteSecond;
+                        break;
+                    case 2:
+                        ans.a = OverlapAnswer::ReplaceFirst;
+                        ans.text = randomEntry(rng);
+                        break;
+                    case 3:
+                        ans.a = OverlapAnswer::ReplaceSecond;
+                        ans.text = randomEntry(rng);
+                        break;
+                    case 4:
+                        ans.a = OverlapAnswer::SkipBlock;
+                        break;
+                    default:
+                        ans.a = OverlapAnswer::Skip;
+                        break;
                 }
                 return ans;
             };

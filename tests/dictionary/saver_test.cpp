@@ -53,13 +53,15 @@ TEST(Saver, WritesOwnFormatAndAppendsLogTrailer) {
 
     const std::string path = d.save(dir.str());
     EXPECT_EQ(path, dir.file("Vocarta_00012.dic"));
-    EXPECT_EQ(readCp1251Lines(path),
-              expectedFile("00012", {{" замок = за<мок "}, {}, {}, {" облако = о<блако ", " дом = до<м "},
-                                     {"в=3", "б=1", "а=2"}}));
+    EXPECT_EQ(readCp1251Lines(path), expectedFile("00012", {{" замок = за<мок "},
+                                                            {},
+                                                            {},
+                                                            {" облако = о<блако ", " дом = до<м "},
+                                                            {"в=3", "б=1", "а=2"}}));
     EXPECT_TRUE(readFile(path).ends_with(cp("а=2\r\n")));
-    EXPECT_EQ(readCp1251Lines(dir.file("new.dic")),
-              (Lines{"облако=о<блако", "______Добавлены в Vocarta_00012______",
-                     std::string(33, '=')}));
+    EXPECT_EQ(
+        readCp1251Lines(dir.file("new.dic")),
+        (Lines{"облако=о<блако", "______Добавлены в Vocarta_00012______", std::string(33, '=')}));
     EXPECT_EQ(d.generation(), before);  // saving changes nothing in memory
     EXPECT_EQ(listing(dir.str()), (std::vector<std::string>{"Vocarta_00012.dic", "new.dic"}));
 
@@ -107,7 +109,7 @@ TEST(Saver, EntriesTheEditorReshapedComeBackByTheirShape) {
     TempDir dir;
     vd::Dictionary d;
     d.block(3).insertSorted(cp("кот=ко<т"));                      // one word, no spaces
-    d.block(4).insertSorted(cp("$Лев Толстой = Лев Толсто<й "));   // a space in a name
+    d.block(4).insertSorted(cp("$Лев Толстой = Лев Толсто<й "));  // a space in a name
     d.block(6).insertSorted(cp(" ться=ца"));                      // rule with a leading space
     d.block(5).insertSorted(cp("# заметка= x"));                  // a comment shape
     d.block(2).insertSorted(cp("что угодно"));                    // glitches come back as they are
@@ -129,7 +131,9 @@ TEST(Saver, MergedDictionariesSaveAsOneSortedFile) {
     d.load(dir.file("b.dic"), true);
     d.version = cp("00002");
     EXPECT_EQ(readCp1251Lines(d.save(dir.str())),
-              expectedFile("00002", {{}, {}, {},
+              expectedFile("00002", {{},
+                                     {},
+                                     {},
                                      {" облако = о<блако ", " кот = ко<т ", " кот = ко<т ",
                                       " борода = бо<рода "}}));
 }

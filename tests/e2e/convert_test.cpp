@@ -222,7 +222,8 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
     EXPECT_EQ(*code, 130);
     std::ifstream in(pids);
     int encoder;
-    while (in >> encoder) EXPECT_NE(::kill(encoder, 0), 0) << "encoder " << encoder << " still runs";
+    while (in >> encoder)
+        EXPECT_NE(::kill(encoder, 0), 0) << "encoder " << encoder << " still runs";
     auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
     EXPECT_EQ(point.start, 1);
     EXPECT_TRUE(fs::exists(chunkFile(folder, 1, "txt")));
@@ -233,10 +234,10 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
 TEST(Convert, SettingsFileOptions) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
-    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
-                         "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
-                         "--save-settings", d.file("my.ini")},
-                        d.str());
+    auto r = runCommand(
+        {cliPath(), "convert", book, "--single-file", "--minutes", "7", "--encoder-options",
+         " -V 5 ", "--keep-wav", "--jobs", "3", "--save-settings", d.file("my.ini")},
+        d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = readCp1251Lines(d.file("my.ini"));
     ASSERT_EQ(lines.size(), 27u);
@@ -294,8 +295,8 @@ TEST(Convert, VoiceOutOfTheListPreparesNothing) {
 TEST(Convert, MissingWorkingFolderIsMadeAsByPrepare) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
-    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--workdir", "out/sub"},
-                        d.str());
+    auto r =
+        runCommand({cliPath(), "convert", book, "--single-file", "--workdir", "out/sub"}, d.str());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(d.file("out/sub/Паром/0001.txt")));
 }

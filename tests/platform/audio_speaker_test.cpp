@@ -1,10 +1,10 @@
 // The loudspeaker path: a clear error without a sound server, real playback into a
 // private PulseAudio null sink, and stop during playback.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pulse/def.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
-#include <pulse/def.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -86,19 +86,24 @@ TEST(SpeakerOutput, SoundServerErrorsReadInRussian) {
 
 // A private PulseAudio with a null sink, in its own runtime and home folders.
 class NullSinkServer {
-public:
-    explicit NullSinkServer(const TempDir& dir)
-        : m_run(dir.file("run")), m_home(dir.file("home")) {
+  public:
+    explicit NullSinkServer(const TempDir& dir) : m_run(dir.file("run")), m_home(dir.file("home")) {
         std::filesystem::create_directories(m_run);
         std::filesystem::create_directories(m_home);
         std::string exe;
         for (const char* p : {"/usr/bin/pulseaudio", "/bin/pulseaudio"})
             if (std::filesystem::exists(p)) exe = p;
         if (exe.empty()) return;
-        std::vector<std::string> args = {exe, "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                         "--log-target=stderr", "-L",
-                                         "module-null-sink sink_name=nullsink", "-L",
-                                         "module-native-protocol-unix", "-L",
+        std::vector<std::string> args = {exe,
+                                         "-n",
+                                         "--daemonize=no",
+                                         "--exit-idle-time=-1",
+                                         "--log-target=stderr",
+                                         "-L",
+                                         "module-null-sink sink_name=nullsink",
+                                         "-L",
+                                         "module-native-protocol-unix",
+                                         "-L",
                                          "module-always-sink"};
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + m_run, "HOME=" + m_home,
                                         "PATH=/usr/bin:/bin"};
@@ -134,7 +139,7 @@ public:
         m_pid = -1;
     }
 
-private:
+  private:
     std::string m_run, m_home;
     pid_t m_pid = -1;
 };

@@ -25,13 +25,13 @@ using testing::FakeSpeechEngine;
 using testing::RecordingObserver;
 using testing::TempDir;
 
-#define REQUIRE_LAME()                                                        \
-    do {                                                                      \
-        try {                                                                 \
-            resolveEncoder("");                                               \
-        } catch (const Error&) {                                              \
-            GTEST_SKIP() << "lame is not installed";                          \
-        }                                                                     \
+#define REQUIRE_LAME()                               \
+    do {                                             \
+        try {                                        \
+            resolveEncoder("");                      \
+        } catch (const Error&) {                     \
+            GTEST_SKIP() << "lame is not installed"; \
+        }                                            \
     } while (0)
 
 // A prepared book: chunk files 0001.txt.. in <tmp>/Книга, and the resume file.
@@ -46,9 +46,8 @@ struct Book {
         fs::create_directories(folder);
         resume = dir.file("Vocarta.tmp");
         for (int k = 1; k <= n; ++k)
-            testing::writeCp1251Lines(file(k, "txt"),
-                                      {"Фрагмент номер " + std::to_string(k) + ".",
-                                       " Вторая строка."});
+            testing::writeCp1251Lines(
+                file(k, "txt"), {"Фрагмент номер " + std::to_string(k) + ".", " Вторая строка."});
         writeResumeFile({1, n, dir.str() + "/", title}, resume);
     }
     std::string file(int k, const std::string& ext) const {
@@ -137,8 +136,8 @@ TEST(ChunkLoop, KeepsAllThreeKindsWhenDeletingIsOffAndShutsDownWhenAsked) {
     p.shutDown = true;
     Rig rig(b, p);
     rig.loop.run();
-    EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0001.txt", "0001.wav",
-                                                   "0002.mp3", "0002.txt", "0002.wav"}));
+    EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0001.txt", "0001.wav", "0002.mp3",
+                                                   "0002.txt", "0002.wav"}));
     EXPECT_EQ(rig.shutdown.calls, 1);
 }
 
@@ -148,10 +147,10 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
     TempDir scripts;
     struct Case {
         std::string name;
-        int badChunk;        // 0: every chunk fails
-        std::string marker;  // engine failure put into the chunk's text
-        std::string encoder; // empty: lame
-        std::string expect;  // in the message
+        int badChunk;         // 0: every chunk fails
+        std::string marker;   // engine failure put into the chunk's text
+        std::string encoder;  // empty: lame
+        std::string expect;   // in the message
     };
     const std::vector<Case> cases = {
         {"no wav", 2, "NO-WAV", "", "не создан"},
@@ -170,7 +169,8 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         p.encoderPath = c.encoder;
         Rig rig(b, p);
         auto r = rig.loop.run();
-        std::vector<int> bad = c.badChunk ? std::vector<int>{c.badChunk} : std::vector<int>{1, 2, 3};
+        std::vector<int> bad =
+            c.badChunk ? std::vector<int>{c.badChunk} : std::vector<int>{1, 2, 3};
         ASSERT_EQ(r.failed.size(), bad.size());
         for (std::size_t i = 0; i < bad.size(); ++i) {
             EXPECT_EQ(r.failed[i].chunk, bad[i]);
@@ -222,8 +222,8 @@ TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
         auto again = rig.loop.run();
         EXPECT_FALSE(again.stopped);
         EXPECT_TRUE(again.failed.empty());
-        EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3",
-                                                       "0004.mp3"}));
+        EXPECT_EQ(b.names(),
+                  (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3", "0004.mp3"}));
     }
 }
 
@@ -263,12 +263,16 @@ TEST(ChunkLoop, ParallelEncodingKeepsToJobs) {
     TempDir t;
     fs::create_directories(t.file("running"));
     std::string lame = resolveEncoder("");
-    std::string script = writeScript(
-        t.str(), "counting.sh",
-        "touch " + t.file("running") + "/$$\n"
-        "ls " + t.file("running") + " | wc -l >> " + t.file("counts") + "\n"
-        "sleep 0.3\n"
-        "\"" + lame + "\" \"$@\"\nrc=$?\nrm " + t.file("running") + "/$$\nexit $rc");
+    std::string script =
+        writeScript(t.str(), "counting.sh",
+                    "touch " + t.file("running") +
+                        "/$$\n"
+                        "ls " +
+                        t.file("running") + " | wc -l >> " + t.file("counts") +
+                        "\n"
+                        "sleep 0.3\n"
+                        "\"" +
+                        lame + "\" \"$@\"\nrc=$?\nrm " + t.file("running") + "/$$\nexit $rc");
     JobParameters p;
     p.jobs = 3;
     p.encoderPath = script;
@@ -298,10 +302,14 @@ TEST(ChunkLoop, RefusesToStartWithoutWhatItNeeds) {
     const std::vector<Case> cases = {
         {"no resume file", [](Book& b, Rig&) { fs::remove(b.resume); }, "Нет файла продолжения"},
         {"resume line 2 no number",
-         [](Book& b, Rig&) { testing::writeCp1251Lines(b.resume, {"1", "", "/x/", "Книга"}); },
+         [](Book& b, Rig&) {
+             testing::writeCp1251Lines(b.resume, {"1", "", "/x/", "Книга"});
+         },
          "строке 2"},
         {"resume with no chunks",
-         [](Book& b, Rig&) { writeResumeFile({0, 0, b.dir.str() + "/", "Книга"}, b.resume); },
+         [](Book& b, Rig&) {
+             writeResumeFile({0, 0, b.dir.str() + "/", "Книга"}, b.resume);
+         },
          "ни одного фрагмента"},
         {"settings do not load",
          [](Book&, Rig& r) {
@@ -340,8 +348,8 @@ TEST(ChunkLoop, RefusesToStartWithoutWhatItNeeds) {
 TEST(ChunkLoop, MissingChunkTextIsReportedAndSkipped) {
     REQUIRE_LAME();
     Book b(4);
-    fs::remove(b.file(2, "txt"));                                     // lost
-    fs::remove(b.file(3, "txt"));                                     // done before:
+    fs::remove(b.file(2, "txt"));                                               // lost
+    fs::remove(b.file(3, "txt"));                                               // done before:
     testing::writeFile(b.file(3, "mp3"), testing::readFile(b.file(1, "txt")));  // MP3 there
     Rig rig(b);
     auto r = rig.loop.run();

@@ -22,13 +22,14 @@ using testing::TempDir;
 using testing::WavData;
 
 class EspeakEngineTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { s_engine = std::make_unique<platform::EspeakEngine>(); }
     static void TearDownTestSuite() { s_engine.reset(); }
     void SetUp() override {
         engine().stop();
         engine().selectEngine(1);
-        while (!engine().takeError().empty()) {}
+        while (!engine().takeError().empty()) {
+        }
     }
 
     static platform::EspeakEngine& engine() { return *s_engine; }
@@ -104,7 +105,8 @@ TEST_F(EspeakEngineTest, TagsAndTheirFullStopsAreNeverSpoken) {
         {R"(.\pit=130\.\Spd=150\.\pau=500\ -Да , .  \pit=90\.\Spd=136\ - сказал он .)",
          "-Да , - сказал он ."},
         {R"(\pit=100\.\Spd=150\.\pau=0\. По<сле того<, как бы<ли сде<ланы все необходи<мые измене<ния решено< было прове<рить результа<т.)",
-         "По<сле того<, как бы<ли сде<ланы все необходи<мые измене<ния решено< было прове<рить результа<т."},
+         "По<сле того<, как бы<ли сде<ланы все необходи<мые измене<ния решено< было прове<рить "
+         "результа<т."},
         {R"(.\pau=500\. конец произведения.)", "конец произведения."},
     };
     for (const Case& c : cases) {

@@ -110,7 +110,7 @@ TEST(PosixProcessRunner, TerminateKillsAChildThatIgnoresSigterm) {
 
 // A recorder that must never be asked to start anything.
 class RecordingRunner : public conversion::ProcessRunner {
-public:
+  public:
     int start(const std::vector<std::string>& argv, const std::string&) override {
         started.push_back(argv);
         return 1;

@@ -10,8 +10,8 @@ namespace vocarta {
 namespace {
 
 using testing::cliPath;
-using testing::RunResult;
 using testing::runCommand;
+using testing::RunResult;
 using testing::TempDir;
 
 const std::vector<std::string> kNoServer = {"PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
@@ -34,7 +34,8 @@ TEST(SayCommand, PhonemesShowWhatEspeakWillSpeakOneClausePerLine) {
 TEST(SayCommand, FileLinesAreJoinedWithNothingBetween) {
     TempDir dir;
     // A chunk file: the tag run and the word halves are on separate lines.
-    testing::writeCp1251Lines(dir.file("0001.txt"), {R"(.\pit=100\.\Spd=136\.\pau=500\ Глава пер)", "вая ."});
+    testing::writeCp1251Lines(dir.file("0001.txt"),
+                              {R"(.\pit=100\.\Spd=136\.\pau=500\ Глава пер)", "вая ."});
     RunResult joined = runCommand({cliPath(), "say", "--phonemes", "-f", dir.file("0001.txt")});
     RunResult plain = runCommand({cliPath(), "say", "--phonemes", "Глава первая"});
     ASSERT_EQ(joined.exitCode, 0) << joined.err;
@@ -43,8 +44,9 @@ TEST(SayCommand, FileLinesAreJoinedWithNothingBetween) {
 
 TEST(SayCommand, WritesAWavFileWithTheChosenVoice) {
     TempDir dir;
-    RunResult r = runCommand({cliPath(), "say", "--voice", "2", "-o", dir.file("a.wav"), "Добрый", "вечер."},
-                             {}, kNoServer);
+    RunResult r =
+        runCommand({cliPath(), "say", "--voice", "2", "-o", dir.file("a.wav"), "Добрый", "вечер."},
+                   {}, kNoServer);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     testing::WavData w = testing::readWav(dir.file("a.wav"));
     EXPECT_EQ(w.sampleRate, 22050);

@@ -51,7 +51,7 @@ std::string normalised(std::vector<std::string> clauses) {
 }
 
 class StressTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { s_engine = std::make_unique<platform::EspeakEngine>(); }
     static void TearDownTestSuite() { s_engine.reset(); }
     static std::unique_ptr<platform::EspeakEngine> s_engine;

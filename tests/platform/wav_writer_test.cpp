@@ -30,7 +30,9 @@ pid_t deadPid() {
     return child;
 }
 
-void touch(const std::string& path) { std::ofstream(path) << "partial"; }
+void touch(const std::string& path) {
+    std::ofstream(path) << "partial";
+}
 
 void writeShortWav(const std::string& path) {
     WavWriter w(path, 22050);
@@ -50,9 +52,9 @@ TEST(WavWriter, OpeningClearsTheTemporaryFilesOfEndedProcessesOnly) {
     const std::vector<Case> cases = {
         {"0012.wav.part" + dead, true},
         {"0013.WAV.part" + dead, true},
-        {"0012.wav.part" + self, false},     // a chunk this process is writing
-        {"0014.wav.part1", false},           // a living process
-        {"notes.txt.part" + dead, false},    // not ours
+        {"0012.wav.part" + self, false},   // a chunk this process is writing
+        {"0014.wav.part1", false},         // a living process
+        {"notes.txt.part" + dead, false},  // not ours
         {"0015.wav.part", false},
         {"0016.wav.part12ab", false},
         {"0017.wav", false},
@@ -62,8 +64,7 @@ TEST(WavWriter, OpeningClearsTheTemporaryFilesOfEndedProcessesOnly) {
 
     writeShortWav(dir.file("0020.wav"));
 
-    for (const Case& c : cases)
-        EXPECT_EQ(fs::exists(dir.file(c.name)), !c.removed) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.file(c.name)), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(dir.file("0018.wav.part" + dead)));
     EXPECT_TRUE(fs::exists(dir.file("0020.wav")));
     EXPECT_FALSE(fs::exists(dir.file("0020.wav.part" + self)));
@@ -78,9 +79,9 @@ TEST(WavWriter, FailuresGiveTheReasonInRussian) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {dir.file("no/such/folder/x.wav"),
-         "Не удалось создать файл WAV «" + dir.file("no/such/folder/x.wav") +
-             "»: нет такого файла или папки"},
+        {dir.file("no/such/folder/x.wav"), "Не удалось создать файл WAV «" +
+                                               dir.file("no/such/folder/x.wav") +
+                                               "»: нет такого файла или папки"},
         {dir.file("book.txt/x.wav"),
          "Не удалось создать файл WAV «" + dir.file("book.txt/x.wav") + "»: часть пути — не папка"},
         {dir.file("taken.wav"),
@@ -107,8 +108,8 @@ TEST(WavWriter, ReadOnlyFolderIsRefusedInRussian) {
         writeShortWav(dir.file("locked/x.wav"));
         ADD_FAILURE() << "wrote into a read-only folder";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Не удалось создать файл WAV «" + dir.file("locked/x.wav") + "»: нет прав доступа");
+        EXPECT_EQ(std::string(e.what()), "Не удалось создать файл WAV «" +
+                                             dir.file("locked/x.wav") + "»: нет прав доступа");
     }
     ::chmod(dir.file("locked").c_str(), 0755);
 }

@@ -158,7 +158,7 @@ TEST(SettingsFile, ReadsByPositionAndFirstEquals) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 26; ++i) lines.push_back("x =");
     lines[1] = "ключ переименован без знака равенства";  // whole line is the value
-    lines[8] = "что угодно = -b32 = x ";                  // value after the first "="
+    lines[8] = "что угодно = -b32 = x ";                 // value after the first "="
     lines[11] = "Размер кусочков =5";
     lines[12] = "Скорость =140";
     lines[13] = "Скорость =145";
@@ -218,8 +218,8 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
         auto problems = loadSettings(d.file("bad.ini"), s);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find(c.expectInMessage), std::string::npos) << problems[0];
-        EXPECT_EQ(s.job.workFolder, good.job.workFolder);    // an earlier good line
-        EXPECT_EQ(s.job.deleteTxt, good.job.deleteTxt);      // a later good line
+        EXPECT_EQ(s.job.workFolder, good.job.workFolder);  // an earlier good line
+        EXPECT_EQ(s.job.deleteTxt, good.job.deleteTxt);    // a later good line
     }
 
     // Fewer lines: the ones present apply, the others keep what they had.

@@ -47,8 +47,8 @@ void FakeSpeechEngine::speak(const std::string& text) {
 std::int64_t FakeSpeechEngine::pending() const {
     if (m_pollsLeft <= 0) return 0;
     --m_pollsLeft;
-    m_position = static_cast<std::int64_t>(m_text.size()) * 2 * (pollsPerText - m_pollsLeft) /
-                 pollsPerText;
+    m_position =
+        static_cast<std::int64_t>(m_text.size()) * 2 * (pollsPerText - m_pollsLeft) / pollsPerText;
     if (m_pollsLeft == 0) finish();
     // Still speaking until the poll after the WAV was closed.
     return static_cast<std::int64_t>(m_text.size()) + 1;

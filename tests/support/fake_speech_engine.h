@@ -14,7 +14,7 @@
 namespace vocarta::testing {
 
 class FakeSpeechEngine : public conversion::SpeechEngine {
-public:
+  public:
     void initialise() override {}
     int engineCount() const override { return 4; }
     std::string engineName(int n) const override { return "Голос " + std::to_string(n); }
@@ -43,7 +43,7 @@ public:
     std::string errorMarker = "ENGINE-ERROR";
     std::function<void(const Spoken&)> onSpeak;  // called inside speak()
 
-private:
+  private:
     void finish() const;
     int m_selected = 1;
     std::string m_output;

@@ -44,13 +44,17 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-ScopedCwd::ScopedCwd(const fs::path& dir) : m_old(fs::current_path()) { fs::current_path(dir); }
+ScopedCwd::ScopedCwd(const fs::path& dir) : m_old(fs::current_path()) {
+    fs::current_path(dir);
+}
 ScopedCwd::~ScopedCwd() {
     std::error_code ec;
     fs::current_path(m_old, ec);
 }
 
-std::string utf8(const std::string& c) { return text::cp1251ToUtf8(c); }
+std::string utf8(const std::string& c) {
+    return text::cp1251ToUtf8(c);
+}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -98,7 +102,9 @@ std::string fixture(const std::string& name) {
     return (fs::path(VOCARTA_FIXTURES_DIR) / name).string();
 }
 
-std::string cliPath() { return VOCARTA_CLI_PATH; }
+std::string cliPath() {
+    return VOCARTA_CLI_PATH;
+}
 
 namespace {
 std::string shellQuote(const std::string& s) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace vocarta::testing {
 
 // A fresh temporary folder, removed with everything in it when the object dies.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -25,17 +25,17 @@ public:
     std::string str() const { return m_path.string(); }
     std::string file(const std::string& name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 // Changes the current directory for the lifetime of the object.
 class ScopedCwd {
-public:
+  public:
     explicit ScopedCwd(const std::filesystem::path& dir);
     ~ScopedCwd();
 
-private:
+  private:
     std::filesystem::path m_old;
 };
 
@@ -54,14 +54,14 @@ std::vector<std::string> readCp1251Lines(const std::string& path);
 // The shared corpus folder, or empty when this clone has none (tests then skip).
 std::string corpusDir();
 std::string corpusFile(const std::string& name);
-#define VOCARTA_REQUIRE_CORPUS(name)                                                  \
-    do {                                                                              \
-        if (::vocarta::testing::corpusFile(name).empty())                             \
-            GTEST_SKIP() << "corpus file " << (name) << " is not here";               \
+#define VOCARTA_REQUIRE_CORPUS(name)                                    \
+    do {                                                                \
+        if (::vocarta::testing::corpusFile(name).empty())               \
+            GTEST_SKIP() << "corpus file " << (name) << " is not here"; \
     } while (0)
 
 std::string fixture(const std::string& name);  // tests/fixtures/<name>
-std::string cliPath();                          // the built vocarta-cli
+std::string cliPath();                         // the built vocarta-cli
 
 // Runs a command line (through /bin/sh, for tests only) and captures its output.
 struct RunResult {
@@ -77,9 +77,15 @@ std::string writeFailingEncoder(const std::string& dir, int code = 1);
 
 // Records every observer call as text lines, e.g. "status: обработка словарём".
 class RecordingObserver : public conversion::ConversionObserver {
-public:
-    void status(const std::string& t) override { log("status: " + t); m_lastStatus = t; }
-    void chunkNumber(const std::string& n) override { log("chunk: " + n); m_chunk = n; }
+  public:
+    void status(const std::string& t) override {
+        log("status: " + t);
+        m_lastStatus = t;
+    }
+    void chunkNumber(const std::string& n) override {
+        log("chunk: " + n);
+        m_chunk = n;
+    }
     void bookProgressMaximum(std::int64_t m) override { bookMax = m; }
     void bookProgress(std::int64_t v) override { book = v; }
     void chunkProgressMaximum(std::int64_t m) override { chunkMax = m; }
@@ -90,8 +96,15 @@ public:
     }
     void panelsVisible(bool v) override { log(std::string("panels: ") + (v ? "1" : "0")); }
     void minimise() override { log("minimise"); }
-    void warning(const std::string& t) override { log("warning: " + t); warnings.push_back(t); }
-    void pump(bool waiting) override { ++pumps; if (waiting) ++waitingPumps; if (onPump) onPump(); }
+    void warning(const std::string& t) override {
+        log("warning: " + t);
+        warnings.push_back(t);
+    }
+    void pump(bool waiting) override {
+        ++pumps;
+        if (waiting) ++waitingPumps;
+        if (onPump) onPump();
+    }
 
     std::vector<std::string> events;
     std::vector<std::string> warnings;
@@ -100,12 +113,12 @@ public:
     long pumps = 0, waitingPumps = 0;
     std::function<void()> onPump;
 
-private:
+  private:
     void log(const std::string& s) { events.push_back(s); }
 };
 
 class FakeShutdown : public conversion::Shutdown {
-public:
+  public:
     bool request(std::string&) override {
         ++calls;
         return true;

@@ -5,8 +5,14 @@
 #include "support/test_support.h"
 #include "text/error.h"
 
-using vocarta::text::cp1251ToUtf8; using vocarta::text::utf8ToCp1251; using vocarta::text::utf8ToCp1251Strict; using vocarta::text::foldCase; using vocarta::text::upperCase; using vocarta::text::equalsNoCase; using vocarta::text::isRussianVowel;
 using vocarta::text::cp;
+using vocarta::text::cp1251ToUtf8;
+using vocarta::text::equalsNoCase;
+using vocarta::text::foldCase;
+using vocarta::text::isRussianVowel;
+using vocarta::text::upperCase;
+using vocarta::text::utf8ToCp1251;
+using vocarta::text::utf8ToCp1251Strict;
 
 TEST(Cp1251, RoundTripOfEveryDefinedByte) {
     for (int b = 1; b < 256; ++b) {
@@ -28,7 +34,9 @@ TEST(Cp1251, KnownLettersAndSigns) {
 
 TEST(Cp1251, UnmappableIsReportedNotMangled) {
     std::size_t lost = 0;
-    EXPECT_EQ(utf8ToCp1251("a€b😀c\xFF", &lost), "a\x88" "b?c?");
+    EXPECT_EQ(utf8ToCp1251("a€b😀c\xFF", &lost),
+              "a\x88"
+              "b?c?");
     EXPECT_EQ(lost, 2u);
     EXPECT_THROW(utf8ToCp1251Strict("путь ї 😀"), vocarta::Error);
     std::size_t bad = 0;

@@ -250,9 +250,9 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
 TEST_F(RunTest, ControlsThatWouldDisturbARunAreOffWhileItSpeaks) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Роман.txt", 20);
-    const char* const speechControls[] = {"Command5", "Command8", "Command25", "Command33",
-                                          "Command22", "lstEngine", "Command3", "Command4",
-                                          "Command34"};
+    const char* const speechControls[] = {"Command5",  "Command8",  "Command25",
+                                          "Command33", "Command22", "lstEngine",
+                                          "Command3",  "Command4",  "Command34"};
     std::vector<std::string> onDuringRun;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0001.wav") == std::string::npos) return;

@@ -12,7 +12,9 @@
 #include "window/dictionary_tab.h"
 
 // Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace vd = vocarta::dictionary;
 using vocarta::testing::cp;
@@ -36,7 +38,7 @@ QApplication& qtApp() {
 
 // Records what the tab hands to the engine and where it was to go.
 class RecordingEngine : public vocarta::conversion::SpeechEngine {
-public:
+  public:
     void initialise() override {}
     int engineCount() const override { return 1; }
     std::string engineName(int) const override { return "Голос"; }
@@ -63,7 +65,9 @@ W* child(QWidget& w, const char* name) {
     return c;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 Lines listTexts(DictionaryTab& tab, const char* name) {
     Lines v;
@@ -84,7 +88,9 @@ void click(DictionaryTab& tab, const char* button) {
     QTest::mouseClick(child<QPushButton>(tab, button), Qt::LeftButton);
 }
 
-QString text(DictionaryTab& tab, const char* box) { return child<QLineEdit>(tab, box)->text(); }
+QString text(DictionaryTab& tab, const char* box) {
+    return child<QLineEdit>(tab, box)->text();
+}
 void setText(DictionaryTab& tab, const char* box, const char* t) {
     child<QLineEdit>(tab, box)->setText(u(t));
 }
@@ -106,8 +112,9 @@ struct Fixture {
     DictionaryTab tab;
 };
 
-const Lines kSample{"кот=ко<т", "кот=ко<т", "замок=за<мок", "замок=замо<к",
-                    "добрый день=добрый де<нь", "добрый=до<брый"};
+const Lines kSample{
+    "кот=ко<т",      "кот=ко<т", "замок=за<мок", "замок=замо<к", "добрый день=добрый де<нь",
+    "добрый=до<брый"};
 
 TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
     Fixture f(kSample);
@@ -122,7 +129,8 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
         {"Command14", "Имена и назва- ния", "Добавить в ИМЕНА И НАЗВАНИЯ"},
         {"Command15", "Основ- ной сло- варь", "Добавить в ОСНОВНОЙ СЛОВАРЬ"},
         {"Command16", "Общие правила", "Добавить в ОБЩИЕ ПРАВИЛА"},
-        {"Command17", "Занести исправления в словарь", "Нажмите, если Вы корректировали эти записи"},
+        {"Command17", "Занести исправления в словарь",
+         "Нажмите, если Вы корректировали эти записи"},
         {"Command9", "Сохранить словарь", "Сохраняет Ваши изменения в текущем словаре"},
         {"Command23", "Удалить повторы", "Убирает повторы и пустые строчки"},
         {"Command24", "Найти разночтения", "Ишет разные правила для одного и того же слова"},
@@ -146,15 +154,19 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
             EXPECT_EQ(w->toolTip(), u(b.tip)) << b.name;
         }
     }
-    for (int k = 25; k <= 33; ++k) child<QPushButton>(f.tab, ("Command" + std::to_string(k)).c_str());
+    for (int k = 25; k <= 33; ++k)
+        child<QPushButton>(f.tab, ("Command" + std::to_string(k)).c_str());
     const std::pair<const char*, const char*> listTips[] = {
-        {"List2", "Блок словаря ГЛЮКИ"}, {"List3", "Блок словаря СЛОВОСОЧЕТАНИЯ"},
-        {"List4", "Блок словаря ИМЕНА И НАЗВАНИЯ"}, {"List5", "ОСНОВНОЙ блок словаря"},
+        {"List2", "Блок словаря ГЛЮКИ"},
+        {"List3", "Блок словаря СЛОВОСОЧЕТАНИЯ"},
+        {"List4", "Блок словаря ИМЕНА И НАЗВАНИЯ"},
+        {"List5", "ОСНОВНОЙ блок словаря"},
         {"List6", "Блок словаря ОБЩИЕ ПРАВИЛА"}};
     for (auto& [n, t] : listTips) EXPECT_EQ(child<QListView>(f.tab, n)->toolTip(), u(t));
-    for (const char* n : {"Text1", "Text7", "Text8", "Text9", "Text10", "Text11", "Text12", "Text13",
-                          "Text14", "Text15", "Text16", "Text21", "Text24", "Text25", "Text26",
-                          "Text27", "Text22", "Text19", "Text23", "Text20", "Text5", "Text6"})
+    for (const char* n :
+         {"Text1",  "Text7",  "Text8",  "Text9",  "Text10", "Text11", "Text12", "Text13",
+          "Text14", "Text15", "Text16", "Text21", "Text24", "Text25", "Text26", "Text27",
+          "Text22", "Text19", "Text23", "Text20", "Text5",  "Text6"})
         child<QLineEdit>(f.tab, n);
     EXPECT_EQ(child<QLineEdit>(f.tab, "Text16")->toolTip(), u("Количество записей"));
     EXPECT_EQ(child<QCheckBox>(f.tab, "Check7")->text(), u("Объединять словари"));
@@ -249,8 +261,8 @@ TEST(DictionaryTab, EditCheckSaveAndReload) {
     f.dict.load(saved, false);
     f.tab.refreshFromDictionary();
     EXPECT_EQ(listTexts(f.tab, "List3"), Lines{" добрый день = до<брый де<нь "});
-    EXPECT_EQ(listTexts(f.tab, "List5"),
-              (Lines{" добрый = до<брый ", " замок = замо<к ", " кот = ко<т ", " облако = о<блако "}));
+    EXPECT_EQ(listTexts(f.tab, "List5"), (Lines{" добрый = до<брый ", " замок = замо<к ",
+                                                " кот = ко<т ", " облако = о<блако "}));
     EXPECT_EQ(text(f.tab, "Text15"), u("00042"));
 }
 
@@ -277,7 +289,8 @@ TEST(DictionaryTab, TesterAndSpeakButtonsGoToTheLoudspeaker) {
     f.engine.output = "/tmp/leftover.wav";
     click(f.tab, "Command8");
     EXPECT_EQ(text(f.tab, "Text6"), u("замок"));
-    for (const char* r : {"Text1", "Text9", "Text10", "Text14"}) EXPECT_TRUE(text(f.tab, r).isEmpty());
+    for (const char* r : {"Text1", "Text9", "Text10", "Text14"})
+        EXPECT_TRUE(text(f.tab, r).isEmpty());
     setText(f.tab, "Text6", "за<мок");
     click(f.tab, "Command5");
     EXPECT_EQ(text(f.tab, "Text5"), u("замок"));
