@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "conversion/encoder_command.h"
+#include "conversion/run_lock.h"
 #include "text/error.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,7 @@ ChunkLoopResult ChunkLoop::run() {
         }
     }
 
+    RunLock lock(resumeFolderOf(m_resumePath));
     ResumePoint rp = readResumeFile(m_resumePath);
     if (rp.lastNomer < 1)
         throw Error("В файле продолжения «" + m_resumePath +
@@ -105,6 +107,7 @@ ChunkLoopResult ChunkLoop::run() {
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
+    lock.add(m_state.bookFolder(), RunLock::Kind::Book);
 
     Run r(m_engine, m_runner, m_observer, m_stop);
     r.p = p;

@@ -117,6 +117,19 @@ class RecordingObserver : public conversion::ConversionObserver {
     void log(const std::string& s) { events.push_back(s); }
 };
 
+// While alive, another process holds the run lock of each folder, as another run of the
+// program (window or command line) would.
+class FolderLockedElsewhere {
+  public:
+    explicit FolderLockedElsewhere(const std::vector<std::string>& folders);
+    ~FolderLockedElsewhere();
+    FolderLockedElsewhere(const FolderLockedElsewhere&) = delete;
+    FolderLockedElsewhere& operator=(const FolderLockedElsewhere&) = delete;
+
+  private:
+    int m_pid = -1;
+};
+
 class FakeShutdown : public conversion::Shutdown {
   public:
     bool request(std::string&) override {
