@@ -301,8 +301,10 @@ void ChunkLoop::stopRun(Run& r) {
             if (m_observer) m_observer->warning(e.what());
         }
     }
-    writeResume(r);
     m_engine.stop();
+    // Encoders that have ended are finished chunks, not half MP3s: a stop keeps them.
+    pollEncoders(r);
+    writeResume(r);
     for (auto& e : r.encoders) {
         m_runner.terminate(e.pid);
         removeFileIfPresent(e.mp3);  // half an MP3 is no MP3; the text is still there

@@ -165,11 +165,25 @@ ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
     m_encodeSeconds += secondsSince(e.started);
     std::string why = exitCode != 0 ? lastLogLine(e.log) : std::string();
     removeFileIfPresent(e.log);
-    if (exitCode != 0)
+    if (exitCode != 0) {
+        // What a failed encoder left (a full disk cuts it short) is no MP3.
+        removeFileIfPresent(e.mp3);
         return failed("кодировщик завершился с кодом " + std::to_string(exitCode) +
                       (why.empty() || why == e.line ? std::string() : ": " + why) +
                       " (команда: " + e.line + ")");
-    if (!nonEmptyFile(e.mp3)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
+    }
+    std::error_code ec;
+    if (!fs::exists(e.mp3, ec)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
+    if (!nonEmptyFile(e.mp3)) {
+        removeFileIfPresent(e.mp3);
+        return failed("кодировщик оставил пустой MP3-файл «" + e.mp3 + "» (удалён)");
+    }
+    // Exit code 0 proves nothing: only an MP3 that decodes to the WAV's length is done.
+    double wav = e.audioSeconds >= 0 ? e.audioSeconds : wavSeconds(e.wav);
+    if (!mp3MatchesWav(e.mp3, wav, why)) {
+        removeFileIfPresent(e.mp3);
+        return failed(why + " (удалён; команда: " + e.line + ")");
+    }
     // Only now is the MP3 the chunk's one copy; the text and WAV may go.
     if (params.deleteTxt && !removeFileIfPresent(e.w) && m_observer)
         m_observer->warning("Не удалось удалить «" + e.w + "»");
@@ -205,6 +219,7 @@ ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& pa
         return failed(err.what());
     }
     auto code = waitProcess(e.pid);
+    if (!code) code = m_runner.poll(e.pid);  // it may have ended just as the stop came
     if (!code) {
         m_runner.terminate(e.pid);
         removeFileIfPresent(e.log);

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +147,22 @@ std::string writeFailingEncoder(const std::string& dir, int code) {
                         std::to_string(code) + "\n");
     chmod(path.c_str(), 0755);
     return path;
+}
+
+std::string silentMp3(double seconds) {
+    // Header FF FB 10 C0: MPEG-1, layer III, no CRC, 32 kbit/s, 44.1 kHz, mono. A zero
+    // side info and no main data decode as 1152 samples of silence.
+    const int frameBytes = 144 * 32000 / 44100;
+    std::string frame(static_cast<std::size_t>(frameBytes), '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x10';
+    frame[3] = '\xC0';
+    const long frames =
+        std::max(4L, std::lround(seconds * 44100 / 1152));  // a decoder syncs on a few
+    std::string all;
+    for (long k = 0; k < frames; ++k) all += frame;
+    return all;
 }
 
 FolderLockedElsewhere::FolderLockedElsewhere(const std::vector<std::string>& folders) {

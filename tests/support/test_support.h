@@ -72,6 +72,10 @@ struct RunResult {
 RunResult runCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
                      const std::vector<std::string>& extraEnv = {});
 
+// A valid MP3 stream of silent frames (MPEG-1 layer III, 44.1 kHz mono) lasting about
+// `seconds`: what a working encoder leaves, for tests without one.
+std::string silentMp3(double seconds);
+
 // Writes an executable shell script that ignores its input and exits with `code`.
 std::string writeFailingEncoder(const std::string& dir, int code = 1);
 

@@ -30,12 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using window::MainWindow;
 
-// An encoder that copies the WAV (its next-to-last argument) to the MP3 (its last).
+// An encoder that encodes the WAV (its next-to-last argument) to the MP3 (its last) with
+// lame's defaults, whatever options the window hands over.
 std::string writeCopyEncoder(const std::string& dir) {
     const std::string path = (fs::path(dir) / "copy-encoder").string();
     writeFile(path,
               "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-              "cp \"$prev\" \"$last\"\n");
+              "exec lame --quiet \"$prev\" \"$last\"\n");
     chmod(path.c_str(), 0755);
     return path;
 }
