@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -254,6 +255,28 @@ TEST(ChunkLoop, StopDuringEncodingEndsTheEncoder) {
         int pid;
         while (in >> pid) EXPECT_NE(::kill(pid, 0), 0) << "encoder " << pid << " still runs";
     }
+}
+
+// Encoders that ended just before a stop made finished chunks: the stop keeps their MP3s.
+TEST(ChunkLoop, StopKeepsTheMp3sOfEncodersThatHaveEnded) {
+    REQUIRE_LAME();
+    Book b(3);
+    JobParameters p;
+    p.jobs = 3;
+    Rig rig(b, p);
+    rig.observer.onPump = [&] {
+        if (rig.observer.m_lastStatus != kStatusEncoding || rig.runner.running().size() < 3) return;
+        for (int pid : rig.runner.running()) {  // ended, not yet reaped by the loop
+            siginfo_t info{};
+            ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        }
+        rig.loop.requestStop();
+    };
+    auto r = rig.loop.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3"}));
+    EXPECT_EQ(r.voiced.size(), 3u);
+    EXPECT_EQ(b.point().start, 3);
 }
 
 // With several encoders: never more than `jobs` at once, and every chunk done.
