@@ -201,6 +201,7 @@ PrepareResult ConversionJob::prepare() {
         throw Error("«" + s.proizvedenie + "» — это папка, а не файл книги");
     if (::access(s.proizvedenie.c_str(), R_OK) != 0)
         throw Error("Книгу «" + s.proizvedenie + "» не удалось открыть: нет права на чтение");
+    text::LineReader book(s.proizvedenie);
     RunLock lock(resumeFolderOf(m_resumePath));
     const std::string bookFolder = s.bookFolder();
     if (fs::exists(fs::symlink_status(bookFolder, ec)) && !fs::is_directory(bookFolder, ec))
@@ -209,7 +210,6 @@ PrepareResult ConversionJob::prepare() {
         throw Error("Рабочий каталог «" + s.Dest + "» не найден: папку книги негде создать");
     lock.add(bookFolder, RunLock::Kind::Book);
     checkResumeWritable(m_resumePath);
-    text::LineReader book(s.proizvedenie);
     const std::uint64_t bookSize = text::fileSize(s.proizvedenie);
     std::optional<ResumePoint> before;
     try {

@@ -219,9 +219,12 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     std::vector<std::string> problems;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        problems.push_back(fs::is_directory(path, ec)
-                               ? "«" + path + "» — это папка, а не файл настроек"
-                               : "Файл настроек «" + path + "» не найден");
+        problems.push_back(
+            fs::is_directory(path, ec) ? "«" + path + "» — это папка, а не файл настроек"
+            : fs::exists(path, ec)
+                ? "«" + path +
+                      "» — не обычный файл (устройство, канал или сокет), а не файл настроек"
+                : "Файл настроек «" + path + "» не найден");
         return problems;
     }
     std::vector<std::string> lines;
