@@ -238,9 +238,24 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
     if (!r.failed.empty()) {
         err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";
-        for (auto& f : r.failed)
+        // Chunks that only lack their text are one line however many there are.
+        std::vector<int> missing;
+        auto flushMissing = [&] {
+            if (!missing.empty())
+                err << "  " << conv::chunkList(missing) << ": нет текстового файла\n";
+            missing.clear();
+        };
+        for (auto& f : r.failed) {
+            if (f.message.rfind("нет текстового файла", 0) == 0) {
+                if (!missing.empty() && missing.back() != f.chunk - 1) flushMissing();
+                missing.push_back(f.chunk);
+                continue;
+            }
+            flushMissing();
             err << "  " << conv::chunkName(f.chunk) << ": " << f.message << "\n";
-        err << "Их текст и WAV сохранены. Повторить: vocarta-cli continue\n";
+        }
+        flushMissing();
+        err << conv::failedChunksAdvice(r.failed, r.bookFolder, "vocarta-cli continue") << "\n";
         return kExitFailure;
     }
     return kExitOk;

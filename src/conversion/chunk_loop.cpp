@@ -23,6 +23,27 @@ bool nonEmptyFile(const std::string& path) {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
+// The highest chunk number that has a text, WAV or MP3 file in `folder` (0: none).
+int highestChunkIn(const std::string& folder) {
+    int best = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos || dot < 4 || dot > 9) continue;
+        const std::string ext = name.substr(dot);
+        if (ext != ".txt" && ext != ".wav" && ext != ".mp3") continue;
+        int k = 0;
+        bool digits = true;
+        for (std::size_t i = 0; i < dot; ++i) {
+            digits = digits && name[i] >= '0' && name[i] <= '9';
+            if (digits) k = k * 10 + (name[i] - '0');
+        }
+        if (digits) best = std::max(best, k);
+    }
+    return best;
+}
+
 std::string joinLines(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& x : v) s += (s.empty() ? "" : "\n") + x;
@@ -30,6 +51,45 @@ std::string joinLines(const std::vector<std::string>& v) {
 }
 
 }  // namespace
+
+std::string chunkList(const std::vector<int>& chunks) {
+    std::string s;
+    for (std::size_t i = 0; i < chunks.size();) {
+        std::size_t j = i;
+        while (j + 1 < chunks.size() && chunks[j + 1] == chunks[j] + 1) ++j;
+        s += (s.empty() ? "" : ", ") + chunkName(chunks[i]);
+        if (j > i) s += (j == i + 1 ? ", " : "–") + chunkName(chunks[j]);
+        i = j + 1;
+    }
+    return s;
+}
+
+std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
+                               const std::string& bookFolder, const std::string& retry) {
+    std::vector<int> all, kept, lost;
+    bool wavs = true;
+    std::error_code ec;
+    for (const auto& f : failed) {
+        all.push_back(f.chunk);
+        const std::string base = bookFolder + "/" + chunkName(f.chunk);
+        if (fs::exists(base + ".txt", ec)) {
+            kept.push_back(f.chunk);
+            wavs = wavs && fs::exists(base + ".wav", ec);
+        } else {
+            lost.push_back(f.chunk);
+        }
+    }
+    std::string s = chunkList(all) + ".";
+    if (!kept.empty())
+        s += std::string(lost.empty() ? " Их" : " У " + chunkList(kept) + " ") +
+             (wavs ? " текст и WAV сохранены" : " текст сохранён") + "; " + retry + " повторит их.";
+    if (!lost.empty())
+        s += " " + std::string(kept.empty() ? "Их" : "У " + chunkList(lost)) +
+             " текста нет: повторить нельзя, подготовьте книгу заново.";
+    // "Их  текст" / "У 0001  текст": one space only.
+    for (std::size_t at; (at = s.find("  ")) != std::string::npos;) s.erase(at, 1);
+    return s;
+}
 
 struct ChunkLoop::Run {
     Run(SpeechEngine& e, ProcessRunner& pr, ConversionObserver* o, const std::atomic<bool>& stop)
@@ -42,6 +102,7 @@ struct ChunkLoop::Run {
     std::vector<RunningEncoder> encoders;
     int lastFinished = 0;
     bool resumeWarned = false;
+    int missingFrom = 0, missingTo = 0;  // a run of chunks without text, told as one
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -108,6 +169,14 @@ ChunkLoopResult ChunkLoop::run() {
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    // A last chunk beyond every chunk file is not this folder's book: walking up to it
+    // would only report missing chunks.
+    if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)
+        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: последний фрагмент " +
+                    std::to_string(rp.lastNomer) + ", а в папке книги «" + m_state.bookFolder() +
+                    "» " +
+                    (highest == 0 ? std::string("нет ни одного фрагмента")
+                                  : "фрагменты только до " + chunkName(highest)));
 
     Run r(m_engine, m_runner, m_observer, m_stop);
     r.p = p;
@@ -128,6 +197,7 @@ ChunkLoopResult ChunkLoop::run() {
         for (auto& e : r.encoders) m_runner.terminate(e.pid);
         throw;
     }
+    tellMissing(r);
     r.result.speakSeconds = r.voicing.speakSeconds();
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -137,14 +207,10 @@ ChunkLoopResult ChunkLoop::run() {
         m_observer->chunkNumber("");
         m_observer->status("Работа завершена");
         m_observer->pump(false);
-        if (!r.result.failed.empty()) {
-            std::string list;
-            for (const auto& f : r.result.failed)
-                list += (list.empty() ? "" : ", ") + chunkName(f.chunk);
-            m_observer->warning("Не превратились в MP3 фрагменты: " + list +
-                                ". Их текст и WAV сохранены; «Продолжить сеанс» начнёт с " +
-                                chunkName(r.result.failed.front().chunk));
-        }
+        if (!r.result.failed.empty())
+            m_observer->warning(
+                "Не превратились в MP3 фрагменты: " +
+                failedChunksAdvice(r.result.failed, r.result.bookFolder, "«Продолжить сеанс»"));
         m_observer->panelsVisible(true);
     }
     if (p.shutDown && m_shutdown) {
@@ -170,11 +236,29 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
         ChunkOutcome o;
         o.kind = ChunkOutcome::Kind::Failed;
         o.message = "нет текстового файла «" + m_state.w + "», фрагмент пропущен";
-        chunkEnded(r, k, o, m_state.mp3);
+        if (r.missingTo != k - 1) tellMissing(r);
+        if (r.missingFrom == 0) r.missingFrom = k;
+        r.missingTo = k;
+        chunkEnded(r, k, o, m_state.mp3, false);
         return false;
     }
     writeResume(r);
     return false;
+}
+
+void ChunkLoop::tellMissing(Run& r) {
+    if (r.missingFrom == 0) return;
+    if (m_observer) {
+        if (r.missingFrom == r.missingTo)
+            m_observer->warning("Фрагмент " + chunkName(r.missingFrom) +
+                                " не превратился в MP3: нет его текстового файла, фрагмент "
+                                "пропущен");
+        else
+            m_observer->warning("Фрагменты " + chunkName(r.missingFrom) + "–" +
+                                chunkName(r.missingTo) +
+                                " не превратились в MP3: нет их текстовых файлов, они пропущены");
+    }
+    r.missingFrom = r.missingTo = 0;
 }
 
 void ChunkLoop::voiceInOrder(Run& r) {
@@ -255,7 +339,8 @@ void ChunkLoop::pollEncoders(Run& r) {
     }
 }
 
-void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3) {
+void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
+                           bool warn) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
         VoicedChunk v{k, mp3, o.audioSeconds};
@@ -269,7 +354,7 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,
                                    [](const FailedChunk& a, int b) { return a.chunk < b; });
         r.result.failed.insert(at, f);
-        if (m_observer)
+        if (m_observer && warn)
             m_observer->warning("Фрагмент " + chunkName(k) + " не превратился в MP3: " + o.message);
     }
     writeResume(r);

@@ -11,6 +11,7 @@
 #include "conversion/encoder_command.h"
 #include "text/error.h"
 #include "text/line_reader.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,16 @@ ChunkOutcome stoppedOutcome() {
 bool nonEmptyFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+// Why a leftover file could not be removed, right after removeFileIfPresent failed: the
+// file itself, or the way to it (a folder gone or replaced).
+std::string notRemoved(const std::string& what, const std::string& path) {
+    const int why = errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
+    return "файл «" + path + "» недоступен: " + systemErrorText(why);
 }
 
 // The last line the encoder wrote, to say why it failed.
@@ -107,7 +118,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->pump(false);
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
-    if (!removeFileIfPresent(s.wav)) return failed("старый аудиофайл «" + s.wav + "» не удаляется");
+    if (!removeFileIfPresent(s.wav)) return failed(notRemoved("старый аудиофайл", s.wav));
     while (!m_engine.takeError().empty()) {
     }
 
@@ -143,7 +154,7 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.mp3 = s.mp3;
     e.audioSeconds = audioSeconds;
     // A leftover MP3 must not pass for this run's.
-    if (!removeFileIfPresent(s.mp3)) throw Error("старый MP3-файл «" + s.mp3 + "» не удаляется");
+    if (!removeFileIfPresent(s.mp3)) throw Error(notRemoved("старый MP3-файл", s.mp3));
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) tmp = "/tmp";

@@ -384,6 +384,40 @@ TEST(ChunkLoop, MissingChunkTextIsReportedAndSkipped) {
     EXPECT_EQ(b.point().start, 2);
 }
 
+// A resume file whose last chunk lies far beyond the book folder's files is refused before
+// anything is walked; a run of chunks without text within the book is told as one range.
+TEST(ChunkLoop, AbsurdLastChunkIsRefusedAndMissingChunksAreOneRange) {
+    REQUIRE_LAME();
+    {
+        Book b(5);
+        writeResumeFile({1, 2147483647, b.dir.str() + "/", "Книга"}, b.resume);
+        const std::string before = testing::readFile(b.resume);
+        Rig rig(b);
+        try {
+            rig.loop.run();
+            ADD_FAILURE() << "the run started";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("последний фрагмент 2147483647, а в папке "
+                                                 "книги «" +
+                                                 b.folder + "» фрагменты только до 0005"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(rig.engine.spoken.empty());
+        EXPECT_EQ(testing::readFile(b.resume), before);
+    }
+    Book b(6);
+    for (int k = 2; k <= 5; ++k) fs::remove(b.file(k, "txt"));
+    Rig rig(b);
+    auto r = rig.loop.run();
+    EXPECT_EQ(r.failed.size(), 4u);
+    const std::vector<std::string> told = {
+        "Фрагменты 0002–0005 не превратились в MP3: нет их текстовых файлов, они пропущены",
+        "Не превратились в MP3 фрагменты: 0002–0005. Их текста нет: повторить нельзя, "
+        "подготовьте книгу заново."};
+    EXPECT_EQ(rig.observer.warnings, told);
+}
+
 TEST(ChunkLoop, OneRunAtATimeAndStopBeforeAnyRunKeepsTheResumeFile) {
     REQUIRE_LAME();
     Book b(1);
