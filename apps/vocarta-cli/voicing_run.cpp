@@ -37,8 +37,8 @@ std::string formatDuration(double seconds) {
 }
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
-    valueOptions.insert(
-        {"--voice", "--encoder", "--encoder-options", "--jobs", "--settings", "--save-settings"});
+    valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
+                         "--save-settings", "--encoder-timeout"});
     flags.insert({"--keep-wav", "--keep-txt"});
 }
 
@@ -54,6 +54,8 @@ std::string voicingOptionsUsage() {
            "  --jobs N          сколько кодировщиков работает одновременно, " +
            std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
            " (по умолчанию число ядер)\n"
+           "  --encoder-timeout S  остановить кодировщик, работающий дольше S секунд;\n"
+           "                    его фрагмент не готов (повторить: continue)\n"
            "  --settings FILE   взять параметры из файла настроек (Vocarta.ini);\n"
            "                    параметры командной строки действуют поверх него\n"
            "  --save-settings FILE  записать итоговые параметры в файл настроек\n"
@@ -86,6 +88,7 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     if (a.flag("--keep-wav")) p.deleteWav = false;
     if (a.flag("--keep-txt")) p.deleteTxt = false;
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
+    p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
     if (auto v = a.value("--voice"))
         p.voice = std::to_string(parseIntInRange("--voice", *v, 1, 999) - 1);
 }

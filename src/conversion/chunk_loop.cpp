@@ -329,6 +329,12 @@ void ChunkLoop::pollEncoders(Run& r) {
     for (std::size_t i = 0; i < r.encoders.size();) {
         auto code = m_runner.poll(r.encoders[i].pid);
         if (!code) {
+            if (auto timedOut = r.voicing.watchEncoder(r.encoders[i], r.p)) {
+                RunningEncoder e = r.encoders[i];
+                r.encoders.erase(r.encoders.begin() + static_cast<std::ptrdiff_t>(i));
+                chunkEnded(r, e.chunk, *timedOut, e.mp3);
+                continue;
+            }
             ++i;
             continue;
         }

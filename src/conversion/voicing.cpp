@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -205,6 +206,33 @@ ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
     return o;
 }
 
+double unusualEncoderSeconds(double audioSeconds) {
+    // The encoder turns speech into MP3 at twenty times its length or faster.
+    return 10 * std::max(0.3, std::max(0.0, audioSeconds) / 20);
+}
+
+std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
+    const double ran = secondsSince(e.started);
+    if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
+        m_runner.terminate(e.pid);
+        m_encodeSeconds += ran;
+        removeFileIfPresent(e.mp3);
+        removeFileIfPresent(e.log);
+        return failed("кодировщик не закончил работу за " + std::to_string(params.encoderTimeout) +
+                      " с и остановлен (команда: " + e.line + ")");
+    }
+    if (!e.slowTold && ran > unusualEncoderSeconds(e.audioSeconds)) {
+        e.slowTold = true;
+        if (m_observer) {
+            m_observer->warning(
+                "Кодировщик фрагмента " + chunkName(e.chunk) + " работает необычно долго (" +
+                std::to_string(static_cast<long>(ran)) + " с); если он завис, остановите работу");
+            m_observer->stopButtonVisible(true);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<int> Voicing::waitProcess(int pid) {
     while (true) {
         if (auto code = m_runner.poll(pid)) return code;
@@ -229,7 +257,12 @@ ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& pa
     } catch (const Error& err) {
         return failed(err.what());
     }
-    auto code = waitProcess(e.pid);
+    std::optional<int> code;
+    while (!(code = m_runner.poll(e.pid))) {
+        if (auto timedOut = watchEncoder(e, params)) return *timedOut;
+        waitTick();
+        if (stopped()) break;
+    }
     if (!code) code = m_runner.poll(e.pid);  // it may have ended just as the stop came
     if (!code) {
         m_runner.terminate(e.pid);

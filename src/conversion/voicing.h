@@ -48,7 +48,12 @@ struct RunningEncoder {
     std::string log;          // the encoder's output, read when it fails
     double audioSeconds = -1;
     std::chrono::steady_clock::time_point started;
+    bool slowTold = false;  // "runs unusually long" was shown
 };
+
+// How long an encoder may take before it is said to run unusually long: ten times what
+// encoding `audioSeconds` of speech normally takes.
+double unusualEncoderSeconds(double audioSeconds);
 
 class Voicing {
   public:
@@ -75,6 +80,10 @@ class Voicing {
     // Waits for the process to end, pumping; its exit code, or nothing when a stop was
     // requested first (the process is then still running).
     std::optional<int> waitProcess(int pid);
+
+    // Called while an encoder runs: says once when it runs unusually long (and offers the
+    // stop button); past `params.encoderTimeout` ends it and returns the failed outcome.
+    std::optional<ChunkOutcome> watchEncoder(RunningEncoder& e, const JobParameters& params);
 
     // Called on every poll of both waits (the chunk loop checks its other encoders there).
     void setDuringWait(std::function<void()> f) { m_duringWait = std::move(f); }
