@@ -161,7 +161,9 @@ InterruptGuard::InterruptGuard(std::atomic<bool>& flag) {
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;  // the second signal takes its usual course
+    // The second signal takes its usual course. SA_RESTART: a read or write the signal
+    // interrupts goes on, so a stop is a stop and never a failed system call.
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &sa, &g_oldInt);
     sigaction(SIGTERM, &sa, &g_oldTerm);
 }

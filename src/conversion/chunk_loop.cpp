@@ -122,11 +122,16 @@ ChunkLoopResult ChunkLoop::run() {
     if (m_running)
         throw Error("Озвучка уже идёт: второй сеанс нельзя начать, пока не закончен первый");
     m_running = true;
+    // A stop asked for before the loop got here (a Ctrl-C right after the handler was
+    // installed) still stops this run; it is cleared once the run is over.
     struct Guard {
         bool& flag;
-        ~Guard() { flag = false; }
-    } guard{m_running};
-    m_stop.store(false);
+        std::atomic<bool>& stop;
+        ~Guard() {
+            flag = false;
+            stop.store(false);
+        }
+    } guard{m_running, m_stop};
     auto t0 = Clock::now();
 
     if (m_observer) m_observer->continueButtonVisible(false);

@@ -1,10 +1,14 @@
 #include "conversion/voicing.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -53,6 +57,53 @@ std::string notRemoved(const std::string& what, const std::string& path) {
         return what + " «" + path + "» не удаляется: " + systemErrorText(why);
     return "файл «" + path + "» недоступен: " + systemErrorText(why);
 }
+
+// The encoder logs live in a folder of this process alone (made by mkdtemp, mode 0700):
+// nobody can plant a link under a predictable name there. Folders of owners that have
+// died (a killed run) are removed when the next one is made.
+class LogFolder {
+  public:
+    static const std::string& path() {
+        static LogFolder folder;
+        if (folder.m_path.empty())
+            throw Error("Не удалось создать временную папку для журналов кодировщика");
+        return folder.m_path;
+    }
+    ~LogFolder() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        if (::getpid() == m_owner) fs::remove_all(m_path, ec);
+    }
+
+  private:
+    LogFolder() : m_owner(::getpid()) {
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
+        removeStale(tmp);
+        std::string tmpl = (tmp / (kPrefix + std::to_string(m_owner) + "-XXXXXX")).string();
+        if (::mkdtemp(tmpl.data())) m_path = tmpl;
+    }
+    static void removeStale(const fs::path& tmp) {
+        std::error_code ec;
+        for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(kPrefix, 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+            struct stat st {};
+            if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::geteuid())
+                continue;
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::error_code rc;
+                fs::remove_all(it->path(), rc);
+            }
+        }
+    }
+    inline static const std::string kPrefix = "vocarta-logs-";
+    std::string m_path;
+    pid_t m_owner;
+};
 
 // The last line the encoder wrote, to say why it failed.
 std::string lastLogLine(const std::string& log) {
@@ -156,16 +207,15 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.audioSeconds = audioSeconds;
     // A leftover MP3 must not pass for this run's.
     if (!removeFileIfPresent(s.mp3)) throw Error(notRemoved("старый MP3-файл", s.mp3));
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) tmp = "/tmp";
-    e.log = (tmp / ("vocarta-encoder-" + std::to_string(::getpid()) + "-" + s.n + ".log")).string();
+    e.log = LogFolder::path() + "/" + s.n + ".log";
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
     e.line = cmd.line;
-    if (std::FILE* f = std::fopen(e.log.c_str(), "wb")) {
-        std::fprintf(f, "%s\n", cmd.line.c_str());
-        std::fclose(f);
+    int fd = ::open(e.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string first = cmd.line + "\n";
+        [[maybe_unused]] auto n = ::write(fd, first.data(), first.size());
+        ::close(fd);
     }
     e.started = Clock::now();
     e.pid = m_runner.start(cmd.argv, e.log);

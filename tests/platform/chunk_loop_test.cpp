@@ -257,15 +257,37 @@ TEST(ChunkLoop, StopDuringEncodingEndsTheEncoder) {
     }
 }
 
+// A stop that comes before the loop starts (a Ctrl-C right after the handler was installed)
+// stops the run before its first chunk; the next run is not stopped by it.
+TEST(ChunkLoop, StopRequestedBeforeTheRunStartsStopsIt) {
+    REQUIRE_LAME();
+    Book b(2);
+    Rig rig(b);
+    rig.loop.requestStop();
+    auto r = rig.loop.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(rig.engine.spoken.empty());
+    EXPECT_EQ(b.point().start, 1);
+    r = rig.loop.run();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.voiced.size(), 2u);
+}
+
 // Encoders that ended just before a stop made finished chunks: the stop keeps their MP3s.
 TEST(ChunkLoop, StopKeepsTheMp3sOfEncodersThatHaveEnded) {
     REQUIRE_LAME();
     Book b(3);
+    TempDir t;
+    const std::string go = t.file("go");
     JobParameters p;
     p.jobs = 3;
+    // No encoder ends before all three run and the test lets them.
+    p.encoderPath = writeScript(
+        t.str(), "held.sh", "while [ ! -e '" + go + "' ]; do sleep 0.01; done\nexec lame \"$@\"");
     Rig rig(b, p);
     rig.observer.onPump = [&] {
         if (rig.observer.m_lastStatus != kStatusEncoding || rig.runner.running().size() < 3) return;
+        testing::writeFile(go, "");
         for (int pid : rig.runner.running()) {  // ended, not yet reaped by the loop
             siginfo_t info{};
             ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
