@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "text/error.h"
@@ -174,6 +175,8 @@ ChunkLoopResult ChunkLoop::run() {
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    removeStalePreparations(m_state.Dest);
+    makeEncoderLogFolder();
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
     // would only report missing chunks.
     if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)

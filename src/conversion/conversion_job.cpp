@@ -60,7 +60,8 @@ int chunkFilesIn(const std::string& folder) {
     return n;
 }
 
-// Preparation folders of runs that were killed: nobody holds their lock any more.
+}  // namespace
+
 void removeStalePreparations(const std::string& dest) {
     std::error_code ec;
     for (fs::directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec)) {
@@ -75,6 +76,8 @@ void removeStalePreparations(const std::string& dest) {
         ::close(fd);
     }
 }
+
+namespace {
 
 // The new cut is written into a private sibling of the book folder and swapped in only
 // when complete, so an interrupted preparation leaves the old cut whole.

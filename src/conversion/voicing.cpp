@@ -127,6 +127,10 @@ std::string lastLogLine(const std::string& log) {
 
 }  // namespace
 
+void makeEncoderLogFolder() {
+    LogFolder::path();
+}
+
 bool removeFileIfPresent(const std::string& path) {
     if (std::remove(path.c_str()) == 0) return true;
     return errno == ENOENT;

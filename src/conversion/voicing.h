@@ -108,6 +108,10 @@ class Voicing {
     double m_encodeSeconds = 0;
 };
 
+// Makes this process's private folder for encoder logs now (startEncoder would on the first
+// encoder), removing those of earlier runs that were killed. Throws vocarta::Error.
+void makeEncoderLogFolder();
+
 // Removes a file if it is there; false (with errno kept) when it exists and cannot go.
 bool removeFileIfPresent(const std::string& path);
 
