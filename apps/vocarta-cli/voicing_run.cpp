@@ -90,7 +90,7 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
     p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
     if (auto v = a.value("--voice"))
-        p.voice = std::to_string(parseIntInRange("--voice", *v, 1, 999) - 1);
+        p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
 }
 
 void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobParameters& p) {
@@ -186,12 +186,13 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
 
     platform::EspeakEngine engine;
     engine.initialise();
-    if (!p.voice.empty()) {
-        int n = std::stoi(p.voice) + 1;
-        if (n < 1 || n > engine.engineCount())
-            throw UsageError("--voice: ожидается номер от 1 до " +
-                             std::to_string(engine.engineCount()) +
-                             " (список: vocarta-cli voices)");
+    if (p.voice && *p.voice + 1 > engine.engineCount()) {
+        const std::string list =
+            "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
+        if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);
+        // The value came from the settings file (0-based there), not from an option.
+        throw Error("Номер голоса " + std::to_string(*p.voice) + " в файле настроек «" +
+                    a.value("--settings").value_or("") + "» вне списка: голоса от " + list);
     }
     if (prepare)
         if (int code = prepare(); code != kExitOk) return code;

@@ -147,13 +147,7 @@ ChunkLoopResult ChunkLoop::run() {
     if (auto problems = validate(p); !problems.empty())
         throw Error("Неверные параметры, озвучка не начата:\n" + joinLines(problems));
     m_params = p;
-    if (!p.voice.empty()) {
-        try {
-            m_engine.selectEngine(std::stoi(p.voice) + 1);
-        } catch (const std::exception&) {
-            throw Error("Номер голоса «" + p.voice + "» не является числом");
-        }
-    }
+    if (p.voice) m_engine.selectEngine(*p.voice + 1);
 
     RunLock lock(resumeFolderOf(m_resumePath));
     ResumePoint rp = readResumeFile(m_resumePath);

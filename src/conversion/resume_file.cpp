@@ -9,6 +9,7 @@
 #include "text/error.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "text/shown_text.h"
 
 namespace vocarta::conversion {
 
@@ -26,7 +27,7 @@ int parseNumberLine(const std::string& path, int lineNo, const std::string& line
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || s.front() == '-' || ec != std::errc() || p != s.data() + s.size())
         throw Error("Файл продолжения «" + path + "» испорчен: в строке " + std::to_string(lineNo) +
-                    " должен стоять номер фрагмента, а там «" + text::cp1251ToUtf8(line) + "»");
+                    " должен стоять номер фрагмента, а там «" + text::shownText(line) + "»");
     return v;
 }
 

@@ -95,7 +95,7 @@ TEST(ChunkLoop, VoicesEveryChunkAndLeavesOnlyMp3s) {
     REQUIRE_LAME();
     Book b(3);
     JobParameters p;
-    p.voice = "2";
+    p.voice = 2;
     Rig rig(b, p);
     auto r = rig.loop.run();
 
