@@ -65,9 +65,7 @@ std::string voicingOptionsUsage() {
 
 settings::Settings startingSettings(const Args& a) {
     settings::Settings s = settings::defaultSettings();
-    unsigned cores = std::thread::hardware_concurrency();
-    s.job.jobs =
-        std::clamp(static_cast<int>(cores ? cores : 1), conv::kJobsRange.min, conv::kJobsRange.max);
+    s.job.jobs = conv::defaultEncoderJobs();
     if (auto file = a.value("--settings")) {
         auto problems = settings::loadSettings(*file, s);
         if (!problems.empty()) {
@@ -120,10 +118,8 @@ class ProgressDisplay : public conv::ConversionObserver {
         }
     }
     void chunkNumber(const std::string& n) override { m_chunk = n; }
-    void status(const std::string& t) override {
-        m_status = t;
-        m_finished = m_finished || t == "Работа завершена";
-    }
+    void status(const std::string& t) override { m_status = t; }
+    void finished(const conv::ChunkLoopResult&) override { m_finished = true; }
     void warning(const std::string& t) override {
         // The loop's closing words (failed chunks, a refused shutdown) are for the window's
         // status box; the command prints its own summary of them.

@@ -206,6 +206,7 @@ ChunkLoopResult ChunkLoop::run() {
     if (r.result.stopped) return r.result;
 
     if (m_observer) {
+        m_observer->finished(r.result);
         m_observer->chunkNumber("");
         m_observer->status("Работа завершена");
         m_observer->pump(false);

@@ -26,6 +26,7 @@
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
 #include "conversion/resume_file.h"
+#include "conversion/shutdown.h"
 #include "conversion/speech_engine.h"
 #include "conversion/voicing.h"
 

@@ -48,6 +48,9 @@ struct JobParameters {
     int encoderTimeout = 0;        // seconds an encoder may run before it is ended; 0: no limit
 };
 
+// Encoders to run at once when nobody chose: one per core, within kJobsRange.
+int defaultEncoderJobs();
+
 // Russian messages for every value outside its range; empty when all are valid.
 std::vector<std::string> validate(const JobParameters& p);
 

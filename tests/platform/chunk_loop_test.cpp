@@ -152,9 +152,14 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         std::string marker;   // engine failure put into the chunk's text
         std::string encoder;  // empty: lame
         std::string expect;   // in the message
+        int jobs = 1;
+        bool oldWav = false;  // a WAV of an earlier run is there: it must not pass for this one
     };
     const std::vector<Case> cases = {
         {"no wav", 2, "NO-WAV", "", "не создан"},
+        {"no wav, an old one there", 2, "NO-WAV", "", "не создан", 1, true},
+        {"no wav while other chunks encode", 2, "NO-WAV", "", "не создан", 3, true},
+        {"engine error while other chunks encode", 2, "ENGINE-ERROR", "", "сбой движка", 3},
         {"empty wav", 2, "EMPTY-WAV", "", "пуст"},
         {"engine error", 2, "ENGINE-ERROR", "", "сбой движка"},
         {"encoder exits 1", 0, "", testing::writeFailingEncoder(scripts.str()), "кодом 1"},
@@ -166,8 +171,10 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         Book b(3);
         if (!c.marker.empty())
             testing::writeCp1251Lines(b.file(c.badChunk, "txt"), {"Текст " + c.marker});
+        if (c.oldWav) testing::writeTestWav(b.file(c.badChunk, "wav"), 22050);
         JobParameters p;
         p.encoderPath = c.encoder;
+        p.jobs = c.jobs;
         Rig rig(b, p);
         auto r = rig.loop.run();
         std::vector<int> bad =
@@ -189,6 +196,32 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         EXPECT_EQ(rig.observer.warnings.size(), bad.size() + 1);  // one each + the summary
         EXPECT_TRUE(rig.saw("status: Работа завершена"));
     }
+}
+
+// A shutdown that the system refuses: the run is still done, and the reason is told.
+TEST(ChunkLoop, RefusedShutdownIsToldAndTheRunStillCounts) {
+    REQUIRE_LAME();
+    struct Refusing : conversion::Shutdown {
+        bool request(std::string& why) override {
+            why = "выключение запрещено";
+            return false;
+        }
+    } refusing;
+    Book b(1);
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    RecordingObserver observer;
+    ChunkLoop loop(engine, runner, &observer, &refusing);
+    loop.setResumePath(b.resume);
+    JobParameters p;
+    p.shutDown = true;
+    loop.setParameters(p);
+    auto r = loop.run();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.shutdownRefused, "выключение запрещено");
+    EXPECT_EQ(observer.warnings, std::vector<std::string>{"выключение запрещено"});
+    EXPECT_TRUE(b.has(1, "mp3"));
 }
 
 // Stop during the speech of chunk 2 of 4, then continue: nothing lost, nothing skipped.
