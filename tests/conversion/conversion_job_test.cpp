@@ -290,6 +290,26 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
     }
 }
 
+// The resume file is checked before the book is prepared for it, and named.
+TEST(ConversionJob, AResumeFileThatCannotBeWrittenIsToldBeforeAnyPreparation) {
+    JobSetup s;
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    fs::create_directory(s.resume());  // a folder where the resume file should be
+    RecordingObserver obs;
+    std::string m;
+    try {
+        ConversionJob job(s.p, nullptr, &obs);
+        job.setResumePath(s.resume());
+        job.prepare();
+    } catch (const vocarta::Error& e) {
+        m = e.what();
+    }
+    EXPECT_NE(m.find("Файл продолжения «" + s.resume() + "» — не обычный файл"), std::string::npos)
+        << m;
+    EXPECT_TRUE(fs::is_empty(s.p.workFolder));
+    EXPECT_TRUE(obs.events.empty());
+}
+
 TEST(ConversionJob, UnreadableBook) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     JobSetup s;
