@@ -11,6 +11,7 @@ PACKAGES=(
   lame mpg123 sox
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   hunspell-ru
+  libxml2-dev libzip-dev nlohmann-json3-dev
   xvfb xauth x11-apps imagemagick adwaita-icon-theme fonts-dejavu-core
 )
 

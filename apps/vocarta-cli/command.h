@@ -44,6 +44,7 @@ std::unique_ptr<Command> makeVoicesCommand();
 std::unique_ptr<Command> makeSayCommand();
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeRecodeCommand();
+std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeDictCommand();
 
 }  // namespace vocarta::cli
