@@ -13,6 +13,8 @@
 #include "code_page_hint.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -131,12 +133,24 @@ class ProblemsToStream : public conv::ConversionObserver {
 
 }  // namespace
 
-PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
-                         std::ostream& err) {
+PreparedBook prepareBook(const conv::JobParameters& given,
+                         const std::vector<std::string>& dictionaries, std::ostream& err) {
     dictionary::Dictionary dictionary;
     loadDictionaries(dictionaries, dictionary);
-    WorkFolder workFolder(p.workFolder);
-    if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
+    WorkFolder workFolder(given.workFolder);
+    conv::JobParameters p = given;
+    if (import::needsImport(p.bookPath)) {
+        // The imported text stays in the book folder: continuing never needs the original.
+        import::ConversionText t =
+            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
+        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
+        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
+            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
+        p.bookPath = t.textPath;
+        p.nazvanie = t.nazvanie;
+    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
+        err << w << "\n";
+    }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
     std::optional<conv::ResumePoint> before;

@@ -12,9 +12,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/test_phrase.h"
@@ -334,8 +337,12 @@ void MainWindow::selectBook(const QString& fileName) {
                            m_parameters->Slider7->value()};
     library::BookInfo info;
     try {
-        info = library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
-                                   s8(QLocale().decimalPoint()));
+        const std::string path =
+            (std::filesystem::path(s8(m_libraryPicker->folder())) / s8(fileName)).string();
+        info = import::needsImport(path)
+                   ? import::importedBookInfo(path, speeds, s8(QLocale().decimalPoint()))
+                   : library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
+                                         s8(QLocale().decimalPoint()));
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
@@ -360,6 +367,7 @@ void MainWindow::selectBook(const QString& fileName) {
         showStatus(q(info.error));
         return;
     }
+    if (import::needsImport(info.proizvedenie)) return;  // read through the import
     try {
         const int code = library::guessFileCodePage(info.proizvedenie);
         if (code != library::kCodeWindows)
@@ -487,6 +495,14 @@ void MainWindow::startConversion() {
     conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
     m_job = &job;
     try {
+        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
+        conversion::JobParameters& p = job.parameters();
+        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            import::ConversionText t = import::importForConversion(
+                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
+            p.bookPath = t.textPath;
+            p.nazvanie = t.nazvanie;
+        }
         const conversion::PrepareResult r = job.prepare();
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
