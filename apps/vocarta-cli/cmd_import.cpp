@@ -57,10 +57,10 @@ class ImportCommand : public Command {
                         "» записался бы поверх самой книги; укажите другой файл: --out");
 
         import::ImportOptions options;
-        options.notes = args.has("--notes");
+        options.notes = args.flag("--notes");
         const import::ImportedBook b = import::importBook(book, options);
         for (const auto& w : b.warnings) err << "Внимание: " << w << "\n";
-        import::writeImportedBook(b, target, args.has("--force"));
+        import::writeImportedBook(b, target, args.flag("--force"));
 
         const import::BookMetadata& m = b.metadata;
         out << "Книга: " << book << " (" << formatName(b.format)

@@ -74,6 +74,20 @@ bool isInvisible(char32_t cp) {
     return cp == 0xAD || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF;
 }
 
+// Latin letters with diacritics (foreign words in Russian books), U+00C0..U+00FF: the plain
+// letter they are built on; "" where there is none to speak.
+const char* latinBase(char32_t cp) {
+    static const char* const table[64] = {
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+        "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "Th", "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y"};
+    if (cp >= 0xC0 && cp <= 0xFF) return table[cp - 0xC0];
+    if (cp == 0x152) return "OE";
+    if (cp == 0x153) return "oe";
+    return "";
+}
+
 constexpr char kGuillemetOpen = '\xAB';   // «
 constexpr char kGuillemetClose = '\xBB';  // »
 
@@ -156,6 +170,10 @@ std::string mapToCp1251(std::string_view utf8, bool collapse, std::uint64_t* dro
                 break;
         }
         if (cp < 0x20 || cp == 0x7F || cp == 0x98 || cp >= kTableEnd || table[cp] == 0) {
+            if (const char* base = latinBase(cp); *base) {
+                for (const char* b = base; *b; ++b) put(*b);
+                continue;
+            }
             drop();
             continue;
         }
@@ -190,7 +208,7 @@ void BookText::heading(std::string_view utf8) {
 }
 
 void BookText::append(BookText&& other) {
-    if (!other.m_lines.empty() && other.m_lines.front().empty()) emptyLine();
+    emptyLine();
     for (auto& l : other.m_lines) {
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) continue;
         m_lines.push_back(std::move(l));
@@ -216,7 +234,7 @@ void BookText::emptyLine() {
 
 std::size_t BookText::textLines() const {
     std::size_t n = 0;
-    for (const auto& l : m_lines) n += !l.empty();
+    for (const auto& l : m_lines) n += l.find_first_not_of(" \t") != std::string::npos;
     return n;
 }
 

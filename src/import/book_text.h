@@ -41,7 +41,7 @@ class BookText {
     std::vector<std::string>& lines() { return m_lines; }
     std::size_t headings() const { return m_headings; }
     std::uint64_t dropped() const { return m_dropped; }
-    // Lines that hold text (empty lines not counted).
+    // Lines that hold text (empty and blank lines not counted).
     std::size_t textLines() const;
     // Bytes of the text as written, CR LF line ends included.
     std::uint64_t bytes() const;

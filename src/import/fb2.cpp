@@ -47,11 +47,13 @@ class Fb2Walker {
     void body(const xmlNode* b) { container(b); }
 
   private:
-    // A note reference: marked as one, or a link into the notes ("*", "[1]").
+    // A note reference: marked as one, a link into the notes, or a link inside the book
+    // that shows only a note mark ("*", "[1]"), whether or not its target exists.
     bool isNoteRef(const xmlNode* a) const {
         if (attribute(a, "type") == "note") return true;
         const std::string href = attribute(a, "href");
-        return href.size() > 1 && href[0] == '#' && m_ids.count(href.substr(1));
+        if (href.size() < 2 || href[0] != '#') return false;
+        return m_ids.count(href.substr(1)) || looksLikeNoteMark(plainText(a));
     }
 
     void inlineText(const xmlNode* n, std::string& s) const {

@@ -19,18 +19,6 @@ std::string lower(std::string_view s) {
     return r;
 }
 
-// "[16]", "16", "*", "(3)": what a note reference shows.
-bool looksLikeNoteMark(std::string s) {
-    s.erase(std::remove_if(s.begin(), s.end(),
-                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-            s.end());
-    if (s.empty()) return false;
-    if (s.find_first_not_of("*") == std::string::npos) return s.size() <= 3;
-    if ((s.front() == '[' && s.back() == ']') || (s.front() == '(' && s.back() == ')'))
-        s = s.substr(1, s.size() - 2);
-    return !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
 class HtmlWalker {
   public:
     explicit HtmlWalker(BookText& out) : m_out(out) {}
@@ -139,6 +127,17 @@ bool declaresEncoding(std::string_view bytes) {
 }
 
 }  // namespace
+
+bool looksLikeNoteMark(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+            s.end());
+    if (s.empty()) return false;
+    if (s.find_first_not_of("*") == std::string::npos) return s.size() <= 3;
+    if ((s.front() == '[' && s.back() == ']') || (s.front() == '(' && s.back() == ')'))
+        s = s.substr(1, s.size() - 2);
+    return !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 void walkHtml(const xmlDoc* doc, BookText& out) {
     const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));

@@ -47,6 +47,9 @@ void walkHtml(const xmlDoc* doc, BookText& out);
 // A heading (cp1251) that starts the notes: «Примечания», «Сноски», «Notes»...
 bool isNotesHeading(const std::string& cp1251);
 
+// "[16]", "16", "*", "(3)": what the visible text of a note reference looks like.
+bool looksLikeNoteMark(std::string text);
+
 // "jpg" for "image/jpeg" and so on; "" for a type that is not a picture.
 std::string imageExtension(std::string_view mediaType);
 // The first four-digit year in `s`.
