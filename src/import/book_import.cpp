@@ -32,7 +32,9 @@ bool endsWith(const std::string& s, std::string_view end) {
 
 constexpr std::string_view kZipMagic = "PK\x03\x04";
 
-std::string readBookFile(const std::string& path) {
+// The refusals every book file gets before it is read: missing, a folder, a device or a
+// pipe (which could be endless), or larger than any book.
+void checkBookFile(const std::string& path) {
     std::error_code ec;
     const auto st = fs::status(path, ec);
     if (ec || !fs::exists(st)) throw Error("Книга «" + path + "» не найдена");
@@ -44,6 +46,12 @@ std::string readBookFile(const std::string& path) {
     if (!ec && size > kMaxBookBytes)
         throw Error("Файл «" + path + "» больше " + std::to_string(kMaxBookBytes / (1024 * 1024)) +
                     " МБ — это не книга");
+}
+
+std::string readBookFile(const std::string& path) {
+    checkBookFile(path);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));
     std::string data(static_cast<std::size_t>(ec ? 0 : size), '\0');
@@ -170,7 +178,7 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
     book.metadata.source = fs::path(path).filename().string();
     BookText out, notes;
     if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
-        readBookFile(path);  // the same refusals as for any other file (devices, size)
+        checkBookFile(path);
         readArchive(path, out, notes, book);
     } else {
         const std::string bytes = readBookFile(path);
@@ -185,8 +193,22 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
         }
     }
     if (options.notes && notes.textLines() > 0) {
+        // Under «Примечания»: the notes' own leading heading when it says that; a marker in
+        // another language («notes») gives way to ours.
+        auto leadingHeading = [&notes]() -> const std::string* {
+            std::size_t first = 0;
+            while (first < notes.lines().size() && notes.lines()[first].empty()) ++first;
+            const auto& h = notes.headingLines();
+            return !h.empty() && h.front() == first ? &notes.lines()[first] : nullptr;
+        };
+        auto russian = [](const std::string* h) {
+            return h && text::foldCase(*h) == text::cp("примечания");
+        };
+        if (const std::string* h = leadingHeading(); h && !russian(h) && detail::isNotesHeading(*h))
+            notes.removeLine(static_cast<std::size_t>(h - notes.lines().data()));
+        const bool own = russian(leadingHeading());
         out.emptyLine();
-        if (!detail::isNotesHeading(notes.firstHeading())) out.heading("Примечания");
+        if (!own) out.heading("Примечания");
         out.append(std::move(notes));
     }
     if (out.textLines() == 0) throw Error("В книге «" + path + "» нет текста: она пуста");

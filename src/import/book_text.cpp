@@ -204,12 +204,53 @@ void BookText::heading(std::string_view utf8) {
     const bool closed = end == ';' || end == ':' || end == '?' || end == '!' || end == '.';
     if (!closed && line.size() >= 40) line += '.';
     if (m_headings++ == 0) m_firstHeading = line;
+    m_headingLines.push_back(m_lines.size());
     push(std::move(line));
+}
+
+void BookText::removeLine(std::size_t index) {
+    if (index >= m_lines.size()) return;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
+    std::vector<std::size_t> kept;
+    for (std::size_t h : m_headingLines)
+        if (h != index) kept.push_back(h > index ? h - 1 : h);
+    m_headingLines = std::move(kept);
+    m_headings = m_headingLines.size();
+    m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
+}
+
+BookText BookText::splitAt(std::size_t index) {
+    BookText tail;
+    if (index >= m_lines.size()) return tail;
+    for (std::size_t k = index; k < m_lines.size(); ++k)
+        tail.m_lines.push_back(std::move(m_lines[k]));
+    m_lines.resize(index);
+    std::vector<std::size_t> kept;
+    for (std::size_t h : m_headingLines) {
+        if (h < index) {
+            kept.push_back(h);
+        } else {
+            if (tail.m_headingLines.empty()) tail.m_firstHeading = tail.m_lines[h - index];
+            tail.m_headingLines.push_back(h - index);
+        }
+    }
+    m_headingLines = std::move(kept);
+    m_headings = m_headingLines.size();
+    m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
+    tail.m_headings = tail.m_headingLines.size();
+    return tail;
 }
 
 void BookText::append(BookText&& other) {
     emptyLine();
-    for (auto& l : other.m_lines) {
+    std::size_t next = 0;  // of other.m_headingLines
+    for (std::size_t k = 0; k < other.m_lines.size(); ++k) {
+        std::string& l = other.m_lines[k];
+        const bool heading = next < other.m_headingLines.size() && other.m_headingLines[next] == k;
+        if (heading) {
+            ++next;
+            m_headingLines.push_back(m_lines.size());
+        }
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) continue;
         m_lines.push_back(std::move(l));
     }

@@ -34,6 +34,12 @@ class BookText {
 
     // Appends another part (its lines and counts) after this one.
     void append(BookText&& other);
+    // Index in lines() of every heading line, in order.
+    const std::vector<std::size_t>& headingLines() const { return m_headingLines; }
+    // Removes the line at `index` (a heading stops counting as one).
+    void removeLine(std::size_t index);
+    // Moves the lines from `index` on into a part of their own, which it returns.
+    BookText splitAt(std::size_t index);
     // The first heading line written (cp1251), empty when none was.
     const std::string& firstHeading() const { return m_firstHeading; }
 
@@ -51,6 +57,7 @@ class BookText {
     void push(std::string line);
     std::vector<std::string> m_lines;
     std::string m_firstHeading;
+    std::vector<std::size_t> m_headingLines;
     std::size_t m_headings = 0;
     std::uint64_t m_dropped = 0;
 };

@@ -224,7 +224,18 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
         }
         BookText part;
         walkHtml(html.get(), part);
-        if (!inNotes && isNotesHeading(part.firstHeading())) inNotes = true;
+        if (!inNotes) {
+            // The notes begin at a heading that says so, often the last line of the text's
+            // last document (a bare «notes» marker) or the first of a document of its own.
+            for (std::size_t h : part.headingLines()) {
+                if (!isNotesHeading(part.lines()[h])) continue;
+                BookText tail = part.splitAt(h);
+                out.append(std::move(part));
+                part = std::move(tail);
+                inNotes = true;
+                break;
+            }
+        }
         (inNotes ? notes : out).append(std::move(part));
     }
 }

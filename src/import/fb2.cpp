@@ -58,8 +58,8 @@ class Fb2Walker {
 
     void inlineText(const xmlNode* n, std::string& s) const {
         for (const xmlNode* c = n->children; c; c = c->next) {
-            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-                if (c->content) s += reinterpret_cast<const char*>(c->content);
+            if (const char* t = nodeText(c)) {
+                s += t;
             } else if (c->type == XML_ELEMENT_NODE) {
                 const auto name = localName(c);
                 if (name == "a" && isNoteRef(c)) continue;
@@ -209,8 +209,8 @@ void readFb2(std::string_view bytes, const std::string& name, BookText& out, Boo
     if (!root || localName(root) != "FictionBook")
         throw Error("Файл «" + name + "» — не книга FB2: в нём нет разметки FictionBook");
     if (!xml.wellFormed)
-        book.warnings.push_back("В разметке FB2 есть ошибки (первая — в строке " +
-                                std::to_string(xml.firstErrorLine) +
+        book.warnings.push_back("В разметке FB2 есть ошибки (одна — в строке " +
+                                std::to_string(xml.errorLine) +
                                 "); текст прочитан с исправлениями, проверьте его");
     readDescription(root, book);
 

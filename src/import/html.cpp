@@ -25,9 +25,8 @@ class HtmlWalker {
 
     void walk(const xmlNode* n) {
         for (const xmlNode* c = n->children; c; c = c->next) {
-            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-                if (!c->content) continue;
-                text(reinterpret_cast<const char*>(c->content));
+            if (const char* t = nodeText(c)) {
+                text(t);
                 continue;
             }
             if (c->type != XML_ELEMENT_NODE) continue;

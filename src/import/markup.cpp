@@ -1,6 +1,7 @@
 #include "import/markup.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -31,8 +32,8 @@ bool isBlock(std::string_view n) {
 
 void collectText(const xmlNode* n, std::string& out) {
     for (const xmlNode* c = n->children; c; c = c->next) {
-        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-            if (c->content) out += reinterpret_cast<const char*>(c->content);
+        if (const char* t = nodeText(c)) {
+            out += t;
         } else if (c->type == XML_ELEMENT_NODE) {
             const auto name = localName(c);
             if (name == "script" || name == "style") continue;
@@ -44,18 +45,62 @@ void collectText(const xmlNode* n, std::string& out) {
     }
 }
 
+// Entities that XML does not define but books made from HTML use (&nbsp;, &mdash;, &laquo;):
+// libxml2's HTML entity table defines them in the document as it is parsed, instead of the
+// recovering parser dropping them (and the space or dash they stand for).
+xmlEntity* getEntity(void* context, const xmlChar* name) {
+    if (xmlEntity* e = xmlSAX2GetEntity(context, name)) return e;
+    auto* ctxt = static_cast<xmlParserCtxt*>(context);
+    const htmlEntityDesc* d = htmlEntityLookup(name);
+    if (!d || !ctxt->myDoc) return nullptr;
+    if (!ctxt->myDoc->intSubset) {
+        const xmlNode* root = xmlDocGetRootElement(ctxt->myDoc);
+        xmlCreateIntSubset(ctxt->myDoc, root ? root->name : BAD_CAST "book", nullptr, nullptr);
+    }
+    xmlChar utf8[8] = {};
+    int len = sizeof utf8 - 1;
+    const unsigned value = d->value;
+    // UTF-8 of the code point.
+    if (value < 0x80) {
+        utf8[0] = static_cast<xmlChar>(value);
+        len = 1;
+    } else if (value < 0x800) {
+        utf8[0] = static_cast<xmlChar>(0xC0 | value >> 6);
+        utf8[1] = static_cast<xmlChar>(0x80 | (value & 0x3F));
+        len = 2;
+    } else {
+        utf8[0] = static_cast<xmlChar>(0xE0 | value >> 12);
+        utf8[1] = static_cast<xmlChar>(0x80 | (value >> 6 & 0x3F));
+        utf8[2] = static_cast<xmlChar>(0x80 | (value & 0x3F));
+        len = 3;
+    }
+    utf8[len] = 0;
+    return xmlAddDocEntity(ctxt->myDoc, name, XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr, utf8);
+}
+
 }  // namespace
+
+const char* nodeText(const xmlNode* n) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
+        return n->content ? reinterpret_cast<const char*>(n->content) : "";
+    if (n->type == XML_ENTITY_REF_NODE) {
+        const auto* e = reinterpret_cast<const xmlEntity*>(n->children);
+        return e && e->content ? reinterpret_cast<const char*>(e->content) : "";
+    }
+    return nullptr;
+}
 
 ParsedXml parseXml(std::string_view bytes, const std::string& name) {
     xmlInitParser();
     std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(xmlNewParserCtxt());
     ParsedXml r;
     if (!ctxt) return r;
+    ctxt->sax->getEntity = getEntity;
     r.doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                   name.c_str(), nullptr, kXmlOptions));
     r.wellFormed = r.doc && ctxt->wellFormed;
     if (!r.wellFormed)
-        if (const xmlError* e = xmlCtxtGetLastError(ctxt.get())) r.firstErrorLine = e->line;
+        if (const xmlError* e = xmlCtxtGetLastError(ctxt.get())) r.errorLine = e->line;
     return r;
 }
 

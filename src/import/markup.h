@@ -19,13 +19,16 @@ using Doc = std::unique_ptr<xmlDoc, DocFree>;
 struct ParsedXml {
     Doc doc;
     bool wellFormed = false;
-    int firstErrorLine = 0;  // where the first markup error was, when not well-formed
+    int errorLine = 0;  // where a markup error was (the last found), when not well-formed
 };
 
 // libxml2's recovering XML parser, without network access or messages on the terminal.
 ParsedXml parseXml(std::string_view bytes, const std::string& name);
 // libxml2's HTML parser; `encoding` may be null (the document's own or UTF-8).
 Doc parseHtml(std::string_view bytes, const std::string& name, const char* encoding);
+
+// The text a text, CDATA or entity-reference node stands for; null for other nodes.
+const char* nodeText(const xmlNode* n);
 
 // The element's name without its namespace prefix, "" for a non-element.
 std::string_view localName(const xmlNode* n);

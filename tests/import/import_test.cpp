@@ -127,6 +127,19 @@ TEST(ImportFb2, EachElementKind) {
     }
 }
 
+TEST(ImportFb2, MarkupErrorsAreMendedWithAWarning) {
+    TempDir t;
+    // An HTML entity XML does not know, and a tag closed in the wrong place.
+    const imp::ImportedBook b = importBytes(
+        t, "b.fb2",
+        fb2("<body><p>Раз&nbsp;два&mdash;три.</p>\n<p>Четыре <emphasis>пять.</p></body>"));
+    EXPECT_EQ(utf8Lines(b).front(), "Раз два—три.");
+    EXPECT_EQ(utf8Lines(b).back().rfind("Четыре пять.", 0), 0u) << utf8Lines(b).back();
+    ASSERT_EQ(b.warnings.size(), 1u);
+    EXPECT_NE(b.warnings[0].find("есть ошибки (одна — в строке "), std::string::npos)
+        << b.warnings[0];
+}
+
 TEST(ImportFb2, NotesOnRequestUnderTheirHeading) {
     TempDir t;
     const std::string book =
@@ -563,6 +576,11 @@ TEST(ImportCorpus, ChekhovPalataNo6Epub) {
     EXPECT_EQ(all.find("[16]"), std::string::npos);
     EXPECT_EQ(all.find("В будущем (лат.)"), std::string::npos);
     EXPECT_NE(all.find("Knigochei.net"), std::string::npos);  // the banners are text of the book
+    // The 377 paragraphs of the text files, their 22 headings and the closing date «1892»; the
+    // notes begin at the «notes» marker at the end of the last chapter's file.
+    EXPECT_EQ(b.textLines, 377u + 22 + 1);
+    EXPECT_EQ(b.headings, 22u);
+    EXPECT_EQ(lines.back(), "1892");
     EXPECT_EQ(b.metadata.title, "Палата № 6");
     EXPECT_EQ(b.metadata.authors, (std::vector<std::string>{"Антон Павлович Чехов"}));
     EXPECT_EQ(b.metadata.language, "ru");
@@ -574,4 +592,44 @@ TEST(ImportCorpus, ChekhovPalataNo6Epub) {
         imp::importedText(imp::importBook(corpusFile("ebooks/chekhov_palata_no_6.epub"), {true})));
     EXPECT_NE(notes.find("\r\nПримечания\r\n"), std::string::npos);
     EXPECT_NE(notes.find("В будущем (лат.)"), std::string::npos);
+    // The 28 notes, each under its number, after «Примечания».
+    const imp::ImportedBook n =
+        imp::importBook(corpusFile("ebooks/chekhov_palata_no_6.epub"), {true});
+    EXPECT_EQ(n.textLines, b.textLines + 28 + 28 + 1);
+}
+
+TEST(ImportCommands, InfoAndPrepareReadEbooksAndUtf16Text) {
+    TempDir t;
+    ScopedCwd cwd(t.path());
+    writeFile(t.file("kniga.fb2"),
+              fb2("<body><section><title><p>Глава</p></title><p>Жили-были дед и баба.</p>"
+                  "</section></body>"));
+    CliRun r = runCli({"info"}, {"kniga.fb2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Формат: FB2"), std::string::npos) << r.out;
+    // The size is that of the imported text, which the preview shows.
+    const std::string text = cp("Глава\r\n\r\nЖили-были дед и баба.\r\n");
+    EXPECT_NE(r.out.find("Размер: " + std::to_string(text.size()) + " байт"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Первые строки (3):\nГлава\n\nЖили-были дед и баба.\n"), std::string::npos)
+        << r.out;
+
+    // UTF-16 text: info says what to do; prepare imports it into the book folder.
+    writeFile(t.file("u16.txt"),
+              "\xFF\xFE" + iconvConvert("Глава\r\nЖили-были дед и баба.\r\n", "UTF-8", "UTF-16LE"));
+    r = runCli({"info"}, {"u16.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("vocarta-cli import"), std::string::npos) << r.out;
+    r = runCli({"prepare"}, {"u16.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Книга импортирована"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(t.file("u16/u16.txt")), cp("Глава\r\nЖили-были дед и баба.\r\n"));
+    EXPECT_NE(readFile(t.file("u16/0001.txt")).find(cp("Жили-были дед и баба")), std::string::npos);
+
+    // A broken e-book is refused before anything is prepared.
+    writeFile(t.file("bad.fb2"), "<FictionBook><body><p>обрыв");
+    r = runCli({"prepare"}, {"bad.fb2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("обрезан или повреждён"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(t.file("bad")));
 }
