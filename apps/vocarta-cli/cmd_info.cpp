@@ -62,8 +62,9 @@ class InfoCommand : public Command {
             << "Название: " << info.nazvanie << "\n"
             << "Размер: " << info.size << " байт\n"
             << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration << ", "
-            << speeds.speech << ", " << speeds.author << ")\n"
-            << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
+            << speeds.speech << ", " << speeds.author << ")\n";
+        if (!import::isEbookName(book))  // an e-book says its own encoding in its markup
+            out << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
         if (imported)
             out << "Формат: " << import::formatName(book)
                 << " (читается через импорт; размер и время — по его тексту)\n";
