@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "conversion/conversion_state.h"
 #include "conversion/job_parameters.h"
+#include "conversion/resume_file.h"
 #include "import/markup.h"
 #include "import/zip_archive.h"
 #include "library/code_page.h"
@@ -310,9 +312,10 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
                                    const ImportOptions& options) {
     ConversionText r;
     r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
+    // What the preparation would refuse is refused before anything is written.
+    conversion::checkTitle(r.nazvanie);
+    conversion::checkResumeFields(dest, r.nazvanie);
     r.book = importBook(bookPath, options);
-    if (r.nazvanie.empty())
-        throw Error("Из имени файла «" + bookPath + "» не получается название книги");
     const std::string folder = dest + r.nazvanie;
     std::error_code ec;
     if (!fs::is_directory(dest, ec))
