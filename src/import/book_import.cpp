@@ -189,7 +189,7 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
         } else if (book.format == BookFormat::Fb2) {
             detail::readFb2(bytes, path, out, notes, book);
         } else if (book.format == BookFormat::Html) {
-            detail::readHtml(bytes, path, out, book);
+            detail::readHtml(bytes, path, out, notes, book);
         } else {
             readPlainText(bytes, path, out, book);
         }

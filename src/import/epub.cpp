@@ -223,7 +223,7 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
             continue;
         }
         BookText part;
-        walkHtml(html.get(), part);
+        walkHtml(html.get(), part, &notes);
         if (!inNotes) {
             // The notes begin at a heading that says so, often the last line of the text's
             // last document (a bare «notes» marker) or the first of a document of its own.

@@ -21,7 +21,7 @@ std::string lower(std::string_view s) {
 
 class HtmlWalker {
   public:
-    explicit HtmlWalker(BookText& out) : m_out(out) {}
+    HtmlWalker(BookText& out, BookText* notes) : m_out(out), m_notes(notes) {}
 
     void walk(const xmlNode* n) {
         for (const xmlNode* c = n->children; c; c = c->next) {
@@ -39,6 +39,17 @@ class HtmlWalker {
             if (type.find("noteref") != std::string::npos ||
                 type.find("pagebreak") != std::string::npos)
                 continue;
+            // EPUB 3 notes in the document itself go with the other notes.
+            if (type.find("footnote") != std::string::npos ||
+                type.find("endnote") != std::string::npos ||
+                type.find("rearnote") != std::string::npos) {
+                if (m_notes) {
+                    HtmlWalker notes(*m_notes, nullptr);
+                    notes.walk(c);
+                    notes.flush();
+                }
+                continue;
+            }
             if ((name == "a" || name == "sup") && looksLikeNoteMark(plainText(c))) {
                 if (name == "sup" || attribute(c, "href").find('#') != std::string::npos) continue;
             }
@@ -114,6 +125,7 @@ class HtmlWalker {
     }
 
     BookText& m_out;
+    BookText* m_notes;
     std::string m_line;
     bool m_heading = false;
     bool m_pre = false;
@@ -138,16 +150,17 @@ bool looksLikeNoteMark(std::string s) {
     return !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void walkHtml(const xmlDoc* doc, BookText& out) {
+void walkHtml(const xmlDoc* doc, BookText& out, BookText* notes) {
     const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
     if (!root) return;
-    HtmlWalker w(out);
+    HtmlWalker w(out, notes);
     // The body, or the whole document when there is none (the walker leaves <head> out).
     w.walk(root);
     w.flush();
 }
 
-void readHtml(std::string_view bytes, const std::string& name, BookText& out, ImportedBook& book) {
+void readHtml(std::string_view bytes, const std::string& name, BookText& out, BookText& notes,
+              ImportedBook& book) {
     const char* encoding = nullptr;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         encoding = "UTF-8";
@@ -162,7 +175,7 @@ void readHtml(std::string_view bytes, const std::string& name, BookText& out, Im
         if (localName(c) == "head")
             for (const xmlNode* t = c->children; t; t = t->next)
                 if (localName(t) == "title") book.metadata.title = plainText(t);
-    walkHtml(doc.get(), out);
+    walkHtml(doc.get(), out, &notes);
 }
 
 }  // namespace vocarta::import::detail

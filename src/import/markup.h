@@ -43,9 +43,10 @@ std::string plainText(const xmlNode* n);
 void readFb2(std::string_view bytes, const std::string& name, BookText& out, BookText& notes,
              ImportedBook& book);
 void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedBook& book);
-void readHtml(std::string_view bytes, const std::string& name, BookText& out, ImportedBook& book);
-// One (X)HTML document's body into `out`.
-void walkHtml(const xmlDoc* doc, BookText& out);
+void readHtml(std::string_view bytes, const std::string& name, BookText& out, BookText& notes,
+              ImportedBook& book);
+// One (X)HTML document's body into `out`; notes marked as such (epub:type) into `notes`.
+void walkHtml(const xmlDoc* doc, BookText& out, BookText* notes);
 
 // A heading (cp1251) that starts the notes: «Примечания», «Сноски», «Notes»...
 bool isNotesHeading(const std::string& cp1251);

@@ -204,7 +204,8 @@ TEST(ImportHtml, BlocksHeadingsAndWhatIsLeftOut) {
         "<p>Абзац с <i>курсивом</i><sup>[1]</sup>.</p><div>Текст в div.</div>"
         "<ul><li>Пункт один.</li><li>Пункт два.</li></ul><blockquote>Цитата.</blockquote>"
         "<p>Строка<br>после "
-        "разрыва.</p><div><p>Вложенный.</p></div><style>p{}</style></body></html>";
+        "разрыва.</p><div><p>Вложенный.</p></div><style>p{}</style>"
+        "<aside epub:type=\"footnote\"><p>Сноска.</p></aside></body></html>";
     const imp::ImportedBook b = importBytes(t, "b.html", html);
     EXPECT_EQ(utf8Lines(b),
               (std::vector<std::string>{"Глава I", "", "Абзац с курсивом.", "Текст в div.",
@@ -212,6 +213,8 @@ TEST(ImportHtml, BlocksHeadingsAndWhatIsLeftOut) {
                                         "после разрыва.", "Вложенный."}));
     EXPECT_EQ(b.metadata.title, "Заглавие");
     EXPECT_EQ(b.headings, 1u);
+    // A note of the document itself only with the notes.
+    EXPECT_EQ(utf8Lines(importBytes(t, "b.html", html, true)).back(), "Сноска.");
     // An HTML file that declares no encoding and is not UTF-8 is read as Windows-1251.
     EXPECT_EQ(utf8Lines(importBytes(t, "c.htm", cp("<p>Привет.</p>"))),
               (std::vector<std::string>{"Привет."}));
