@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "import/book_import.h"
 #include "import/book_metadata.h"
@@ -417,7 +418,22 @@ TEST(ImportBadInput, ArchiveCapStopsAZipBomb) {
         EXPECT_NE(std::string(e.what()).find("распаковывается больше чем в"), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(imp::kMaxUnpackedBytes, 200ull * 1024 * 1024);
+
+    // A real one: 201 MB of zeros (a sparse file) packed into a few hundred kilobytes.
+    const std::string zeros = t.file("zeros");
+    { std::ofstream(zeros, std::ios::binary); }
+    fs::resize_file(zeros, imp::kMaxUnpackedBytes + 1024 * 1024);
+    int error = 0;
+    zip_t* z = zip_open(t.file("bomb.fb2.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    ASSERT_GE(zip_file_add(z, "book.fb2", zip_source_file(z, zeros.c_str(), 0, 0), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    fs::remove(zeros);
+    ASSERT_LT(fs::file_size(t.file("bomb.fb2.zip")), 2u * 1024 * 1024);
+    CliRun r = runCli({"import"}, {t.file("bomb.fb2.zip"), "--out", t.file("bomb.txt")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("распаковывается больше чем в 200 МБ"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(t.file("bomb.txt")));
 }
 
 TEST(ImportCommand, WritesBesideTheBookAndRefusesToOverwriteAnotherText) {
