@@ -45,5 +45,6 @@ std::unique_ptr<Command> makeSayCommand();
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeRecodeCommand();
 std::unique_ptr<Command> makeDictCommand();
+std::unique_ptr<Command> makeTagCommand();
 
 }  // namespace vocarta::cli

@@ -15,6 +15,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makeInfoCommand());
     v.push_back(makeRecodeCommand());
     v.push_back(makeDictCommand());
+    v.push_back(makeTagCommand());
     return v;
 }
 
