@@ -6,17 +6,16 @@
 #include "tagging/book_tags.h"
 #include "tagging/mp3_tags.h"
 #include "tagging/playlist.h"
-#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace fs = std::filesystem;
 
 namespace vocarta::tagging {
 
-std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanieCp1251,
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
                              const std::string& bookPath, int k, int lastNomer) {
     try {
-        BookTags t = loadBookTags(bookFolder, text::cp1251ToUtf8(nazvanieCp1251), bookPath);
+        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
         writeChunkTags((fs::path(bookFolder) / chunkFileName(k)).string(), k, lastNomer, t);
     } catch (const std::exception& e) {
         return "Фрагмент " + chunkFileName(k) + ": " + e.what();
@@ -24,12 +23,33 @@ std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& n
     return {};
 }
 
-std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanieCp1251,
+namespace {
+
+// A run that was killed while it tagged or wrote the playlist leaves its temporary copy.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        auto endsWith = [&](const std::string& tail) {
+            return name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (name[0] == '.' && (endsWith(".mp3.tagging") || endsWith(".m3u8.new")))
+            gone.push_back(e.path());
+    }
+    for (const auto& p : gone) fs::remove(p, ec);
+}
+
+}  // namespace
+
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
                               const std::string& bookPath, int lastNomer) {
     try {
-        const std::string title = text::cp1251ToUtf8(nazvanieCp1251);
-        BookTags t = loadBookTags(bookFolder, title, bookPath);
-        writePlaylist(playlistPath(bookFolder, title), playlistEntries(bookFolder, lastNomer, t));
+        removeLeftovers(bookFolder);
+        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
+        writePlaylist(playlistPath(bookFolder, nazvanie),
+                      playlistEntries(bookFolder, lastNomer, t));
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -52,6 +72,7 @@ FolderTagResult tagBookFolder(const std::string& folder) {
         r.lastNomer = std::max(r.lastNomer, std::stoi(digits));
     }
     if (ec) throw Error("Папка книги «" + folder + "» не читается");
+    removeLeftovers(dir);
     BookTags t = loadBookTags(dir.string(), dir.filename().string());
     r.title = t.title;
     for (int k = 1; k <= r.lastNomer; ++k) {

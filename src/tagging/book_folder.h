@@ -12,13 +12,13 @@
 
 namespace vocarta::tagging {
 
-// `nazvanieCp1251` is the title as the resume file holds it; `bookPath` the book the run was
+// `nazvanie` is the title as the resume file holds it; `bookPath` the book the run was
 // prepared from, or empty (continue). Empty result: tagged.
-std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanieCp1251,
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
                              const std::string& bookPath, int k, int lastNomer);
 
 // Writes «<название>.m3u8» listing the chunk MP3s that exist. Empty result: written.
-std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanieCp1251,
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
                               const std::string& bookPath, int lastNomer);
 
 struct FolderTagResult {

@@ -110,8 +110,7 @@ void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags
     }
     fs::rename(temp, target, ec);
     if (ec)
-        throw Error("теги не записаны: «" + mp3Path +
-                    "» не заменяется: " + systemErrorText(ec));
+        throw Error("теги не записаны: «" + mp3Path + "» не заменяется: " + systemErrorText(ec));
     cleanup.keep = true;
 }
 

@@ -61,8 +61,7 @@ std::string writePlaylist(const std::string& path, const std::vector<PlaylistEnt
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw Error("Список воспроизведения «" + path +
-                    "» не записан: " + systemErrorText(ec));
+        throw Error("Список воспроизведения «" + path + "» не записан: " + systemErrorText(ec));
     }
     return path;
 }
