@@ -118,8 +118,9 @@ double mp3Duration(const std::string& mp3Path) {
     std::error_code ec;
     if (!fs::is_regular_file(mp3Path, ec)) return -1;
     TagLib::MPEG::File f(mp3Path.c_str(), true, TagLib::AudioProperties::Accurate);
-    if (!f.isValid() || !f.audioProperties()) return -1;
-    return f.audioProperties()->lengthInMilliseconds() / 1000.0;
+    if (!f.isValid() || f.firstFrameOffset() < 0 || !f.audioProperties()) return -1;
+    const int ms = f.audioProperties()->lengthInMilliseconds();
+    return ms > 0 ? ms / 1000.0 : -1;
 }
 
 }  // namespace vocarta::tagging
