@@ -1,4 +1,5 @@
 #include <ostream>
+#include <unordered_set>
 
 #include "args.h"
 #include "code_page_hint.h"
@@ -27,8 +28,6 @@ void applyDictionaries(const Args& args, std::string& text) {
         if (def.empty()) return;
         paths.push_back(def);
     }
-    dictionary::Dictionary d;
-    settings::loadDictionaryFiles(d, paths);
     std::string line = " ";
     for (char c : text) {
         const bool mark = c == ',' || c == '.' || c == '!' || c == '?' || c == ':' || c == ';';
@@ -36,6 +35,30 @@ void applyDictionaries(const Args& args, std::string& text) {
         if (!(c == ' ' && line.back() == ' ')) line += c;
     }
     if (line.back() != ' ') line += ' ';
+    dictionary::Dictionary d;
+    if (paths.size() == 1 && paths[0] == settings::defaultDictionaryPath()) {
+        // The default holds whole-word rules only: those for the words of the text are all
+        // it can apply, and a sentence answers without building the whole dictionary.
+        std::unordered_set<std::string> words;
+        std::string w;
+        for (char c : line) {
+            if (c != ' ') {
+                w += text::fold(c);
+            } else if (!w.empty()) {
+                words.insert(w);
+                w.clear();
+            }
+        }
+        std::vector<std::string> rules;
+        text::LineReader in(paths[0]);
+        for (std::string l; in.next(l);)
+            if (std::size_t eq = l.find('=');
+                eq != std::string::npos && words.count(text::foldCase(l.substr(0, eq))))
+                rules.push_back(l);
+        d.loadLines(rules, false, paths[0]);
+    } else {
+        settings::loadDictionaryFiles(d, paths);
+    }
     d.obrabotka_slovarem(line);
     text = line;
 }
