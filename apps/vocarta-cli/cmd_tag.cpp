@@ -20,8 +20,9 @@ class TagCommand : public Command {
         return "vocarta-cli tag ПАПКА_КНИГИ\n"
                "  Записывает в каждый MP3-файл фрагмента (0001.mp3, …) теги ID3v2.4:\n"
                "  название «<книга> — <номер>», альбом (книга), автор, номер дорожки n/N,\n"
-               "  жанр Audiobook, год, язык и обложку, если они известны (book.json и\n"
-               "  cover.jpg/png в папке книги). Звук не меняется. Затем пишет список\n"
+               "  жанр Audiobook, год, язык и обложку, если они известны (описание\n"
+               "  <книга>.meta.json из импорта или cover.jpg/png в папке книги). Звук\n"
+               "  не меняется. Затем пишет список\n"
                "  воспроизведения «<книга>.m3u8» со всеми MP3-файлами по порядку.\n";
     }
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {

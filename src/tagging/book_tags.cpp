@@ -36,16 +36,23 @@ std::string iso639_2(std::string code) {
     return {};
 }
 
-// --- Where the import puts an e-book's metadata -------------------------------------------
-// The import writes the book text as «<title>.txt» with «<title>.json» beside it (the cover
-// file is named inside it). A run knows the book it was prepared from only on the run that
-// prepared it; so the metadata and the cover are then copied into the book folder.
-std::vector<fs::path> metadataBesideBook(const std::string& bookPath, const fs::path& title) {
+// An e-book imported by hand lies beside the book as «<title>.txt»; the run knows that book
+// only on the run that prepared it, so its metadata and cover are then copied into the book
+// folder.
+fs::path metadataBesideBook(const std::string& bookPath, const std::string& title) {
     if (bookPath.empty()) return {};
-    fs::path dir = fs::path(bookPath).parent_path();
-    return {dir / (title.string() + ".json"), dir / (title.string() + ".metadata.json")};
+    return fs::path(bookPath).parent_path() / metadataName(title);
 }
-// -------------------------------------------------------------------------------------------
+
+// Only the picture kinds players show; anything else is no cover.
+bool isImageFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    const std::string h(head, static_cast<std::size_t>(in.gcount()));
+    return h.rfind("\xFF\xD8\xFF", 0) == 0 || h.rfind("\x89PNG\r\n\x1A\n", 0) == 0 ||
+           h.rfind("GIF8", 0) == 0;
+}
 
 bool copyInto(const fs::path& from, const fs::path& to) {
     std::error_code ec;
@@ -56,37 +63,41 @@ bool copyInto(const fs::path& from, const fs::path& to) {
     return !ec;
 }
 
-// Keeps the book's metadata in its folder: the file as read, the cover beside it named
-// «cover.<ext>» (players show that file for the folder too).
-void keepInBookFolder(const fs::path& metadata, const fs::path& bookFolder, const BookTags& t) {
+// Keeps the book's metadata in its folder under the import's names.
+void keepInBookFolder(const fs::path& metadata, const fs::path& bookFolder,
+                      const std::string& title, const BookTags& t) {
     std::ifstream in(metadata, std::ios::binary);
     nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return;
+    std::error_code ec;
     if (!t.coverPath.empty()) {
-        fs::path cover = bookFolder / ("cover" + fs::path(t.coverPath).extension().string());
-        std::error_code ec;
+        fs::path cover =
+            bookFolder / (title + ".cover" + fs::path(t.coverPath).extension().string());
         if (fs::equivalent(cover, t.coverPath, ec) || copyInto(t.coverPath, cover))
             j["cover"] = cover.filename().string();
         else
-            j.erase("cover");
+            j["cover"] = nullptr;
     }
-    fs::path out = bookFolder / kBookMetadataName;
-    fs::path temp = bookFolder / (std::string(".") + kBookMetadataName + ".new");
+    fs::path out = bookFolder / metadataName(title);
+    if (fs::equivalent(out, metadata, ec)) return;
+    fs::path temp = bookFolder / ("." + metadataName(title) + ".new");
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
         f << j.dump(2) << "\n";
         if (!f) {
-            std::error_code ec;
             fs::remove(temp, ec);
             return;
         }
     }
-    std::error_code ec;
     fs::rename(temp, out, ec);
     if (ec) fs::remove(temp, ec);
 }
 
 }  // namespace
+
+std::string metadataName(const std::string& title) {
+    return title + ".meta.json";
+}
 
 bool readBookMetadata(const std::string& path, BookTags& t) {
     std::error_code ec;
@@ -113,10 +124,11 @@ bool readBookMetadata(const std::string& path, BookTags& t) {
     if (year.size() == 4 && year.find_first_not_of("0123456789") == std::string::npos)
         t.year = year;
     if (std::string lang = iso639_2(stringField(j, "language")); !lang.empty()) t.language = lang;
-    if (std::string cover = stringField(j, "cover"); !cover.empty()) {
-        fs::path c(cover);
-        if (c.is_relative()) c = fs::path(path).parent_path() / c;
-        if (fs::is_regular_file(c, ec)) t.coverPath = c.string();
+    // A name only: a metadata file cannot point the tags at any other file on the disk.
+    if (std::string cover = stringField(j, "cover");
+        !cover.empty() && fs::path(cover).filename() == cover && cover != "..") {
+        fs::path c = fs::path(path).parent_path() / cover;
+        if (fs::is_regular_file(c, ec) && isImageFile(c)) t.coverPath = c.string();
     }
     return true;
 }
@@ -127,18 +139,20 @@ BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
     t.title = title;
     fs::path folder(bookFolder);
     try {
-        for (const fs::path& m : metadataBesideBook(bookPath, t.title)) {
-            BookTags found = t;
-            if (!readBookMetadata(m.string(), found)) continue;
-            keepInBookFolder(m, folder, found);
-            return found;
+        const fs::path beside = metadataBesideBook(bookPath, title);
+        BookTags found = t;
+        if (!beside.empty() && readBookMetadata(beside.string(), found)) {
+            keepInBookFolder(beside, folder, title, found);
+            t = found;
+        } else {
+            readBookMetadata((folder / metadataName(title)).string(), t);
         }
-        readBookMetadata((folder / kBookMetadataName).string(), t);
         // A cover put into the folder by hand counts too.
         for (const char* name : {"cover.jpg", "cover.jpeg", "cover.png", "folder.jpg"}) {
             std::error_code ec;
             if (!t.coverPath.empty()) break;
-            if (fs::is_regular_file(folder / name, ec)) t.coverPath = (folder / name).string();
+            if (fs::is_regular_file(folder / name, ec) && isImageFile(folder / name))
+                t.coverPath = (folder / name).string();
         }
     } catch (const std::exception&) {
         // Metadata that cannot be read or kept only means fewer tags.

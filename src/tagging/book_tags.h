@@ -20,19 +20,23 @@ struct BookTags {
     std::string coverPath;             // an image file, or empty
 };
 
-// The name of the metadata file kept in a book folder, so that continue and tag find the
-// e-book's title, authors and cover there even when the imported text is gone.
-inline constexpr const char* kBookMetadataName = "book.json";
+// The metadata file of the imported text «<title>.txt»: «<title>.meta.json», written by the
+// e-book import beside that text (in the book folder, or beside a book imported by hand),
+// its cover «<title>.cover.<ext>» named inside it.
+std::string metadataName(const std::string& title);
 
-// `title` (UTF-8) is the book folder's title. `bookPath`, when not empty, is the book the
-// run was prepared from: metadata beside it for the same title is copied into the book
-// folder. Problems with the metadata only mean fewer tags.
+// `title` (UTF-8) is the book folder's title. The metadata is looked for in the book folder;
+// `bookPath`, when not empty, is the book the run was prepared from: metadata beside it for
+// the same title is copied into the book folder, so continue and tag find it there. Without
+// a cover named in it, a «cover.jpg» or «cover.png» in the book folder is the cover.
+// Problems with the metadata only mean fewer tags.
 BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
                       const std::string& bookPath = std::string());
 
 // Reads a metadata file (JSON: "title", "authors" or "author", "year" or "date",
 // "language", "cover"). False when it is missing or unreadable; `t` keeps what it had for
-// every key the file lacks. A relative cover is taken from the file's folder.
+// every key the file lacks or holds no usable value in. The cover must be a JPEG, PNG or GIF
+// file named without a folder: it lies beside the metadata file.
 bool readBookMetadata(const std::string& path, BookTags& t);
 
 }  // namespace vocarta::tagging

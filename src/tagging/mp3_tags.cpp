@@ -38,10 +38,11 @@ std::string joinAuthors(const std::vector<std::string>& authors) {
     return s;
 }
 
-// The picture's type from its first bytes; empty for a file that is neither JPEG nor PNG.
+// The picture's type from its first bytes; empty for a file that is no JPEG, PNG or GIF.
 std::string imageMime(const std::string& bytes) {
     if (bytes.size() > 3 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
     if (bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return "image/png";
+    if (bytes.size() > 4 && bytes.compare(0, 4, "GIF8") == 0) return "image/gif";
     return {};
 }
 

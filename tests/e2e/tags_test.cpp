@@ -47,11 +47,11 @@ const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(500, 
 
 class TaggedBook : public ::testing::Test {
   protected:
-    // «Паром» converted in short chunks, with the e-book metadata and cover beside it.
+    // «Паром» converted in short chunks, with the e-book import's metadata and cover beside it.
     void SetUp() override {
         writeFile(d.file("Паром.txt"), readFile(fixture("convert_book.txt")));
         writeFile(d.file("Паром.jpg"), kJpeg);
-        writeFile(d.file("Паром.json"),
+        writeFile(d.file("Паром.meta.json"),
                   R"({"title":"Паром на рассвете","authors":["Иван Петров"],"year":"1901",)"
                   R"("cover":"Паром.jpg"})");
         auto r = runCommand(
@@ -111,7 +111,7 @@ TEST_F(TaggedBook, TagGivesAnUntaggedFolderTheSameTagsAndPlaylist) {
     const std::string playlist = readFile(folder + "/Паром.m3u8");
     fs::remove(folder + "/Паром.m3u8");
     // The library copy is gone: what the folder kept is enough.
-    for (const char* f : {"Паром.txt", "Паром.json", "Паром.jpg"}) fs::remove(d.file(f));
+    for (const char* f : {"Паром.txt", "Паром.meta.json", "Паром.jpg"}) fs::remove(d.file(f));
 
     auto r = runCommand({cliPath(), "tag", folder});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -181,20 +181,21 @@ TEST(BookMetadata, MetadataBesideTheBookIsKeptInTheBookFolder) {
     fs::create_directories(d.file("out/Книга"));
     writeFile(d.file("lib/Книга.txt"), "текст");
     writeFile(d.file("lib/обложка.png"), kPng);
-    writeFile(d.file("lib/Книга.json"),
-              R"({"title":"Настоящее название","authors":["Автор"],"cover":"обложка.png"})");
+    writeFile(d.file("lib/Книга.meta.json"),
+              R"({"format":1,"title":"Настоящее название","authors":["Автор"],"year":null,)"
+              R"("cover":"обложка.png"})");
 
     tg::BookTags t = tg::loadBookTags(d.file("out/Книга"), "Книга", d.file("lib/Книга.txt"));
     EXPECT_EQ(t.title, "Настоящее название");
     EXPECT_EQ(t.coverPath, d.file("lib/обложка.png"));
-    EXPECT_EQ(readFile(d.file("out/Книга/cover.png")), kPng);
+    EXPECT_EQ(readFile(d.file("out/Книга/Книга.cover.png")), kPng);
 
     // Later runs (continue, tag) no longer need the library.
     fs::remove_all(d.file("lib"));
     t = tg::loadBookTags(d.file("out/Книга"), "Книга");
     EXPECT_EQ(t.title, "Настоящее название");
     EXPECT_EQ(t.authors, std::vector<std::string>{"Автор"});
-    EXPECT_EQ(t.coverPath, d.file("out/Книга/cover.png"));
+    EXPECT_EQ(t.coverPath, d.file("out/Книга/Книга.cover.png"));
 
     // Without any metadata: the folder's title, and a cover put there by hand.
     TempDir bare;
