@@ -137,5 +137,24 @@ TEST_F(TaggedBook, ContinueRewritesThePlaylistForTheChunksThatExist) {
     expectPlaylist();
 }
 
+// A chunk whose tags cannot be written is still done: the run says so and goes on.
+TEST(Tagging, AFailureIsReportedForItsChunkAndDoesNotFailIt) {
+    TempDir d;
+    writeFile(d.file("Паром.txt"), readFile(fixture("convert_book.txt")));
+    // Where chunk 1's tagged copy would go, a folder with something in it stands.
+    fs::create_directories(d.file("Паром/.0001.mp3.tagging/x"));
+    auto r = runCommand(
+        {cliPath(), "convert", d.file("Паром.txt"), "--minutes", "1", "--speed", "135,135,135"},
+        d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Фрагмент 0001.mp3: теги не записаны"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Фрагмент 0002.mp3: теги"), std::string::npos) << r.err;
+    const std::string folder = d.file("Паром");
+    EXPECT_TRUE(readTags(chunk(folder, 1)).empty());
+    EXPECT_GT(conversion::mp3Seconds(chunk(folder, 1)), 1.0);
+    EXPECT_EQ(readTags(chunk(folder, 2))["TRCK"].substr(0, 2), "2/");
+    EXPECT_NE(readFile(folder + "/Паром.m3u8").find("\n0001.mp3\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vocarta::testing
