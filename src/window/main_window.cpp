@@ -426,6 +426,10 @@ void MainWindow::preselectDictionary(const std::string& path) {
     const QFileInfo def(q(path));
     m_dictionaryPicker->setFolder(def.absolutePath());
     if (m_dictionaryPicker->selectFile(def.fileName())) loadDictionary();
+    // The program's data folder is no place for the user's saves and additions log (once
+    // installed it is not even writable): they stay in the current folder until the user
+    // opens a folder of their own in the picker.
+    m_dictionaryTab->setDictionaryFolder(QDir::currentPath());
 }
 
 void MainWindow::fillEngineList() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -171,6 +172,7 @@ TEST_F(RunTest, TheDefaultDictionaryIsPreselectedAndLoaded) {
     EXPECT_EQ(files->currentItem()->text(), QStringLiteral("stress-ru.dic"));
     EXPECT_EQ(w->dictionary().digalo, def);
     EXPECT_GT(w->dictionary().dicItem(), 100000);
+    EXPECT_EQ(w->dictionaryTab()->dictionaryFolder(), QDir::currentPath());  // saves go here
 }
 
 TEST_F(RunTest, FirstStartWithoutSavedSettingsVoicesWithTheWindowValues) {
