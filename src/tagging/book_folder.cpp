@@ -67,6 +67,8 @@ FolderTagResult tagBookFolder(const std::string& folder) {
         const std::string name = e.path().filename().string();
         const std::string ext = e.path().extension().string();
         if (name.size() != 8 || (ext != ".mp3" && ext != ".txt" && ext != ".wav")) continue;
+        // The imported text of a book titled «1984» is no chunk.
+        if (ext == ".txt" && e.path().stem() == dir.filename()) continue;
         const std::string digits = name.substr(0, 4);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         r.lastNomer = std::max(r.lastNomer, std::stoi(digits));

@@ -240,6 +240,13 @@ TEST(TagFolder, AnOldFolderIsTaggedWithItsOwnTitleAndNumberOfChunks) {
     EXPECT_FALSE(fs::exists(folder + "/.0001.mp3.tagging"));
 
     EXPECT_THROW(tg::tagBookFolder(d.file("нет такой")), Error);
+    // A book titled with four digits keeps its imported text «1984.txt» in its folder.
+    const std::string digits = d.file("1984");
+    fs::create_directories(digits);
+    makeMp3(digits + "/0001.mp3", 1);
+    writeFile(digits + "/1984.txt", "текст книги");
+    EXPECT_EQ(tg::tagBookFolder(digits).lastNomer, 1);
+
     fs::create_directories(d.file("пустая"));
     EXPECT_THROW(tg::tagBookFolder(d.file("пустая")), Error);
 }
