@@ -22,6 +22,7 @@
 #include "platform/process_runner_posix.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
+#include "window/dictionary_tab.h"
 #include "window/main_window.h"
 #include "window/picker.h"
 #include "window_test_support.h"
