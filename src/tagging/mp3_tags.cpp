@@ -56,7 +56,11 @@ bool readWhole(const std::string& path, std::string& out) {
 void addCover(TagLib::ID3v2::Tag& tag, const std::string& coverPath) {
     tag.removeFrames("APIC");
     std::string bytes;
-    if (coverPath.empty() || !readWhole(coverPath, bytes)) return;
+    std::error_code ec;
+    // Every chunk carries its own copy: a huge scan would grow a long book by gigabytes.
+    if (coverPath.empty() || fs::file_size(coverPath, ec) > kMaxCoverBytes || ec ||
+        !readWhole(coverPath, bytes))
+        return;
     std::string mime = imageMime(bytes);
     if (mime.empty()) return;  // a cover players cannot show is no cover
     auto* f = new TagLib::ID3v2::AttachedPictureFrame;

@@ -3,6 +3,7 @@
 // and album artist, track n/N, genre, year, language and the cover as the front picture.
 // Older tags of any kind are replaced. The audio frames are never touched: the tag goes to
 // a copy in the same folder, which then replaces the file, so a break leaves the old file.
+#include <cstdint>
 #include <string>
 
 #include "tagging/book_tags.h"
@@ -10,6 +11,8 @@
 namespace vocarta::tagging {
 
 inline constexpr const char* kGenre = "Audiobook";
+// A larger cover is left out of the tags (it stays in the book folder).
+inline constexpr std::uintmax_t kMaxCoverBytes = 2 * 1024 * 1024;
 
 // «<название> — <n>», n without leading zeros.
 std::string chunkTitle(const BookTags& t, int n);

@@ -99,6 +99,12 @@ TEST(ChunkTags, EveryTagIsWrittenAndTheAudioFramesStayByteForByte) {
     tagged = readFile(mp3);
     EXPECT_TRUE(tagged.compare(tagged.size() - audio.size(), audio.size(), audio) == 0);
     EXPECT_NEAR(tg::mp3Duration(mp3), 3.0, 0.1);
+
+    // A cover too large to copy into every chunk stays out.
+    writeFile(d.file("big.png"), kPng + std::string(tg::kMaxCoverBytes, 'x'));
+    plain.coverPath = d.file("big.png");
+    tg::writeChunkTags(mp3, 1, 1, plain);
+    EXPECT_EQ(readTags(mp3).count("APIC"), 0u);
 }
 
 TEST(ChunkTags, AFileThatIsNoMp3IsRefusedAndLeftAsItWas) {
