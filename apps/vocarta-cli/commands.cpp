@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makeRecodeCommand());
     v.push_back(makeImportCommand());
     v.push_back(makeDictCommand());
+    v.push_back(makeTagCommand());
     return v;
 }
 

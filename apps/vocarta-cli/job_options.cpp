@@ -15,6 +15,7 @@
 #include "conversion/resume_file.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
+#include "settings/default_dictionary.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -24,7 +25,7 @@ namespace conv = vocarta::conversion;
 
 void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause"});
-    flags.insert({"--no-trim-tails", "--single-file"});
+    flags.insert({"--no-trim-tails", "--single-file", "--no-dict", "--with-default-dict"});
 }
 
 std::string jobOptionsUsage() {
@@ -32,6 +33,10 @@ std::string jobOptionsUsage() {
     return "  --workdir DIR     рабочий каталог, в нём появится папка книги (по умолчанию "
            "текущий)\n"
            "  --dict FILE       словарь произношения; можно несколько, объединяются по порядку\n"
+           "                    (без --dict — словарь ударений по умолчанию)\n"
+           "  --no-dict         без словаря, даже по умолчанию\n"
+           "  --with-default-dict  после словарей --dict ещё и словарь по умолчанию (для\n"
+           "                    одних и тех же слов действуют правила из --dict)\n"
            "  --minutes N       примерная длительность фрагмента в минутах, " +
            to_string(conv::kChunkMinutesRange.min) + "–" + to_string(conv::kChunkMinutesRange.max) +
            " (15)\n"
@@ -112,11 +117,24 @@ void WorkFolder::removeMade() {
 }
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
-    bool merge = false;
-    for (auto& path : paths) {
-        d.load(path, merge);
-        merge = true;
+    settings::loadDictionaryFiles(d, paths);
+}
+
+void addDefaultDictionary(const Args& a, std::vector<std::string>& dicts, std::ostream& err) {
+    if (a.flag("--no-dict")) {
+        if (a.has("--dict") || a.flag("--with-default-dict"))
+            throw UsageError("--no-dict: нельзя вместе с --dict и --with-default-dict");
+        dicts.clear();
+        return;
     }
+    if (!dicts.empty() && !a.flag("--with-default-dict")) return;
+    const std::string def = settings::defaultDictionaryPath();
+    if (def.empty()) {
+        err << "Словаря ударений по умолчанию нет среди данных программы: текст без него\n";
+        return;
+    }
+    err << "Словарь ударений по умолчанию: " << def << "\n";
+    dicts.push_back(def);
 }
 
 namespace {
