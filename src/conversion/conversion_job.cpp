@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
@@ -69,10 +70,13 @@ void removeStalePreparations(const std::string& dest) {
         if (name.rfind(kPreparingPrefix, 0) != 0) continue;
         int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code rc;
-            fs::remove_all(it->path(), rc);
-        }
+        // One that holds finished audio is an old cut caught between two renames: it is
+        // the user's, never removed.
+        bool audio = false;
+        std::error_code rc;
+        for (fs::directory_iterator f(it->path(), rc), e; !rc && f != e && !audio; f.increment(rc))
+            audio = f->path().extension() == ".mp3";
+        if (!audio && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(it->path(), rc);
         ::close(fd);
     }
 }
@@ -135,8 +139,9 @@ class PreparingFolder {
         // m_path now holds the old folder.
         if (chunkFilesIn(m_path) == 0) {
             // No cut of its own: whatever else the user kept there moves over.
-            for (fs::directory_iterator it(m_path, ec), end; !ec && it != end; it.increment(ec))
-                fs::rename(it->path(), fs::path(book) / it->path().filename(), ec);
+            moveBookFiles(m_path, book);
+            fs::remove(m_path, ec);  // only when emptied
+            if (!ec) m_path.clear();
             return {};
         }
         std::string sub = oldCutName(book);
@@ -144,10 +149,31 @@ class PreparingFolder {
             throw Error("Прежняя нарезка книги осталась в «" + m_path +
                         "»: не удалось перенести её в папку книги: " + systemErrorText(errno));
         m_path.clear();
+        // What is not the cut itself (the imported text, its metadata and cover, the user's
+        // own files) stays with the book.
+        moveBookFiles((fs::path(book) / sub).string(), book);
         return sub;
     }
 
   private:
+    // Moves the files of `from` that are not a cut's own (chunk files, playlists) to `to`,
+    // where `to` has none of that name.
+    static void moveBookFiles(const std::string& from, const std::string& to) {
+        std::error_code ec;
+        std::vector<fs::path> move;
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::string ext = it->path().extension().string();
+            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u") continue;
+            move.push_back(it->path());
+        }
+        for (const auto& f : move) {
+            std::error_code rc;
+            const fs::path target = fs::path(to) / f.filename();
+            if (!fs::exists(fs::symlink_status(target, rc))) fs::rename(f, target, rc);
+        }
+    }
+
     static std::string oldCutName(const std::string& book) {
         std::time_t now = std::time(nullptr);
         std::tm tm{};

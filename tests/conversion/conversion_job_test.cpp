@@ -186,7 +186,8 @@ TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
         {"no folder yet", {}, {}, false},
         {"a cut with more chunks and audio",
          {{"0001.txt", "old"}, {"0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
-         {{"OLD/0001.txt", "old"}, {"OLD/0099.mp3", "old audio"}, {"OLD/обложка.jpg", "c"}},
+         // The user's own files stay with the book.
+         {{"OLD/0001.txt", "old"}, {"OLD/0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
          true},
         {"only the user's own files", {{"обложка.jpg", "c"}}, {{"обложка.jpg", "c"}}, false},
     };

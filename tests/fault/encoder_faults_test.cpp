@@ -27,7 +27,9 @@ std::string writeEncoder(const TempDir& d, const std::string& name, const std::s
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> v;
-    for (auto& e : fs::directory_iterator(folder)) v.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() != ".m3u8")  // the book's playlist
+            v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
 }

@@ -86,7 +86,8 @@ struct Book {
 void expectWholeBook(const std::string& folder, int last) {
     std::vector<std::string> names, expected;
     for (auto& e : fs::directory_iterator(folder))
-        if (!e.is_directory()) names.push_back(e.path().filename().string());
+        if (!e.is_directory() && e.path().extension() != ".m3u8")  // the book's playlist
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     for (int k = 1; k <= last; ++k) {
         char n[16];
