@@ -81,8 +81,8 @@ struct Book {
     }
 };
 
-// The folder holds exactly 0001.mp3 .. last.mp3, each decoding to audio (and perhaps
-// subfolders of earlier cuts).
+// The folder holds exactly 0001.mp3 .. last.mp3, each decoding to audio and tagged (and
+// perhaps subfolders of earlier cuts).
 void expectWholeBook(const std::string& folder, int last) {
     std::vector<std::string> names, expected;
     for (auto& e : fs::directory_iterator(folder))
@@ -94,6 +94,7 @@ void expectWholeBook(const std::string& folder, int last) {
         std::snprintf(n, sizeof n, "%04d.mp3", k);
         expected.push_back(n);
         EXPECT_GT(conversion::mp3DecodedSeconds(folder + "/" + n), 1.0) << n;
+        EXPECT_EQ(readFile(folder + "/" + n).substr(0, 3), "ID3") << n << " has no tags";
     }
     EXPECT_EQ(names, expected);
 }
