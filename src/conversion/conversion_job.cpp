@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -71,12 +72,20 @@ void removeStalePreparations(const std::string& dest) {
         int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         // One that holds finished audio is an old cut caught between two renames: it is
-        // the user's, never removed.
+        // the user's, never removed; it is put where the user sees it.
         bool audio = false;
         std::error_code rc;
         for (fs::directory_iterator f(it->path(), rc), e; !rc && f != e && !audio; f.increment(rc))
             audio = f->path().extension() == ".mp3";
-        if (!audio && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(it->path(), rc);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!audio)
+                fs::remove_all(it->path(), rc);
+            else
+                fs::rename(it->path(),
+                           fs::path(dest) /
+                               ("прежняя нарезка " + name.substr(std::strlen(kPreparingPrefix))),
+                           rc);
+        }
         ::close(fd);
     }
 }

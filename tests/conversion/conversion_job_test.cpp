@@ -215,6 +215,24 @@ TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
     }
 }
 
+// What killed preparations left: half a new cut goes; an old cut caught between the two
+// renames of a swap is the user's audio and is kept, in sight.
+TEST(ConversionJob, LeftoversOfKilledPreparationsAreCleared) {
+    JobSetup s;
+    const std::string half = s.p.workFolder + "/.vocarta-prep-aaaaaa";
+    const std::string old = s.p.workFolder + "/.vocarta-prep-bbbbbb";
+    fs::create_directory(half);
+    writeFile(half + "/0001.txt", "half");
+    fs::create_directory(old);
+    writeFile(old + "/0001.mp3", "audio");
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    s.run();
+    auto left = filesUnder(s.p.workFolder);
+    left.erase("Книга/0001.txt");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"OLD/0001.mp3", "audio"}}));
+    EXPECT_TRUE(fs::exists(s.p.workFolder + "/прежняя нарезка bbbbbb/0001.mp3"));
+}
+
 TEST(ConversionJob, TitleIsTheNameBeforeItsFirstDot) {
     JobSetup s;
     s.p.bookPath = s.dir.file("Война.и.мир.txt");
