@@ -282,7 +282,7 @@ PrepareResult ConversionJob::prepare() {
         if (m_observer) {
             if (!oldCut.empty())
                 m_observer->warning("Прежние фрагменты книги перенесены в папку «" + bookFolder +
-                                    "/" + oldCut + "»: новая нарезка их не смешивает");
+                                    "/" + oldCut + "»: с новой нарезкой они не смешаются");
             // The place of another book's unfinished voicing is gone now: say where it stood.
             if (before && before->start < before->lastNomer &&
                 (before->Dest != s.Dest || before->nazvanie != s.nazvanie))
