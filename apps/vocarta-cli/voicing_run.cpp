@@ -3,12 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
@@ -18,23 +14,13 @@
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
+#include "progress_display.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-std::string formatDuration(double seconds) {
-    long s = seconds < 0 ? 0 : std::lround(seconds);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
@@ -99,81 +85,6 @@ void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobPara
     s.encoderFile.clear();
     settings::saveSettings(*file, s);
 }
-
-namespace {
-
-// Progress of the chunk loop: one redrawn line on a terminal, plain lines otherwise.
-class ProgressDisplay : public conv::ConversionObserver {
-  public:
-    ProgressDisplay(std::ostream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
-
-    void bookProgressMaximum(std::int64_t max) override { m_last = max; }
-    void bookProgress(std::int64_t k) override {
-        if (k == 0) return;
-        if (m_first == 0) m_first = k;
-        m_done = k;
-        if (!m_terminal) {
-            m_err << line() << "\n";
-            m_err.flush();
-        }
-    }
-    void chunkNumber(const std::string& n) override { m_chunk = n; }
-    void status(const std::string& t) override { m_status = t; }
-    void finished(const conv::ChunkLoopResult&) override { m_finished = true; }
-    void warning(const std::string& t) override {
-        // The loop's closing words (failed chunks, a refused shutdown) are for the window's
-        // status box; the command prints its own summary of them.
-        if (m_finished) return;
-        clearLine();
-        m_err << t << "\n";
-        m_err.flush();
-    }
-    void pump(bool waiting) override {
-        if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        if (!m_terminal) return;
-        auto now = Clock::now();
-        if (now - m_drawn < std::chrono::milliseconds(200)) return;
-        m_drawn = now;
-        std::string l = line();
-        m_err << "\r" << l;
-        if (l.size() < m_width) m_err << std::string(m_width - l.size(), ' ');
-        m_width = l.size();
-        m_err.flush();
-    }
-    void clearLine() {
-        if (m_terminal && m_width) m_err << "\r" << std::string(m_width, ' ') << "\r";
-        m_width = 0;
-    }
-
-  private:
-    std::string line() const {
-        double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
-        int k = m_chunk.empty() ? static_cast<int>(m_done) : std::stoi(m_chunk);
-        long pct =
-            m_last > 0
-                ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
-                : 0;
-        std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
-                        std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
-        if (m_first > 0 && m_done >= m_first) {
-            double per = elapsed / static_cast<double>(m_done - m_first + 1);
-            s += "  осталось ~" + formatDuration(per * static_cast<double>(m_last - m_done));
-        }
-        if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";
-        return s;
-    }
-
-    std::ostream& m_err;
-    bool m_terminal;
-    Clock::time_point m_start = Clock::now();
-    Clock::time_point m_drawn{};
-    std::int64_t m_last = 0, m_first = 0, m_done = 0;
-    std::string m_chunk, m_status;
-    std::size_t m_width = 0;
-    bool m_finished = false;
-};
-
-}  // namespace
 
 int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p, std::ostream& out,
                std::ostream& err, const std::function<int()>& prepare) {

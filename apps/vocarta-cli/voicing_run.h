@@ -1,6 +1,6 @@
 #pragma once
-// What convert and continue share: the voicing options, the settings file options, the
-// progress display and the chunk loop run with its summary.
+// What convert and continue share: the voicing options, the settings file options and the
+// chunk loop run with its summary.
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -35,8 +35,5 @@ void saveSettingsOption(const Args& a, settings::Settings s, const conversion::J
 // side); a non-zero result ends the run with that code.
 int runVoicing(const Args& a, const settings::Settings& s, conversion::JobParameters p,
                std::ostream& out, std::ostream& err, const std::function<int()>& prepare = {});
-
-// "1:02:03" or "2:03".
-std::string formatDuration(double seconds);
 
 }  // namespace vocarta::cli

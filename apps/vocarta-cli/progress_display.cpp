@@ -1,0 +1,73 @@
+#include "progress_display.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+namespace vocarta::cli {
+
+std::string formatDuration(double seconds) {
+    long s = seconds < 0 ? 0 : std::lround(seconds);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+void ProgressDisplay::bookProgress(std::int64_t k) {
+    if (k == 0) return;
+    if (m_first == 0) m_first = k;
+    m_done = k;
+    if (!m_terminal) {
+        m_err << line() << "\n";
+        m_err.flush();
+    }
+}
+
+void ProgressDisplay::warning(const std::string& t) {
+    // The loop's closing words (failed chunks, a refused shutdown) are for the window's
+    // status box; the command prints its own summary of them.
+    if (m_finished) return;
+    clearLine();
+    m_err << t << "\n";
+    m_err.flush();
+}
+
+void ProgressDisplay::pump(bool waiting) {
+    if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (!m_terminal) return;
+    auto now = Clock::now();
+    if (now - m_drawn < std::chrono::milliseconds(200)) return;
+    m_drawn = now;
+    std::string l = line();
+    m_err << "\r" << l;
+    if (l.size() < m_width) m_err << std::string(m_width - l.size(), ' ');
+    m_width = l.size();
+    m_err.flush();
+}
+
+void ProgressDisplay::clearLine() {
+    if (m_terminal && m_width) m_err << "\r" << std::string(m_width, ' ') << "\r";
+    m_width = 0;
+}
+
+std::string ProgressDisplay::line() const {
+    double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+    int k = m_chunk.empty() ? static_cast<int>(m_done) : std::stoi(m_chunk);
+    long pct = m_last > 0
+                   ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
+                   : 0;
+    std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
+                    std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
+    if (m_first > 0 && m_done >= m_first) {
+        double per = elapsed / static_cast<double>(m_done - m_first + 1);
+        s += "  осталось ~" + formatDuration(per * static_cast<double>(m_last - m_done));
+    }
+    if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";
+    return s;
+}
+
+}  // namespace vocarta::cli
