@@ -1,5 +1,6 @@
 #include "progress_display.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -39,8 +40,8 @@ void ProgressDisplay::warning(const std::string& t) {
 void ProgressDisplay::pump(bool waiting) {
     if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     if (!m_terminal) return;
-    auto now = Clock::now();
-    if (now - m_drawn < std::chrono::milliseconds(200)) return;
+    const double now = m_clock.now();
+    if (m_drawn && now - *m_drawn < 0.2) return;
     m_drawn = now;
     std::string l = line();
     m_err << "\r" << l;
@@ -55,17 +56,15 @@ void ProgressDisplay::clearLine() {
 }
 
 std::string ProgressDisplay::line() const {
-    double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+    const double elapsed = m_clock.now() - m_start;
     int k = m_chunk.empty() ? static_cast<int>(m_done) : std::stoi(m_chunk);
     long pct = m_last > 0
                    ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
                    : 0;
     std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
                     std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
-    if (m_first > 0 && m_done >= m_first) {
-        double per = elapsed / static_cast<double>(m_done - m_first + 1);
-        s += "  осталось ~" + formatDuration(per * static_cast<double>(m_last - m_done));
-    }
+    if (auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_last))
+        s += "  осталось ~" + formatDuration(*left);
     if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";
     return s;
 }

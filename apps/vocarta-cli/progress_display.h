@@ -1,11 +1,12 @@
 #pragma once
 // The chunk loop's progress as convert and continue show it on standard error.
-#include <chrono>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "conversion/chunk_loop.h"
+#include "conversion/clock.h"
 
 namespace vocarta::cli {
 
@@ -13,9 +14,11 @@ namespace vocarta::cli {
 std::string formatDuration(double seconds);
 
 // Progress of the chunk loop: one redrawn line on a terminal, plain lines otherwise.
+// Elapsed and remaining time are counted on `clock` from the moment of construction.
 class ProgressDisplay : public conversion::ConversionObserver {
   public:
-    ProgressDisplay(std::ostream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
+    ProgressDisplay(std::ostream& err, bool terminal, const conversion::Clock& clock)
+        : m_err(err), m_terminal(terminal), m_clock(clock), m_start(clock.now()) {}
 
     void bookProgressMaximum(std::int64_t max) override { m_last = max; }
     void bookProgress(std::int64_t k) override;
@@ -27,13 +30,13 @@ class ProgressDisplay : public conversion::ConversionObserver {
     void clearLine();
 
   private:
-    using Clock = std::chrono::steady_clock;
     std::string line() const;
 
     std::ostream& m_err;
     bool m_terminal;
-    Clock::time_point m_start = Clock::now();
-    Clock::time_point m_drawn{};
+    const conversion::Clock& m_clock;
+    double m_start;
+    std::optional<double> m_drawn;  // when the terminal line was last drawn
     std::int64_t m_last = 0, m_first = 0, m_done = 0;
     std::string m_chunk, m_status;
     std::size_t m_width = 0;

@@ -8,6 +8,7 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
+#include "conversion/clock.h"
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "job_options.h"
@@ -106,7 +107,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     platform::PosixProcessRunner runner;
     platform::SystemShutdown shutdown(runner);
     bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
-    ProgressDisplay display(err, terminal);
+    conv::SteadyClock clock;
+    ProgressDisplay display(err, terminal, clock);
 
     conv::ChunkLoop loop(engine, runner, &display, &shutdown);
     loop.setParameters(p);
