@@ -490,8 +490,7 @@ bool MainWindow::beginRun() {
     // failure would be taken for the chunk's.
     if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
         e->stop();
-        while (!e->takeError().empty()) {
-        }
+        conversion::discardErrors(*e);
     }
     return true;
 }
