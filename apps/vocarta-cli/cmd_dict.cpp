@@ -7,6 +7,7 @@
 #include "command.h"
 #include "dict_check.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/load_files.h"
 #include "dictionary/overlap_scan.h"
 #include "terminal_text.h"
 #include "text/cp1251.h"
@@ -17,14 +18,9 @@ namespace {
 
 using dictionary::Dictionary;
 
-// Loads every file, merging after the first, as the merge switch does.
 Dictionary loadAll(const std::vector<std::string>& files) {
     Dictionary d;
-    bool merge = false;
-    for (const auto& f : files) {
-        d.load(f, merge);
-        merge = true;
-    }
+    dictionary::loadFiles(d, files);
     return d;
 }
 
