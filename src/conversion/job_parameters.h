@@ -43,6 +43,7 @@ struct JobParameters {
     bool deleteTxt = true;    // Check6 "Удалять TXT"
     std::string voice = "0";  // 0-based engine index as text; empty when no engine
     int jobs = 1;             // encoder processes that may run at once
+    bool normalise = true;  // speak "Глава XII" as "Глава двенадцатая" (the engine does it)
 };
 
 // Russian messages for every value outside its range; empty when all are valid.

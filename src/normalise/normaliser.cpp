@@ -73,11 +73,12 @@ std::vector<Token> tokenise(std::string_view s) {
             t.emplace_back(Token::Tag, b, i);
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             bool nl = false;
-            while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
-                nl = nl || s[i++] != ' ';
+            while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) {
+                nl = nl || s[i] == '\r' || s[i] == '\n';
+                ++i;
+            }
             Token tok(Token::Space, b, i);
-            tok.newline = nl && std::string_view(s.data() + b, i - b).find_first_of("\r\n") !=
-                                    std::string_view::npos;
+            tok.newline = nl;
             t.push_back(tok);
         } else if (isDigit(c)) {
             while (i < s.size() && isDigit(s[i])) ++i;
@@ -146,9 +147,8 @@ std::string spell(std::int64_t n, const Reading& r) {
 struct Decision {
     Kind kind;
     Reading reading;
-    bool digitsStay = false;  // the number itself is read rightly as written
-    std::size_t end = 0;      // first token after what the decision covers
-    std::string tail;         // spoken after the number (an expanded abbreviation)
+    std::size_t end = 0;  // first token after what the decision covers
+    std::string tail;     // spoken after the number (an expanded abbreviation)
 };
 
 class Normaliser {
@@ -344,6 +344,7 @@ class Normaliser {
         Following f = following(after, n, true);
         const Noun* noun = f.abbreviation ? f.abbreviation->noun : f.form.noun;
         if (!noun || !(noun->year || noun->century)) return std::nullopt;
+        range = range || endsSpan(i);
         if (noun->century && n > 30) return std::nullopt;
         std::vector<Case> prep = prepositionBefore(i);
         Decision d;
@@ -456,7 +457,6 @@ class Normaliser {
                      : f.abbreviation->kind == 2 ? Kind::Percent
                                                  : Kind::Abbreviation;
             d.reading = {false, c, noun->gender, false};
-            d.digitsStay = !oblique(c) && !needsGender(n, noun->gender);
             d.end = f.end;
             d.tail = noun->forms[a.plural ? 1 : 0][static_cast<int>(a.nounCase)];
             if (f.abbreviation->dot && sentenceEndsBefore(f.end)) d.tail += '.';
@@ -491,6 +491,14 @@ class Normaliser {
         return std::nullopt;
     }
 
+    // The number or numeral at i is the second of a span ("1914–1918", "XVI–XVII").
+    bool endsSpan(std::size_t i) const {
+        std::size_t c = prevSolid(i);
+        if (c == npos || !(isDashAt(c) || wordIs(c, "по") || wordIs(c, "до"))) return false;
+        std::size_t a = prevSolid(c);
+        return a != npos && (numberAt(a) || romanAt(a));
+    }
+
     // "с 5 до 7", "с 1941 по 1945": the first number of such a span is a genitive.
     bool isWithRange(std::size_t i) const {
         std::size_t k = nextSolid(i + 1);
@@ -521,10 +529,7 @@ class Normaliser {
     }
 
     std::size_t emitNumber(std::size_t i, std::int64_t n, const Decision& d, std::string& out) {
-        if (d.digitsStay)
-            out.append(text(i));
-        else
-            out += spell(n, d.reading);
+        out += spell(n, d.reading);
         if (!d.tail.empty()) {
             out += ' ';
             out += d.tail;
@@ -715,9 +720,21 @@ class Normaliser {
         Case c = prep.empty() ? Case::Nom : prep.front();
         std::string word = noun->forms[plural ? 1 : 0][static_cast<int>(c)];
         out += sentenceStart(i) ? capitalised(word) : word;
-        out += ' ';
         count(Kind::NumberSign);
-        return k;
+        return k + spelledNumberAfter(k, out);
+    }
+
+    // Writes " " and the number at k in words (nominative) unless another rule reads it;
+    // returns how many tokens it took (0 or 1).
+    std::size_t spelledNumberAfter(std::size_t k, std::string& out) {
+        auto n = numberAt(k);
+        if (!n || gluedNumber(k) || isDashAt(k + 1) || isPunct(k + 1, ':')) {
+            out += ' ';
+            return 0;
+        }
+        out += ' ';
+        out += cardinal(*n, Case::Nom);
+        return 1;
     }
 
     bool sentenceStart(std::size_t i) const {
@@ -736,7 +753,7 @@ class Normaliser {
             std::size_t p = prevSolid(i);
             if (a.notAfterNumber && p != npos && m_t[p].kind == Token::Number) continue;
             out += upper ? capitalised(a.spoken) : a.spoken;
-            if (!a.title && a.tokens.back() == "." && sentenceEndsBefore(end)) out += '.';
+            if (a.endsSentence && sentenceEndsBefore(end)) out += '.';
             count(Kind::Abbreviation);
             return end;
         }
@@ -768,8 +785,13 @@ class Normaliser {
             }
             std::string word = noun->forms[plural ? 1 : 0][static_cast<int>(c)];
             out += upper ? capitalised(word) : word;
-            if (!a.title && sentenceEndsBefore(i + 2)) out += '.';
             count(Kind::Abbreviation);
+            // "стр. 5": the number that goes with it is said in words like the rest.
+            std::size_t k = nextSolid(i + 2);
+            if (!a.title && k != npos && k == i + 3 && numberAt(k) && !gluedNumber(k) &&
+                !isDashAt(k + 1))
+                return k + spelledNumberAfter(k, out);
+            if (!a.title && sentenceEndsBefore(i + 2)) out += '.';
             return i + 2;
         }
         return 0;

@@ -110,17 +110,18 @@ constexpr PrepositionRow kPrepositions[] = {
 };
 
 // Fixed abbreviations. A blank stands where blanks may stand; "t" marks a title (it comes
-// before a name), "n" one that is something else after a number.
+// before a name), "n" one that is something else after a number, "e" one that may end a
+// sentence (its full stop is then kept).
 struct PhraseRow {
     const char* written;
     const char* spoken;
     const char* flags;
 };
 constexpr PhraseRow kPhrases[] = {
-    {"т. е.", "то есть", ""},   {"т. д.", "так далее", ""},      {"т. п.", "тому подобное", ""},
+    {"т. е.", "то есть", ""},   {"т. д.", "так далее", "e"},      {"т. п.", "тому подобное", "e"},
     {"т. к.", "так как", ""},   {"т. н.", "так называемый", ""}, {"т. ч.", "том числе", ""},
-    {"и др.", "и другие", ""},  {"и проч.", "и прочее", ""},     {"и пр.", "и прочее", ""},
-    {"н. э.", "нашей эры", ""}, {"см.", "смотри", "n"},          {"г-н", "господин", "t"},
+    {"и др.", "и другие", "e"},  {"и проч.", "и прочее", "e"},     {"и пр.", "и прочее", "e"},
+    {"н. э.", "нашей эры", "e"}, {"см.", "смотри", "n"},          {"г-н", "господин", "t"},
     {"г-на", "господина", "t"}, {"г-ну", "господину", "t"},      {"г-ном", "господином", "t"},
     {"г-не", "господине", "t"}, {"г-да", "господа", "t"},        {"г-жа", "госпожа", "t"},
     {"г-жи", "госпожи", "t"},   {"г-же", "госпоже", "t"},        {"г-жу", "госпожу", "t"},
@@ -326,6 +327,7 @@ const Tables& tables() {
             a.spoken = text::cp(r.spoken);
             a.title = has(r.flags, 't');
             a.notAfterNumber = has(r.flags, 'n');
+            a.endsSentence = has(r.flags, 'e');
             t.phrases.push_back(std::move(a));
         }
         for (const auto& r : kNounAbbreviations) {

@@ -46,6 +46,7 @@ struct PhraseAbbreviation {
     std::string spoken;               // cp1251
     bool title = false;               // stands before a name: never ends a sentence
     bool notAfterNumber = false;      // "см." after a number is centimetres
+    bool endsSentence = false;        // "и т. д." may end a sentence, "т. е." never
 };
 const std::vector<PhraseAbbreviation>& phraseAbbreviations();
 
