@@ -42,7 +42,8 @@ std::vector<SpokenCase> loadCases() {
 
 // The phonemes of all clauses as one line, without stress marks and pauses.
 std::string phonemes(const std::vector<std::string>& sayArgs) {
-    std::vector<std::string> argv = {cliPath(), "say", "--phonemes"};
+    // Without the stress dictionary: the written and the spoken form would get different marks.
+    std::vector<std::string> argv = {cliPath(), "say", "--phonemes", "--no-dict"};
     argv.insert(argv.end(), sayArgs.begin(), sayArgs.end());
     RunResult r = runCommand(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
