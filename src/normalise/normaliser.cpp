@@ -323,14 +323,14 @@ class Normaliser {
             return f;
         }
         if (t.kind != Token::Word || t.latin) return f;
-        if (isPunct(k + 1, '.')) {
+        if (std::size_t dot = dotAfter(k); dot != npos) {
             bool lower = !isUpper(m_s[t.begin]);
             for (const auto& a : nounAbbreviations()) {
                 if (!a.dot || a.key != t.key || a.title) continue;
                 if (a.lowerOnly && !lower) continue;
                 if (a.noun->year && !a.plural && n < 100) continue;  // "5 г." is grams
                 f.abbreviation = &a;
-                f.end = k + 2;
+                f.end = dot + 1;
                 return f;
             }
         }
@@ -545,23 +545,30 @@ class Normaliser {
     }
 
     // "10:30": hours, a colon and two digits of minutes, nothing glued on either side.
-    bool isTime(std::size_t i, std::int64_t h) const {
-        if (h > 23 || !isPunct(i + 1, ':') || i + 2 >= m_t.size()) return false;
-        if (m_t[i + 2].kind != Token::Number || text(i + 2).size() != 2) return false;
-        if (isPunct(i + 3, ':')) return false;
-        if ((isPunct(i + 3, '.') || isPunct(i + 3, ',')) && i + 4 < m_t.size() &&
-            m_t[i + 4].kind == Token::Number)
-            return false;
-        if (i + 3 < m_t.size() && m_t[i + 3].kind == Token::Word) return false;
-        return true;
+    // The text side writes "10 :30"; the blank before the colon is allowed. Returns the
+    // index of the minutes, or npos.
+    std::size_t timeMinutes(std::size_t i, std::int64_t h) const {
+        if (h > 23) return npos;
+        std::size_t c = i + 1;
+        if (c < m_t.size() && m_t[c].kind == Token::Space && !m_t[c].newline && text(c).size() == 1)
+            ++c;
+        std::size_t m = c + 1;
+        if (!isPunct(c, ':') || m >= m_t.size()) return npos;
+        if (m_t[m].kind != Token::Number || text(m).size() != 2) return npos;
+        if (isPunct(m + 1, ':')) return npos;
+        if ((isPunct(m + 1, '.') || isPunct(m + 1, ',')) && m + 2 < m_t.size() &&
+            m_t[m + 2].kind == Token::Number)
+            return npos;
+        if (m + 1 < m_t.size() && m_t[m + 1].kind == Token::Word) return npos;
+        return m;
     }
 
     std::size_t applyNumber(std::size_t i, std::string& out) {
         auto n = numberAt(i);
         if (!n || gluedNumber(i)) return 0;
         // Time "10:30".
-        if (isTime(i, *n)) {
-            std::string_view mm = text(i + 2);
+        if (std::size_t mi = timeMinutes(i, *n); mi != npos) {
+            std::string_view mm = text(mi);
             int m = (mm[0] - '0') * 10 + (mm[1] - '0');
             if (m <= 59) {
                 std::vector<Case> prep = prepositionBefore(i);
@@ -575,7 +582,7 @@ class Normaliser {
                     out += cardinal(m, c);
                 }
                 count(Kind::Time);
-                return i + 3;
+                return mi + 1;
             }
         }
         // Ending "2-го".
@@ -724,6 +731,28 @@ class Normaliser {
         return k + spelledNumberAfter(k, out);
     }
 
+    // The full stop of an abbreviation ending at word k, blanks allowed before it.
+    std::size_t dotAfter(std::size_t k) const {
+        std::size_t j = k + 1;
+        while (j < m_t.size() && m_t[j].kind == Token::Space && !m_t[j].newline) ++j;
+        return isPunct(j, '.') ? j : npos;
+    }
+
+    // "см. стр.": the abbreviation before token i is `utf8` with its full stop.
+    bool dottedWordBefore(std::size_t i, std::string_view utf8) const {
+        std::size_t p = prevSolid(i);
+        if (p == npos || !isPunct(p, '.')) return false;
+        std::size_t q = prevSolid(p);
+        return q != npos && wordIs(q, utf8);
+    }
+
+    // A name after a title: capitalised, or (the stress dictionary writes its words in
+    // lower case) a word with a surname's ending.
+    bool nameLike(std::size_t k) const {
+        if (capitalisedWord(k)) return true;
+        return isCyrillicWord(k) && (looksLikeSurname(m_t[k].key) || isTitleWord(m_t[k].key));
+    }
+
     // Writes " " and the number at k in words (nominative) unless another rule reads it;
     // returns how many tokens it took (0 or 1).
     std::size_t spelledNumberAfter(std::size_t k, std::string& out) {
@@ -757,12 +786,14 @@ class Normaliser {
             count(Kind::Abbreviation);
             return end;
         }
-        if (!isPunct(i + 1, '.')) return 0;
+        const std::size_t dot = dotAfter(i);
+        if (dot == npos) return 0;
+        const std::size_t end = dot + 1;
         const std::string& key = m_t[i].key;
         for (const auto& a : nounAbbreviations()) {
             if (!a.dot || a.key != key || a.needsNumber) continue;
             if (a.lowerOnly && upper) continue;
-            std::size_t next = nextSolid(i + 2);
+            std::size_t next = nextSolid(end);
             std::vector<Case> prep = prepositionBefore(i);
             std::size_t p = prevSolid(i);
             if (p != npos && m_t[p].kind == Token::Number) continue;
@@ -770,16 +801,15 @@ class Normaliser {
             Case c = prep.empty() ? Case::Nom : prep.front();
             bool plural = a.plural;
             if (a.title) {
-                if (!capitalisedWord(next)) continue;
+                if (!nameLike(next)) continue;
                 if (noun->animate && isCity(m_t[next].key)) noun = nounByName("город");
                 if (noun->animate) {
                     Case s = surnameCase(m_t[next].key, noun->gender);
                     if (s != Case::Nom) c = s;
                 }
-            } else if (p != npos && isPunct(p, '.') && p > 0 && wordIs(p - 1, "см")) {
+            } else if (dottedWordBefore(i, "см")) {
                 c = Case::Acc;
-            } else if (p != npos &&
-                       (wordIs(p, "тысяч") || (isPunct(p, '.') && p > 0 && wordIs(p - 1, "тыс")))) {
+            } else if (wordIs(p, "тысяч") || dottedWordBefore(i, "тыс")) {
                 c = Case::Gen;
                 plural = true;
             }
@@ -787,12 +817,12 @@ class Normaliser {
             out += upper ? capitalised(word) : word;
             count(Kind::Abbreviation);
             // "стр. 5": the number that goes with it is said in words like the rest.
-            std::size_t k = nextSolid(i + 2);
-            if (!a.title && k != npos && k == i + 3 && numberAt(k) && !gluedNumber(k) &&
+            std::size_t k = nextSolid(end);
+            if (!a.title && k != npos && !m_t[k - 1].newline && numberAt(k) && !gluedNumber(k) &&
                 !isDashAt(k + 1))
                 return k + spelledNumberAfter(k, out);
-            if (!a.title && sentenceEndsBefore(i + 2)) out += '.';
-            return i + 2;
+            if (!a.title && sentenceEndsBefore(end)) out += '.';
+            return end;
         }
         return 0;
     }
@@ -806,8 +836,12 @@ class Normaliser {
                 continue;
             }
             if (k >= m_t.size()) return 0;
-            if (p == "." || p == "-") {
-                if (!isPunct(k, p[0])) return 0;
+            if (p == ".") {
+                // The text side writes "т . д ."; blanks before a full stop are allowed.
+                while (k < m_t.size() && m_t[k].kind == Token::Space && !m_t[k].newline) ++k;
+                if (!isPunct(k, '.')) return 0;
+            } else if (p == "-") {
+                if (!isPunct(k, '-')) return 0;
             } else if (!isWord(k) || m_t[k].key != p || m_t[k].latin) {
                 return 0;
             }

@@ -118,13 +118,13 @@ struct PhraseRow {
     const char* flags;
 };
 constexpr PhraseRow kPhrases[] = {
-    {"т. е.", "то есть", ""},   {"т. д.", "так далее", "e"},      {"т. п.", "тому подобное", "e"},
-    {"т. к.", "так как", ""},   {"т. н.", "так называемый", ""}, {"т. ч.", "том числе", ""},
-    {"и др.", "и другие", "e"},  {"и проч.", "и прочее", "e"},     {"и пр.", "и прочее", "e"},
+    {"т. е.", "то есть", ""},    {"т. д.", "так далее", "e"},     {"т. п.", "тому подобное", "e"},
+    {"т. к.", "так как", ""},    {"т. н.", "так называемый", ""}, {"т. ч.", "том числе", ""},
+    {"и др.", "и другие", "e"},  {"и проч.", "и прочее", "e"},    {"и пр.", "и прочее", "e"},
     {"н. э.", "нашей эры", "e"}, {"см.", "смотри", "n"},          {"г-н", "господин", "t"},
-    {"г-на", "господина", "t"}, {"г-ну", "господину", "t"},      {"г-ном", "господином", "t"},
-    {"г-не", "господине", "t"}, {"г-да", "господа", "t"},        {"г-жа", "госпожа", "t"},
-    {"г-жи", "госпожи", "t"},   {"г-же", "госпоже", "t"},        {"г-жу", "госпожу", "t"},
+    {"г-на", "господина", "t"},  {"г-ну", "господину", "t"},      {"г-ном", "господином", "t"},
+    {"г-не", "господине", "t"},  {"г-да", "господа", "t"},        {"г-жа", "госпожа", "t"},
+    {"г-жи", "госпожи", "t"},    {"г-же", "госпоже", "t"},        {"г-жу", "госпожу", "t"},
     {"г-жой", "госпожой", "t"},
 };
 
@@ -136,12 +136,12 @@ struct NounAbbreviationRow {
     const char* flags;
 };
 constexpr NounAbbreviationRow kNounAbbreviations[] = {
-    {"руб", "рубль", "m"},   {"коп", "копейка", "m"}, {"р", "рубль", "ml#"},
-    {"к", "копейка", "ml#"}, {"г", "год", "l#"},      {"гг", "год", "pl#"},
-    {"в", "век", "l#"},      {"вв", "век", "pl#"},    {"тыс", "тысяча", "l"},
-    {"стр", "страница", ""}, {"ул", "улица", "t"},    {"проф", "профессор", "t"},
-    {"г", "господин", "tl"}, {"%", "процент", "%-"},  {"№", "номер", "-"},
-    {"№№", "номер", "p-"},
+    {"руб", "рубль", "m"},   {"коп", "копейка", "m"},   {"р", "рубль", "ml#"},
+    {"к", "копейка", "ml#"}, {"г", "год", "l#"},        {"гг", "год", "pl#"},
+    {"в", "век", "l#"},      {"вв", "век", "pl#"},      {"тыс", "тысяча", "l"},
+    {"стр", "страница", ""}, {"ул", "улица", "t"},      {"проф", "профессор", "t"},
+    {"г", "господин", "tl"}, {"гг", "господин", "ptl"}, {"%", "процент", "%-"},
+    {"№", "номер", "-"},     {"№№", "номер", "p-"},
 };
 
 // Names that take an ordinal: nominative, the stem of the other cases, declension
@@ -225,6 +225,17 @@ constexpr std::pair<const char*, char> kSurnameEndingsFem[] = {
     {"овой", 'g'}, {"евой", 'g'}, {"иной", 'g'}, {"ской", 'g'},
 };
 
+// Endings of surnames in any case, for names the stress dictionary wrote in lower case.
+constexpr const char* kSurnameEndings =
+    "ов ова ову овым ове ев ева еву евым еве ин ина ину иным ине ын ына ыну ыным "
+    "ский ского скому ским ском ская ской скую цкий цкого цкому цким цком";
+
+// Stems of ranks and callings that "г." and "гг." stand before.
+constexpr const char* kTitleStems =
+    "редактор председател следовател доктор профессор директор учител министр губернатор "
+    "полковник генерал капитан офицер судь прокурор адвокат присяжн заседател читател автор "
+    "издател граф барон княз";
+
 constexpr const char* kMonths =
     "января февраля марта апреля мая июня июля августа сентября октября ноября декабря";
 constexpr const char* kCities =
@@ -270,7 +281,7 @@ struct Tables {
     std::vector<NounAbbreviation> nounAbbreviations;
     std::map<std::string, NameForm, std::less<>> names;
     std::vector<std::pair<std::string, Case>> surnameMasc, surnameFem;
-    std::vector<std::string> months, cities;
+    std::vector<std::string> months, cities, surnameEndings, titleStems;
 };
 
 const Tables& tables() {
@@ -363,6 +374,8 @@ const Tables& tables() {
         for (const auto& [e, c] : kSurnameEndingsFem)
             t.surnameFem.emplace_back(text::cp(e), caseOf(c));
         t.months = words(kMonths);
+        t.surnameEndings = words(kSurnameEndings);
+        t.titleStems = words(kTitleStems);
         t.cities = words(kCities);
         return t;
     }();
@@ -425,6 +438,18 @@ Case surnameCase(std::string_view key, Form titleGender) {
     for (const auto& [e, c] : list)
         if (endsWith(key, e)) return c;
     return Case::Nom;
+}
+
+bool looksLikeSurname(std::string_view key) {
+    for (const auto& e : tables().surnameEndings)
+        if (key.size() >= e.size() + 2 && endsWith(key, e)) return true;
+    return false;
+}
+
+bool isTitleWord(std::string_view key) {
+    for (const auto& s : tables().titleStems)
+        if (key.substr(0, s.size()) == s) return true;
+    return false;
 }
 
 bool isMonthGenitive(std::string_view key) {

@@ -75,6 +75,12 @@ NameForm findName(std::string_view key);
 // The case a surname shows by its ending ("Камышеву" -> Dat); Nom when it shows none.
 Case surnameCase(std::string_view key, Form titleGender);
 
+// A lower-case word with a surname's ending ("петров", "ленина", "чайковский").
+bool looksLikeSurname(std::string_view key);
+
+// A rank or calling that "г." may stand before ("г. редактор", "гг. присяжные").
+bool isTitleWord(std::string_view key);
+
 // Lower-case genitive month names ("мая").
 bool isMonthGenitive(std::string_view key);
 

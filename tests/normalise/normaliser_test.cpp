@@ -140,6 +140,21 @@ const Row kRows[] = {
     {"г-жа Петрова", "госпожа Петрова", Kind::Abbreviation},
     {"с г-ном Петровым", "с господином Петровым", Kind::Abbreviation},
     {"в г. Москве", "в городе Москве", Kind::Abbreviation},
+    // As the text side writes them into chunk files: a blank before every punctuation mark,
+    // dashes as hyphens, the stress dictionary's words in lower case with their marks.
+    {"в 1812 г . французы", "в тысяча восемьсот двенадцатом году французы", Kind::Year},
+    {"и т . д .", "и так далее.", Kind::Abbreviation},
+    {"(т . е . С-го уезда) .", "(то есть С-го уезда) .", Kind::Abbreviation},
+    {"см . стр . 5", "смотри страницу пять", Kind::Abbreviation},
+    {"в 10 :30 ;", "в десять тридцать ;", Kind::Time},
+    {"2-3-х часо<в", "двух — трёх часо<в", Kind::Ending},
+    {"г-н петро<в", "господин петро<в", Kind::Abbreviation},
+    {"г . камы<шев", "господин камы<шев", Kind::Abbreviation},
+    {", г . реда<ктор :", ", господин реда<ктор :", Kind::Abbreviation},
+    {"гг . прися<жные", "господа прися<жные", Kind::Abbreviation},
+    {"до 30 руб . !", "до тридцати рублей !", Kind::Money},
+    {"XIX–XX вв . и", "девятнадцатый — двадцатый века и", Kind::Century},
+    {"600 тыс . челове<к", "шестьсот тысяч челове<к", Kind::Abbreviation},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, NormaliserKinds, ::testing::ValuesIn(kRows), [](const auto& info) {
     std::string n = normalise::kindName(info.param.kind);
