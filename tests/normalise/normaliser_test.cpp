@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "normalise/numerals.h"
 #include "support/test_support.h"
 
@@ -216,6 +219,41 @@ TEST(Normaliser, KeepsTagsAndStressMarks) {
         {"за<мок и т. д.", "за<мок и так далее."},
     };
     for (const auto& c : kCases) EXPECT_EQ(said(c.in), c.out) << c.in;
+}
+
+// Any mixture of the pieces the rules look at: every tag and every stress mark comes out
+// as it went in, in the same order, and nothing is lost at the ends.
+TEST(Normaliser, MixturesKeepEveryTagAndStressMark) {
+    const char* const kPieces[] = {
+        "Глава",       "XII",         "I",      "век",     "вв",    "г",      "гг",   "т",
+        "д",           "е",           "и",      "проч",    "руб",   "коп",    "1812", "23",
+        "2",           "0",           "999999", "1000000", "-",     "—",      "–",    ".",
+        ",",           ":",           "%",      "№",       "х",     "го",     "в",    "к",
+        "с",           "по",          "году",   "часам",   "Пётр",  "Ленина", "ма<я", "за<мок",
+        "\\pau=500\\", "\\Spd=150\\", "\\pit=", "\\",      " ",     " ",      " ",    "\r\n",
+        "мая",         "стр",         "см",     "г-н",     "10:30", "3,14"};
+    std::mt19937 random(20261218);
+    // The backslashes of the tags and the stress marks, in order.
+    auto marks = [](const std::string& s) {
+        std::string m;
+        for (char c : s)
+            if (c == '<' || c == '\\') m += c;
+        return m;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string in;
+        int n = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < n; ++k) in += cp(kPieces[random() % std::size(kPieces)]);
+        std::string out = normalise::normaliseSpeech(in);
+        ASSERT_EQ(marks(out), marks(in)) << utf8(in);
+        for (const char* tag : {"\\pau=500\\", "\\Spd=150\\"}) {
+            std::size_t a = 0, b = 0;
+            for (std::size_t p = in.find(tag); p != std::string::npos; p = in.find(tag, p + 1)) ++a;
+            for (std::size_t p = out.find(tag); p != std::string::npos; p = out.find(tag, p + 1))
+                ++b;
+            ASSERT_EQ(a, b) << utf8(in);
+        }
+    }
 }
 
 // The paradigms the rules speak with.
