@@ -361,12 +361,12 @@ class Normaliser {
         const std::string& key = m_t[f.at].key;
         if (noun->year && !roman && n < 100 && key != noun->forms[0][static_cast<int>(Case::Pre)])
             return std::nullopt;  // "2 года" is two years
-        bool hasPlural = false, hasSingular = false;
-        for (const auto& r : f.form.readings) (r.second ? hasPlural : hasSingular) = true;
+        bool hasPlural = false;
+        for (const auto& r : f.form.readings) hasPlural = hasPlural || r.second;
         // "3 века" is three centuries; a roman numeral before it is a century.
         if (!roman && !range && hasPlural && noun->century) return std::nullopt;
         auto r = pickReading(prep, f.form.readings, range && hasPlural);
-        if (!r) r = pickReading(prep, f.form.readings, !range || !hasSingular ? true : false);
+        if (!r) r = pickReading(prep, f.form.readings, true);
         if (!r || (r->second && !range)) return std::nullopt;
         d.reading.c = r->first;
         d.end = after;

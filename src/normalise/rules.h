@@ -10,15 +10,9 @@
 
 namespace vocarta::normalise {
 
-// What a noun does to a number next to it.
-enum class NounRole {
-    Counted,  // agrees with a number before it: "5 рублей"
-    Year,     // a number before it is a year: "в 1880 году"
-    Century,  // a number before it is a century: "в XIX веке"
-    Chapter,  // a roman numeral after it is its ordinal: "Глава XII"
-    Decade,   // "40-х годах": a number with an ending before it is an ordinal
-};
-
+// A noun with its forms, and what it does to a number next to it: "в 1880 году" (year),
+// "в XIX веке" (century), "Глава XII" (chapter), "40-х годах" (ordinalBefore: a number
+// with an ending before it is an ordinal rather than a cardinal).
 struct Noun {
     std::string forms[2][kCaseCount];  // [plural][case], cp1251, lower case
     Form gender = Form::Masc;
