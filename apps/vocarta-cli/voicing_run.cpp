@@ -12,11 +12,11 @@
 #include "conversion/encoder_command.h"
 #include "conversion/normalising_engine.h"
 #include "conversion/resume_file.h"
-#include "job_options.h"
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
 #include "progress_display.h"
+#include "run_guards.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
