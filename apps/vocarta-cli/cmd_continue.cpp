@@ -4,6 +4,7 @@
 #include "conversion/resume_file.h"
 #include "run_guards.h"
 #include "text/error.h"
+#include "voicing_options.h"
 #include "voicing_run.h"
 
 namespace vocarta::cli {

@@ -8,6 +8,7 @@
 #include "job_options.h"
 #include "run_guards.h"
 #include "text/error.h"
+#include "voicing_options.h"
 #include "voicing_run.h"
 
 namespace vocarta::cli {

@@ -1,10 +1,7 @@
 #pragma once
-// What convert and continue share: the voicing options, the settings file options and the
-// chunk loop run with its summary.
+// What convert and continue share: the chunk loop run with its progress and summary.
 #include <functional>
 #include <iosfwd>
-#include <optional>
-#include <set>
 #include <string>
 
 #include "args.h"
@@ -12,22 +9,6 @@
 #include "settings/settings_file.h"
 
 namespace vocarta::cli {
-
-// --voice --encoder --encoder-options --jobs --settings --save-settings, --keep-wav --keep-txt
-// --no-normalise.
-void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
-std::string voicingOptionsUsage();
-
-// The parameters a command starts from: the --settings file when given (every problem in
-// it is an error), else the defaults; jobs defaults to the number of cores.
-settings::Settings startingSettings(const Args& a);
-
-// Applies the voicing options on top of `p` (the voice is checked later, against the
-// engine). Throws UsageError.
-void applyVoicingOptions(const Args& a, conversion::JobParameters& p);
-
-// Writes --save-settings FILE when given.
-void saveSettingsOption(const Args& a, settings::Settings s, const conversion::JobParameters& p);
 
 // Runs the chunk loop from the resume file in the current directory with the real speech
 // engine, the encoder and a progress display; prints the summary. Returns the exit code:
