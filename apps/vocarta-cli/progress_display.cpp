@@ -18,6 +18,18 @@ std::string formatDuration(double seconds) {
     return buf;
 }
 
+namespace {
+
+// Terminal columns of a UTF-8 line: one per character, not per byte, so the padding and
+// the clearing cover the line and no more (a Russian line has twice as many bytes).
+std::size_t columns(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
 void ProgressDisplay::bookProgress(std::int64_t k) {
     if (k == 0) return;
     if (m_first == 0) m_first = k;
@@ -44,9 +56,10 @@ void ProgressDisplay::pump(bool waiting) {
     if (m_drawn && now - *m_drawn < 0.2) return;
     m_drawn = now;
     std::string l = line();
+    const std::size_t width = columns(l);
     m_err << "\r" << l;
-    if (l.size() < m_width) m_err << std::string(m_width - l.size(), ' ');
-    m_width = l.size();
+    if (width < m_width) m_err << std::string(m_width - width, ' ');
+    m_width = width;
     m_err.flush();
 }
 

@@ -39,7 +39,7 @@ class ProgressDisplay : public conversion::ConversionObserver {
     std::optional<double> m_drawn;  // when the terminal line was last drawn
     std::int64_t m_last = 0, m_first = 0, m_done = 0;
     std::string m_chunk, m_status;
-    std::size_t m_width = 0;
+    std::size_t m_width = 0;  // columns of the line on the terminal
     bool m_finished = false;
 };
 

@@ -65,15 +65,25 @@ TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
     clock.advance(0.1);
     d.status("");
     d.pump(false);
+    // Padded over the line it replaces by columns, not bytes: 49 characters over 47 need
+    // no padding, 49 over 64 need 15 spaces.
     const std::string second = "\rФрагмент 1 из 4  25%  прошло 0:00  осталось ~0:01";
-    // The shorter line is padded over the longer one it replaces.
-    const std::size_t pad = first.size() - second.size();
-    EXPECT_EQ(err.str(), first + second + std::string(pad, ' '));
+    EXPECT_EQ(err.str(), first + second);
+    err.str("");
+    clock.advance(0.2);
+    d.status("Озвучивание");
+    d.pump(false);
+    clock.advance(0.2);
+    d.status("");
+    d.pump(false);
+    EXPECT_EQ(err.str(),
+              "\rФрагмент 1 из 4  25%  прошло 0:00  осталось ~0:01  (Озвучивание)"
+              "\rФрагмент 1 из 4  25%  прошло 0:01  осталось ~0:02" +
+                  std::string(15, ' '));
 
     err.str("");
     d.warning("Фрагмент 001: предупреждение");
-    EXPECT_EQ(err.str(),
-              "\r" + std::string(second.size() - 1, ' ') + "\r" + "Фрагмент 001: предупреждение\n");
+    EXPECT_EQ(err.str(), "\r" + std::string(49, ' ') + "\r" + "Фрагмент 001: предупреждение\n");
 
     err.str("");
     d.finished(conversion::ChunkLoopResult{});
