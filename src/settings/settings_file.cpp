@@ -107,7 +107,7 @@ const std::vector<Row>& rows() {
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.deleteTxt; }},
-        // Ours only: a 26-line file lacks it and the value is kept.
+        // Ours only, optional: a 26-line file lacks it and the value is kept.
         {{27, "Потоков кодировщика =", Kind::Number, 1, conversion::kJobsRange},
          nullptr,
          [](Settings& s) -> int& { return s.job.jobs; }},
@@ -215,8 +215,9 @@ Settings defaultSettings(const std::string& currentDir) {
     return s;
 }
 
-std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
-    std::vector<std::string> problems;
+std::vector<std::string> loadSettings(const std::string& path, Settings& s,
+                                      std::vector<std::string>* warnings) {
+    std::vector<std::string> problems, ignored;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         problems.push_back(fs::is_directory(path, ec)
@@ -228,8 +229,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     try {
         text::LineReader reader(path);
         std::string line;
-        while (static_cast<int>(lines.size()) < kSettingsLinesOwn && reader.next(line))
-            lines.push_back(line);
+        const std::size_t wanted = rows().size();
+        while (lines.size() < wanted && reader.next(line)) lines.push_back(line);
     } catch (const Error& e) {
         problems.push_back(std::string("Не удалось прочитать файл настроек: ") + e.what());
         return problems;
@@ -247,6 +248,11 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
         std::size_t eq = raw.find('=');
         std::string value = eq == std::string::npos ? raw : raw.substr(eq + 1);
         std::string where = lineName(r.meta.line, r.meta.key);
+        // Lines past the required ones are additions other files may lack or hold
+        // something else in (a comment, a blank): their value stays, at most a warning.
+        const bool optional = r.meta.line > kSettingsLines;
+        std::vector<std::string>& sink = optional ? ignored : problems;
+        if (optional && value.find_first_not_of(" \t") == std::string::npos) continue;
         switch (r.meta.kind) {
             case Kind::Drive:
             case Kind::Folder:
@@ -259,8 +265,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 if (value.empty() || (parseNumber(value, n) && n >= 0))
                     r.text(s) = value.empty() ? std::string() : std::to_string(n);
                 else
-                    problems.push_back("Файл настроек, " + where + ": номер голоса «" +
-                                       text::cp1251ToUtf8(value) + "» не является числом");
+                    sink.push_back("Файл настроек, " + where + ": номер голоса «" +
+                                   text::cp1251ToUtf8(value) + "» не является числом");
                 break;
             }
             case Kind::Number:
@@ -268,12 +274,14 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 int n = 0;
                 const IntRange range = r.meta.range;
                 if (!parseNumber(value, n)) {
-                    problems.push_back("Файл настроек, " + where + ": «" +
-                                       text::cp1251ToUtf8(value) + "» не является числом");
+                    sink.push_back("Файл настроек, " + where + ": «" + text::cp1251ToUtf8(value) +
+                                   "» не является числом");
+                } else if (r.meta.kind == Kind::Check && n == 2) {
+                    r.check(s) = true;  // the grey state of a check box counts as on
                 } else if (n < range.min || n > range.max) {
-                    problems.push_back("Файл настроек, " + where + ": значение " +
-                                       std::to_string(n) + " вне допустимого диапазона " +
-                                       std::to_string(range.min) + "–" + std::to_string(range.max));
+                    sink.push_back("Файл настроек, " + where + ": значение " + std::to_string(n) +
+                                   " вне допустимого диапазона " + std::to_string(range.min) + "–" +
+                                   std::to_string(range.max));
                 } else if (r.meta.kind == Kind::Check) {
                     r.check(s) = n != 0;
                 } else {
@@ -284,6 +292,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
         }
     }
     if (lines.size() >= 8) s.job.encoderPath = joinPath(s.encoderFolder, s.encoderFile);
+    if (warnings)
+        for (auto& w : ignored) warnings->push_back(w + "; оставлено прежнее значение");
     return problems;
 }
 
