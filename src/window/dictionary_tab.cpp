@@ -398,6 +398,7 @@ void DictionaryTab::setRecordCount(long long n, bool force) {
 
 void DictionaryTab::refreshFromDictionary() {
     m_editor.dictionaryLoaded();
+    m_cleanGeneration = m_dict.generation();
     syncLists();
     Text15->setText(qcp(m_dict.version));
     Text16->setText(QString::number(m_dict.dicItem()));
@@ -589,6 +590,7 @@ void DictionaryTab::onSave() {
     try {
         m_dict.version = cpOf(Text15->text(), "версия словаря");
         const std::string path = m_dict.save(dictionaryFolder().toStdString());
+        m_cleanGeneration = m_dict.generation();
         report(QStringLiteral("Словарь сохранён: %1").arg(q(path)));
     } catch (const Error& e) {
         report(q(e.what()));

@@ -57,6 +57,8 @@ class DictionaryTab : public QWidget {
     ~DictionaryTab() override;
 
     bool mergeChecked() const;
+    // The block lists were edited since the last load or save.
+    bool hasUnsavedEdits() const { return m_dict.generation() != m_cleanGeneration; }
     // Where new.dic and saved dictionaries go; empty: the dictionary picker's folder (Dir5),
     // else the folder of the file last loaded, else the current directory.
     void setDictionaryFolder(const QString& folder);
@@ -160,6 +162,7 @@ class DictionaryTab : public QWidget {
     int m_waitInterval = 0;  // Timer1's interval while waiting, in milliseconds
     QEventLoop* m_waitLoop = nullptr;
     qint64 m_lastCountPaint = 0;
+    std::uint64_t m_cleanGeneration = 0;  // the dictionary's generation when last loaded/saved
 };
 
 }  // namespace vocarta::window

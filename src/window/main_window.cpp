@@ -176,6 +176,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     // Selecting the first entry runs the list's handler: engine 1, `voice` "0".
     if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
 
+    // The user's saved settings, so that what stop saves is what the user had.
+    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile()) loadSettingsFile();
+
     m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
 }
 
@@ -293,7 +296,7 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     P->Check6->setChecked(s.job.deleteTxt);
     P->Jobs->setValue(s.job.jobs);
 
-    if (reloadDictionary && !s.dictionaryFile.empty()) loadDictionary();
+    if (reloadDictionary && !s.dictionaryFile.empty()) loadNamedDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
     if (m_services.engine && !m_voice.empty()) {
         try {
@@ -317,7 +320,9 @@ void MainWindow::saveSettingsFile() {
 
 std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
     settings::Settings s = currentSettings();
-    const auto problems = settings::loadSettings(settings::kSettingsFileName, s);
+    std::vector<std::string> warnings;
+    const auto problems = settings::loadSettings(settings::kSettingsFileName, s, &warnings);
+    for (const auto& w : warnings) showStatus(q(w));
     // A file that is not there changes nothing; of a damaged one the good lines count.
     if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
         applySettings(s, reloadDictionary);
@@ -406,13 +411,36 @@ void MainWindow::writeRecodedCopy() {
 void MainWindow::loadDictionary() {
     const QString path = m_dictionaryPicker->selectedPath();
     if (path.isEmpty()) return;
+    const bool merge = m_dictionaryTab->mergeChecked();
+    if (!merge && m_dictionaryTab->hasUnsavedEdits() &&
+        !askUser(this, QStringLiteral("Правки словаря не сохранены. Загрузить «%1» вместо "
+                                      "них?")
+                           .arg(QFileInfo(path).fileName()))) {
+        showStatus(QStringLiteral("Словарь «%1» не загружен: несохранённые правки оставлены")
+                       .arg(QFileInfo(path).fileName()));
+        return;
+    }
     try {
-        m_dictionary.load(s8(path), m_dictionaryTab->mergeChecked());
+        m_dictionary.load(s8(path), merge);
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
     }
+    if (!merge) m_dictionaryFiles.clear();
+    m_dictionaryFiles.push_back(QFileInfo(path).absoluteFilePath());
     m_dictionaryTab->refreshFromDictionary();
+}
+
+// The dictionary the settings name, unless it is already in memory: loading settings again
+// must not merge the same file a second time.
+void MainWindow::loadNamedDictionary() {
+    const QString path = m_dictionaryPicker->selectedPath();
+    if (path.isEmpty()) return;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (std::find(m_dictionaryFiles.begin(), m_dictionaryFiles.end(), full) !=
+        m_dictionaryFiles.end())
+        return;
+    loadDictionary();
 }
 
 void MainWindow::fillEngineList() {

@@ -112,6 +112,7 @@ class MainWindow : public QMainWindow {
     void endRun();
     void runChunkLoop(bool rightAfterStart);
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
+    void loadNamedDictionary();
     void finishStop();
     void checkEngineError();
 
@@ -132,6 +133,8 @@ class MainWindow : public QMainWindow {
     std::string m_voice;
     std::string m_proizvedenie;
     std::string m_nazvanie;
+    // The files the dictionary in memory was loaded from (several when merged).
+    std::vector<QString> m_dictionaryFiles;
 
     bool m_running = false;                      // a start or continue is in progress
     bool m_stopPending = false;                  // stop pressed (or window closed) during a run

@@ -38,6 +38,10 @@ QCheckBox* makeCheck(const char* name, const QString& text, bool checked,
                      const QString& toolTip = {});
 QLabel* makeLabel(const char* name, const QString& text);
 
+// Asks before an action that cannot be undone: a message box named "Question" with
+// «Да» / «Нет», «Нет» the default. True for «Да».
+bool askUser(QWidget* parent, const QString& question);
+
 // A horizontal slider with whole steps and its current value shown beside it (a label named
 // name + "Value"). Returns the widget holding both; the slider is in *slider.
 QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickStep, int value,

@@ -34,7 +34,10 @@ using window::MainWindow;
 
 class WindowTest : public ::testing::Test {
   protected:
-    WindowTest() : cwd(dir.path()) { qtApp(); }
+    WindowTest() : cwd(dir.path()) {
+        qtApp();
+        questions().reset();
+    }
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
         auto w = std::make_unique<MainWindow>(window::WindowServices{e, nullptr, &shutdown});
@@ -365,9 +368,10 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     }
     ASSERT_TRUE(fs::exists("Vocarta.ini"));
 
+    // A new window starts with the saved settings; loading them again changes nothing.
     ScriptedEngine other;
     auto w = makeWindow(&other);
-    EXPECT_EQ(other.selected, 1);
+    EXPECT_EQ(other.selected, 3);
     QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_EQ(p.workFolder, odd.string());
@@ -393,6 +397,85 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     EXPECT_EQ(w->dictionary().dicItem(), 1);
     EXPECT_EQ(w->libraryPicker()->folder().toStdString(), work.str());
     EXPECT_EQ(statusText(*w), QString());
+}
+
+// A window opened where settings were saved shows them, dictionary loaded, and stop saves
+// them back as they were.
+TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
+    TempDir work;
+    writeFile(work.file("lame"), "#!/bin/sh\n");
+    fs::permissions(work.file("lame"), fs::perms::owner_all);
+    writeCp1251Lines(work.file("my.dic"), {"кот=к<от", "пёс=п<ёс"});
+    {
+        auto w = makeWindow(&engine);
+        w->workPicker()->setFolder(QString::fromStdString(work.str()));
+        w->encoderPicker()->setFolder(QString::fromStdString(work.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("lame")));
+        w->dictionaryPicker()->setFolder(QString::fromStdString(work.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        w->libraryPicker()->setFolder(QString::fromStdString(work.str()));
+        child<QSlider>(*w, "Slider1")->setValue(4);
+        child<QSlider>(*w, "Slider2")->setValue(170);
+        child<QSpinBox>(*w, "Jobs")->setValue(2);
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Второй")));
+        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    }
+    const std::string saved = readFile("Vocarta.ini");
+
+    ScriptedEngine fresh;
+    auto w = makeWindow(&fresh);
+    const conversion::JobParameters p = w->jobParameters();
+    EXPECT_EQ(p.workFolder, work.str());
+    EXPECT_EQ(p.encoderPath, work.file("lame"));
+    EXPECT_EQ(p.chunkMinutes, 4);
+    EXPECT_EQ(p.narrationSpeed, 170);
+    EXPECT_EQ(p.jobs, 2);
+    EXPECT_EQ(w->voice(), "1");
+    EXPECT_EQ(fresh.selected, 2);
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
+    EXPECT_EQ(statusText(*w), QString());
+
+    // Loading the settings again, even with "Объединять словари", does not double the
+    // dictionary already in memory.
+    child<QCheckBox>(*w, "Check7")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(readFile("Vocarta.ini"), saved);
+}
+
+// Unsaved edits of the dictionary are not replaced by another load without asking.
+TEST_F(WindowTest, DictionaryLoadAsksBeforeDroppingUnsavedEdits) {
+    TempDir d;
+    writeCp1251Lines(d.file("one.dic"), {"кот=к<от"});
+    writeCp1251Lines(d.file("two.dic"), {"дом=д<ом", "лес=л<ес"});
+    auto w = makeWindow(&engine);
+    w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
+    QListWidget* files = child<QListWidget>(*w, "File5");
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    ASSERT_TRUE(clickItem(files, QStringLiteral("two.dic")));  // nothing edited: no question
+    EXPECT_TRUE(questions().asked.empty());
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    child<QLineEdit>(*w, "Text5")->setText(QStringLiteral("облако"));
+    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("о<блако"));
+    QTest::mouseClick(child<QPushButton>(*w, "Command15"), Qt::LeftButton);
+    const std::size_t entries = w->dictionary().totalEntries();
+
+    questions().answers = {false};
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    ASSERT_EQ(questions().asked.size(), 1u);
+    EXPECT_TRUE(questions().asked[0].contains(QStringLiteral("не сохранены")));
+    EXPECT_EQ(w->dictionary().totalEntries(), entries);  // the edit is still there
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("не загружен")));
+
+    questions().answers = {true};
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    EXPECT_EQ(w->dictionary().dicItem(), 1);
 }
 
 TEST_F(WindowTest, BadOrMissingSettingsFileIsReported) {
