@@ -46,6 +46,17 @@ class ConvertCommand : public Command {
         RunLock lock;
         s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
         s.libraryDrive.clear();
+        if (!dictionaries.empty()) {
+            // The settings file names one dictionary: the one the text is prepared with
+            // first, so that a run from these settings reads the book the same way.
+            const fs::path dict = fs::absolute(dictionaries.front()).lexically_normal();
+            s.dictionaryFolder = dict.parent_path().string();
+            s.dictionaryFile = dict.filename().string();
+            s.dictionaryDrive.clear();
+            if (dictionaries.size() > 1 && a.has("--save-settings"))
+                err << "В файл настроек записан только первый словарь, «"
+                    << dict.filename().string() << "»: в нём есть место для одного.\n";
+        }
         saveSettingsOption(a, s, p);
         // No text is prepared for a run that could not be voiced.
         if (!p.textOnly) conversion::resolveEncoder(p.encoderPath);
