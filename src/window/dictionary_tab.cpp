@@ -11,12 +11,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "dictionary/duplicates.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 #include "window/picker.h"
 #include "window/widget_helpers.h"
 
@@ -329,18 +331,44 @@ void DictionaryTab::buildUi() {
     f->addWidget(Command35, 1, 3);
     f->addWidget(Command39, 1, 4);
     f->addWidget(Command38, 1, 5);
+    // Where the check stands, the wait's countdown, and the way out of the check.
+    Countdown = makeLabel("Countdown", QString());
+    StopCheck = makeButton("StopCheck", QStringLiteral("закончить проверку"),
+                           QStringLiteral("Прекратить комплексную проверку"));
+    f->addWidget(Countdown, 2, 0, 1, 3);
+    f->addWidget(StopCheck, 2, 3, 1, 3);
     f->setColumnStretch(2, 1);
-    connect(Command36, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
+    // Deleting cannot be undone: it is asked about first, the wait held meanwhile.
+    auto confirmDelete = [this](QLineEdit* entry) {
+        m_asking = true;
+        updateWait();
+        const bool yes = askUser(
+            this, QStringLiteral("Удалить запись «%1» из словаря?").arg(entry->text().trimmed()));
+        m_asking = false;
+        updateWait();
+        return yes;
+    };
+    connect(Command36, &QPushButton::clicked, this, [this, confirmDelete] {
+        if (confirmDelete(Text19)) onAnswer(vd::OverlapAnswer::DeleteFirst);
+    });
     connect(Command37, &QPushButton::clicked, this,
             [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
-    connect(Command35, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });
+    connect(Command35, &QPushButton::clicked, this, [this, confirmDelete] {
+        if (confirmDelete(Text20)) onAnswer(vd::OverlapAnswer::DeleteSecond);
+    });
     connect(Command39, &QPushButton::clicked, this,
             [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
     connect(Command38, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::Skip); });
     connect(Command40, &QPushButton::clicked, this,
             [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
+    connect(StopCheck, &QPushButton::clicked, this, [this] { onStopCheck(); });
+    // Enter in an entry box takes its correction, Escape skips the pair.
+    connect(Text19, &QLineEdit::returnPressed, Command37, &QPushButton::click);
+    connect(Text20, &QLineEdit::returnPressed, Command39, &QPushButton::click);
+    // Typing a correction, or just standing in an entry box, holds the wait.
+    for (QLineEdit* e : {Text19, Text20})
+        connect(e, &QLineEdit::textEdited, this, [this] { updateWait(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { updateWait(); });
     Frame17->hide();
     top->addWidget(Frame17);
 
@@ -348,6 +376,10 @@ void DictionaryTab::buildUi() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { onTimer(); });
+    StopCheck->setEnabled(false);
+    m_tick = new QTimer(this);
+    m_tick->setInterval(250);
+    connect(m_tick, &QTimer::timeout, this, [this] { updateWait(); });
 }
 
 bool DictionaryTab::mergeChecked() const {
@@ -484,11 +516,23 @@ void DictionaryTab::onRemoveDuplicates() {
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
+    int deleted = 0;
+    for (int n : r.deleted) deleted += n;
+    report(QStringLiteral("Удалено %1; всего удалено %2, осталось %3")
+               .arg(q(text::countRu(r.povtor, "повтор", "повтора", "повторов")),
+                    q(text::countRu(deleted, "запись", "записи", "записей")),
+                    q(text::countRu(static_cast<std::int64_t>(r.total), "запись", "записи",
+                                    "записей"))));
 }
 
 void DictionaryTab::onFindConflicts() {
-    m_editor.findConflicts();
+    const auto c = m_editor.findConflicts();
     showRows();
+    if (!c)
+        report(QStringLiteral("Разночтений не найдено"));
+    else
+        report(QStringLiteral("Разночтение в блоке «%1»: обе записи в строках правки")
+                   .arg(q(vd::blockName(c->block))));
 }
 
 // ---- the complex check ----
@@ -508,29 +552,111 @@ void DictionaryTab::onComplexCheck() {
     m_editor.findConflicts();
     showRows();
 
+    m_shown.reset();  // a pair left from an earlier check is no longer answered
+    Frame17->hide();
     vd::OverlapScan scan(m_dict);
-    scan.setProgress([this](long long left) { setRecordCount(left, false); });
+    m_firstEntries = 0;
+    for (int b = vd::kFirstScanBlock; b <= vd::kLastBlock; ++b)
+        m_firstEntries += static_cast<long long>(m_dict.block(b).count());
+    m_left = m_firstEntries;
+    m_overlapsShown = 0;
+    m_leaveCheck = false;
+    scan.setProgress([this](long long left) {
+        m_left = left;
+        setRecordCount(left, false);
+    });
     m_scan = &scan;
+    StopCheck->setEnabled(true);
     while (auto ov = scan.next()) {
         m_shown = *ov;
-        Text19->setText(qcp(ov->firstEntry));
-        Text20->setText(qcp(ov->secondEntry));
+        ++m_overlapsShown;
+        // Long rules show from their start; the whole text is in the tooltip.
+        for (auto [box, entry] : {std::pair{Text19, &ov->firstEntry}, {Text20, &ov->secondEntry}}) {
+            box->setText(qcp(*entry));
+            box->setCursorPosition(0);
+            box->setToolTip(box->text());
+        }
         Text22->setText(q(vd::blockName(ov->firstBlock)));
         Text23->setText(q(vd::blockName(ov->secondBlock)));
+        // The frame stays up until the check ends: answers do not move the buttons under
+        // the pointer.
         Frame17->show();
+        setRecordCount(m_left, true);  // the countdown as the core last reported it
+        showCountdown();
         syncLists();
         repaint();
         emit overlapShown();
         Wait(m_answerWait);
         syncLists();
-        if (m_quitting) break;
+        if (m_quitting || m_leaveCheck) break;
     }
     m_scan = nullptr;
     m_checkRunning = false;
+    StopCheck->setEnabled(false);
     if (m_quitting) return;
+    if (!m_shown) Frame17->hide();  // a pair waited out stays for a late answer
     setRecordCount(r.examined, true);
     showCounts();
+    const QString shown = q(text::countRu(m_overlapsShown, "наложение", "наложения", "наложений"));
+    report(m_leaveCheck ? QStringLiteral("Комплексная проверка прервана: показано %1").arg(shown)
+           : m_overlapsShown == 0
+               ? QStringLiteral("Комплексная проверка закончена: наложений не найдено")
+               : QStringLiteral("Комплексная проверка закончена: показано %1").arg(shown));
+    Countdown->setText(QString());
     repaint();
+}
+
+// Escape, not taken by the focused control (an entry box, a button of the frame), comes up
+// here: while the frame is up it skips the pair.
+void DictionaryTab::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && Frame17->isVisible()) {
+        Command38->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DictionaryTab::onStopCheck() {
+    if (!m_checkRunning) return;
+    m_leaveCheck = true;
+    m_shown.reset();
+    Wait(0);
+}
+
+bool DictionaryTab::holdsTheWait() const {
+    if (m_asking || Text19->hasFocus() || Text20->hasFocus()) return true;
+    return m_shown && (Text19->text() != qcp(m_shown->firstEntry) ||
+                       Text20->text() != qcp(m_shown->secondEntry));
+}
+
+// Holds the wait while the user works on an answer; when they stop, it starts afresh.
+void DictionaryTab::updateWait() {
+    if (!waiting()) return;
+    if (holdsTheWait()) {
+        if (!m_held) Timer1->stop();
+        m_held = true;
+    } else if (m_held) {
+        m_held = false;
+        Timer1->start(m_waitInterval);
+    }
+    showCountdown();
+}
+
+void DictionaryTab::showCountdown() {
+    const long long n = std::max<long long>(m_firstEntries, 1);
+    const long long k = std::clamp<long long>(m_firstEntries - m_left + 1, 1, n);
+    QString text = QStringLiteral("наложение %1 · запись %2 из %3")
+                       .arg(m_overlapsShown)
+                       .arg(k)
+                       .arg(m_firstEntries);
+    if (waiting()) {
+        if (m_held)
+            text += QStringLiteral(" · ожидание остановлено на время правки");
+        else
+            text += QStringLiteral(" · ответ ждём ещё %1 с")
+                        .arg((std::max(Timer1->remainingTime(), 0) + 999) / 1000);
+    }
+    Countdown->setText(text);
 }
 
 void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
@@ -553,7 +679,7 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
     }
     m_shown.reset();
     if (!res.applied && !res.message.empty()) report(q(res.message));
-    Frame17->hide();
+    if (!m_checkRunning) Frame17->hide();  // during the check it stays up for the next pair
     syncLists();
     Wait(0);
 }
@@ -567,7 +693,10 @@ void DictionaryTab::Wait(double seconds) {
     }
     if (m_waitLoop) return;  // one wait at a time; the scan is the only caller
     m_waitInterval = static_cast<int>(seconds * 1000);
+    m_held = false;
     Timer1->start(m_waitInterval);
+    m_tick->start();
+    updateWait();
     QEventLoop loop;
     m_waitLoop = &loop;
     while (m_waitInterval > 0 && !m_quitting) {
@@ -577,6 +706,8 @@ void DictionaryTab::Wait(double seconds) {
     }
     m_waitLoop = nullptr;
     Timer1->stop();
+    m_tick->stop();
+    m_held = false;
 }
 
 void DictionaryTab::onTimer() {
@@ -587,6 +718,11 @@ void DictionaryTab::onTimer() {
 // ---- saving and the tester ----
 
 void DictionaryTab::onSave() {
+    if (Text15->text().trimmed().isEmpty()) {
+        // The version names the file: without one it would be "Vocarta_ .dic".
+        report(QStringLiteral("Словарь не сохранён: укажите версию словаря"));
+        return;
+    }
     try {
         m_dict.version = cpOf(Text15->text(), "версия словаря");
         const std::string path = m_dict.save(dictionaryFolder().toStdString());

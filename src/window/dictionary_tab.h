@@ -106,6 +106,8 @@ class DictionaryTab : public QWidget {
     QPushButton* Command38 = nullptr;
     QPushButton* Command39 = nullptr;
     QPushButton* Command40 = nullptr;
+    QLabel* Countdown = nullptr;       // where the check stands and how long the wait is left
+    QPushButton* StopCheck = nullptr;  // leaves the complex check
     QLineEdit* Text5 = nullptr;
     QPushButton* Command8 = nullptr;
     QLineEdit* Text6 = nullptr;
@@ -123,6 +125,9 @@ class DictionaryTab : public QWidget {
   public slots:
     // After a load: lists, version, record counts; the edit rows no longer show positions.
     void refreshFromDictionary();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildUi();
@@ -146,6 +151,10 @@ class DictionaryTab : public QWidget {
     void onTesterCheck();
     void onSpeakRow(int k);
     void onTimer();
+    void onStopCheck();
+    bool holdsTheWait() const;
+    void updateWait();
+    void showCountdown();
 
     dictionary::Dictionary& m_dict;
     conversion::SpeechEngine* m_engine;
@@ -163,6 +172,15 @@ class DictionaryTab : public QWidget {
     QEventLoop* m_waitLoop = nullptr;
     qint64 m_lastCountPaint = 0;
     std::uint64_t m_cleanGeneration = 0;  // the dictionary's generation when last loaded/saved
+    // The complex check's place: the countdown last reported, the first entries it walks,
+    // the overlaps shown; the wait is held while an answer is being typed or asked about.
+    long long m_left = 0;
+    long long m_firstEntries = 0;
+    int m_overlapsShown = 0;
+    bool m_held = false;
+    bool m_asking = false;
+    bool m_leaveCheck = false;
+    QTimer* m_tick = nullptr;
 };
 
 }  // namespace vocarta::window

@@ -3,38 +3,19 @@
 // that click the real widgets found by objectName.
 #include <QApplication>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "conversion/speech_engine.h"
+#include "question_answerer.h"
 #include "window/main_window.h"
 
 namespace vocarta::testing {
-
-// The questions the window asks before an action that cannot be undone (message boxes
-// named "Question"): each one is recorded and answered with the next of `answers`, «Да»
-// when none is left.
-struct Questions {
-    std::vector<QString> asked;
-    std::deque<bool> answers;
-    void reset() {
-        asked.clear();
-        answers.clear();
-    }
-};
-inline Questions& questions() {
-    static Questions q;
-    return q;
-}
 
 // One QApplication for the whole test program (offscreen, CTest sets QT_QPA_PLATFORM).
 inline QApplication& qtApp() {
@@ -44,22 +25,7 @@ inline QApplication& qtApp() {
     static QApplication* app = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* a = new QApplication(argc, argv);
-        // The answering user: looks for a shown question while its box waits.
-        auto* t = new QTimer(a);
-        t->setInterval(10);
-        QObject::connect(t, &QTimer::timeout, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != QLatin1String("Question") || !box->isVisible()) return;
-            Questions& qs = questions();
-            qs.asked.push_back(box->text());
-            bool yes = true;
-            if (!qs.answers.empty()) {
-                yes = qs.answers.front();
-                qs.answers.pop_front();
-            }
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        t->start();
+        installQuestionAnswerer(a);
         return a;
     }();
     return *app;
