@@ -147,11 +147,20 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     chunkRow->addWidget(Text17);
     chunkRow->addWidget(Text18, 1);
 
+    RunSummary = named(new QWidget, "RunSummary");
+    RunSummaryText = makeLabel("RunSummaryText", QString());
+    RunSummaryText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RunSummaryRow = new QHBoxLayout(RunSummary);
+    RunSummaryRow->setContentsMargins(0, 0, 0, 0);
+    RunSummaryRow->addWidget(RunSummaryText, 1);
+    RunSummary->hide();
+
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
     all->addWidget(ProgressBar1);
     all->addWidget(ProgressBar2);
+    all->addWidget(RunSummary);
     all->addLayout(chunkRow);
 }
 

@@ -3,23 +3,31 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
+#include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/resume_file.h"
+#include "conversion/voicing.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 #include "window/dictionary_tab.h"
 #include "window/library_tab.h"
 #include "window/parameters_tab.h"
@@ -49,23 +57,63 @@ void setBarValue(QProgressBar* bar, std::int64_t value) {
     bar->setValue(std::min(clampToInt(value), bar->maximum()));
 }
 
+// "1:05:09", "4:07": hours only when there are any.
+QString clockText(double seconds) {
+    const auto t = static_cast<long long>(std::max(0.0, seconds) + 0.5);
+    const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3")
+                       .arg(h)
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(sec, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
-// What a run shows, made of the window's widgets.
+// What a run shows, made of the window's widgets. While chunks are voiced, one line at the
+// bottom of the status box tells where the run stands and is rewritten as it goes on,
+// instead of a new line for every chunk.
 class WindowObserver : public conversion::ConversionObserver {
   public:
     explicit WindowObserver(MainWindow& w) : m_w(w) {}
 
-    void status(const std::string& text) override { m_w.showStatus(q(text)); }
+    void beginVoicing(const QString& title) {
+        m_voicing = true;
+        m_title = title;
+        m_clock.start();
+        m_total = m_first = m_current = m_done = 0;
+        m_phase.clear();
+    }
+    void endVoicing() { m_voicing = false; }
+
+    void status(const std::string& text) override {
+        const QString t = q(text);
+        if (m_voicing &&
+            (text == conversion::kStatusSpeaking || text == conversion::kStatusEncoding)) {
+            m_phase = t;
+            showRun();
+            return;
+        }
+        m_w.showStatus(t);
+    }
     void chunkNumber(const std::string& name) override {
         m_w.m_library->Text17->setText(q(name));
         m_w.m_library->Text17->repaint();
+        if (!m_voicing || name.empty()) return;
+        m_current = QString::fromStdString(name).toInt();
+        if (m_first == 0) m_first = m_current;
+        showRun();
     }
     void bookProgressMaximum(std::int64_t max) override {
         setBarMaximum(m_w.m_library->ProgressBar1, max);
+        if (m_voicing) m_total = clampToInt(max);
     }
     void bookProgress(std::int64_t value) override {
         setBarValue(m_w.m_library->ProgressBar1, value);
+        if (m_voicing && value > 0) {
+            m_done = clampToInt(value);
+            showRun();
+        }
     }
     void chunkProgressMaximum(std::int64_t max) override {
         setBarMaximum(m_w.m_library->ProgressBar2, max);
@@ -79,7 +127,10 @@ class WindowObserver : public conversion::ConversionObserver {
     }
     void panelsVisible(bool visible) override { m_w.setPanelsVisible(visible); }
     void minimise() override { m_w.showMinimized(); }
-    void warning(const std::string& text) override { m_w.showStatus(q(text)); }
+    void warning(const std::string& text) override {
+        m_w.showStatus(q(text));
+        if (m_voicing) showRun();  // the run's line stays the last one
+    }
     void pump(bool waiting) override {
         if (waiting) {
             // Inside a polling wait every handler may run (the stop button above all);
@@ -93,7 +144,26 @@ class WindowObserver : public conversion::ConversionObserver {
     }
 
   private:
+    // «Фрагмент 3 из 12 · «Книга» · запись аудиофайла · прошло 0:45, осталось ≈ 2:15»
+    void showRun() {
+        QString line = QStringLiteral("Фрагмент %1 из %2").arg(std::max(m_current, 1)).arg(m_total);
+        if (!m_title.isEmpty()) line += QStringLiteral(" · «%1»").arg(m_title);
+        if (!m_phase.isEmpty()) line += QStringLiteral(" · ") + m_phase;
+        const double elapsed = m_clock.elapsed() / 1000.0;
+        line += QStringLiteral(" · прошло ") + clockText(elapsed);
+        // The pace of the chunks finished in this run, for those still to come.
+        const int finished = m_first > 0 ? m_done - m_first + 1 : 0;
+        if (finished > 0 && m_total >= m_done)
+            line += QStringLiteral(", осталось ≈ ") +
+                    clockText(elapsed / finished * (m_total - m_done));
+        m_w.showLiveStatus(line);
+    }
+
     MainWindow& m_w;
+    bool m_voicing = false;
+    QString m_title, m_phase;
+    QElapsedTimer m_clock;
+    int m_total = 0, m_first = 0, m_current = 0, m_done = 0;
 };
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
@@ -194,9 +264,25 @@ conversion::ConversionObserver& MainWindow::observer() {
 }
 
 void MainWindow::showStatus(const QString& text) {
+    m_liveLine = false;
     m_library->Text18->appendPlainText(text);
     m_library->Text18->repaint();
     statusBar()->showMessage(QString(text).replace('\n', ' '), 20000);
+}
+
+void MainWindow::showLiveStatus(const QString& text) {
+    QPlainTextEdit* box = m_library->Text18;
+    if (m_liveLine && box->document()->blockCount() > 0) {
+        QTextCursor c(box->document()->lastBlock());
+        c.select(QTextCursor::BlockUnderCursor);
+        // The first block has no line break before it to take along.
+        if (box->document()->blockCount() == 1) c.select(QTextCursor::LineUnderCursor);
+        c.removeSelectedText();
+    }
+    box->appendPlainText(text);
+    m_liveLine = true;
+    box->repaint();
+    statusBar()->showMessage(text);
 }
 
 void MainWindow::setPanelsVisible(bool visible) {
@@ -494,6 +580,11 @@ bool MainWindow::beginRun() {
     m_running = true;
     setRunControlsEnabled(false);
     m_engineErrors.stop();
+    // The run's lines start afresh: an earlier message is not left standing over it.
+    m_library->Text18->clear();
+    m_liveLine = false;
+    statusBar()->clearMessage();
+    m_library->RunSummary->hide();
     // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
     // failure would be taken for the chunk's.
     if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
@@ -526,6 +617,16 @@ void MainWindow::startConversion() {
 }
 
 void MainWindow::continueConversion() {
+    if (m_running || m_stopPending) return;
+    // Without the resume file there is nothing to continue, whatever the settings say.
+    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
+        showStatus(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
+                                  "(он появляется, когда сеанс прерван кнопкой «Закончить "
+                                  "сеанс»)")
+                       .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                            QString::fromUtf8(conversion::kResumeFileName)));
+        return;
+    }
     if (!beginRun()) return;
     m_library->Command21->hide();
     runChunkLoop(false);
@@ -563,9 +664,19 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
         m_loopStopped = true;
     });
     m_loop = &loop;
+    QString title;
     try {
-        loop.run();
+        title = q(conversion::readResumeFile().nazvanie);
+    } catch (const Error&) {
+        // The loop itself says what is wrong with the resume file.
+    }
+    m_observer->beginVoicing(title);
+    try {
+        const conversion::ChunkLoopResult r = loop.run();
+        m_observer->endVoicing();
+        if (!r.stopped) showRunSummary(r.bookFolder);
     } catch (const Error& e) {
+        m_observer->endVoicing();
         showStatus(q(e.what()));
         // The loop did not run to its end: give the user the panels and the continue
         // button back rather than a window that can only be stopped.
@@ -574,6 +685,25 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
         m_library->Command10->show();
     }
     m_loop = nullptr;
+}
+
+// The end of a run: the book's folder, its MP3 files and how long they play together.
+void MainWindow::showRunSummary(const std::string& bookFolder) {
+    int files = 0;
+    double seconds = 0;
+    QDirIterator it(q(bookFolder), {QStringLiteral("*.mp3")}, QDir::Files);
+    while (it.hasNext()) {
+        ++files;
+        seconds += std::max(0.0, conversion::mp3Seconds(s8(it.next())));
+    }
+    m_library->RunSummaryText->setText(
+        QStringLiteral("Готово: %1 MP3, общая длительность %2 — в папке «%3»")
+            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds),
+                 QDir::toNativeSeparators(q(bookFolder))));
+    m_library->RunSummaryText->setToolTip(q(bookFolder));
+    m_library->RunSummary->show();
+    for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
+        bar->setValue(bar->maximum());
 }
 
 void MainWindow::stopConversion() {

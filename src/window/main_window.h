@@ -81,6 +81,9 @@ class MainWindow : public QMainWindow {
 
     // A line in the status box (Text18).
     void showStatus(const QString& text);
+    // The run's own line at the bottom of the status box: each call rewrites it until
+    // another line is shown.
+    void showLiveStatus(const QString& text);
 
   public slots:
     void startConversion();                    // Command1
@@ -114,6 +117,7 @@ class MainWindow : public QMainWindow {
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void loadNamedDictionary();
     void finishStop();
+    void showRunSummary(const std::string& bookFolder);
     void checkEngineError();
 
     WindowServices m_services;
@@ -136,8 +140,9 @@ class MainWindow : public QMainWindow {
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
 
-    bool m_running = false;                      // a start or continue is in progress
-    bool m_stopPending = false;                  // stop pressed (or window closed) during a run
+    bool m_liveLine = false;     // the status box's last line is the run's, to be rewritten
+    bool m_running = false;      // a start or continue is in progress
+    bool m_stopPending = false;  // stop pressed (or window closed) during a run
     conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
     conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
     bool m_loopStopped = false;                  // the loop saved the settings on its stop
