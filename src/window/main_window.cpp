@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -180,14 +181,14 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_library = new LibraryTab;
     m_parameters = new ParametersTab;
     m_paths = new PathsTab;
-    m_tabs->addTab(m_library, QStringLiteral("Библиотека"));
-    m_tabs->addTab(m_parameters, QStringLiteral("Параметры"));
-    m_tabs->addTab(m_paths, QStringLiteral("Пути"));
+    m_tabs->addTab(m_library, QStringLiteral("&Библиотека"));
+    m_tabs->addTab(m_parameters, QStringLiteral("П&араметры"));
+    m_tabs->addTab(m_paths, QStringLiteral("П&ути"));
     m_dictionaryTab = new DictionaryTab(m_dictionary, m_services.engine);
     connect(m_dictionaryTab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
     connect(m_dictionaryTab, &DictionaryTab::speechQueued, this,
             [this] { m_engineErrors.start(); });
-    m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
+    m_tabs->addTab(m_dictionaryTab, QStringLiteral("&Словарь"));
     setCentralWidget(m_tabs);
     // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
     // so a button pressed there (test phrase, saving the dictionary) is seen to answer.
@@ -196,6 +197,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int tab) { statusBar()->setVisible(tab != 0); });
     resize(800, 538);
+    restoreWindowPlace();
 
     m_libraryPicker =
         new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
@@ -247,7 +249,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
 
     // The user's saved settings, so that what stop saves is what the user had.
-    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile()) loadSettingsFile();
+    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
+        for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
 
     m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
 }
@@ -396,12 +399,21 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     m_dictionaryPicker->refreshFiles();
 }
 
-void MainWindow::saveSettingsFile() {
+bool MainWindow::writeSettingsFile() {
     try {
         settings::saveSettings(settings::kSettingsFileName, currentSettings());
     } catch (const Error& e) {
         showStatus(q(e.what()));
+        return false;
     }
+    return true;
+}
+
+void MainWindow::saveSettingsFile() {
+    if (writeSettingsFile())
+        showStatus(
+            QStringLiteral("Настройки сохранены в «%1»")
+                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
 }
 
 std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
@@ -416,7 +428,12 @@ std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
 }
 
 void MainWindow::loadSettingsFile() {
-    for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
+    const auto problems = loadSettingsInto(true);
+    for (const auto& p : problems) showStatus(q(p));
+    if (problems.empty())
+        showStatus(
+            QStringLiteral("Настройки загружены из «%1»")
+                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
 }
 
 void MainWindow::selectBook(const QString& fileName) {
@@ -453,18 +470,32 @@ void MainWindow::selectBook(const QString& fileName) {
     }
     try {
         const int code = library::guessFileCodePage(info.proizvedenie);
-        if (code != library::kCodeWindows)
+        if (code != library::kCodeWindows) {
             showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
                                       "её можно перекодировать")
                            .arg(fileName, q(library::codePageName(code))));
+            // The guess is the recoding's first choice: its preview shows at once.
+            recodePreview(code);
+        }
     } catch (const Error&) {
         // The guess is only a hint; the preview already said what could be read.
     }
 }
 
 void MainWindow::deleteBook() {
+    if (!m_proizvedenie.empty() && QFileInfo::exists(q(m_proizvedenie)) &&
+        !askUser(this, QStringLiteral("Удалить файл «%1» с диска? Вернуть его будет нельзя.")
+                           .arg(q(m_proizvedenie))))
+        return;
     try {
         library::deleteBook(m_proizvedenie);
+        showStatus(QStringLiteral("Файл «%1» удалён").arg(q(m_proizvedenie)));
+        // What was shown of the book goes with it.
+        m_proizvedenie.clear();
+        m_nazvanie.clear();
+        m_library->List1->clear();
+        m_library->Text2->clear();
+        m_library->Text4->setText(QStringLiteral("00"));
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -473,21 +504,38 @@ void MainWindow::deleteBook() {
 
 void MainWindow::recodePreview(int code) {
     const library::RecodePreview pr = m_recoder.preview(m_proizvedenie, code);
+    showChosenCodePage();
     if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
     for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
     if (pr.size) m_library->Text2->setText(QString::number(*pr.size));
-    if (!pr.error.empty()) showStatus(q(pr.error));
+    if (!pr.error.empty())
+        showStatus(q(pr.error));
+    else if (!pr.lines.empty())
+        showStatus(QStringLiteral("Предпросмотр из кодировки %1: если текст читается, "
+                                  "нажмите «%2»")
+                       .arg(q(library::codePageName(code)), m_library->Command20->text()));
+}
+
+// The code page button of the recoder's choice stands pressed.
+void MainWindow::showChosenCodePage() {
+    const std::pair<QPushButton*, int> buttons[] = {{m_library->Command11, library::kCodeDos},
+                                                    {m_library->Command18, library::kCodeKoi},
+                                                    {m_library->Command19, library::kCodeIso}};
+    for (auto [b, c] : buttons) b->setChecked(m_recoder.cod() == c);
 }
 
 void MainWindow::writeRecodedCopy() {
     try {
         const library::RecodeResult r =
             m_recoder.write(s8(m_libraryPicker->folder()), s8(m_libraryPicker->selectedFile()));
+        showStatus(QStringLiteral("Записан «%1»: %2")
+                       .arg(q(r.path), q(text::countRu(static_cast<std::int64_t>(r.lines), "строка",
+                                                       "строки", "строк"))));
         if (r.lost > 0)
-            showStatus(QStringLiteral("В «%1» %2 знаков не нашлось в кодировке Windows-1251: "
-                                      "на их месте «?»")
-                           .arg(q(r.path))
-                           .arg(r.lost));
+            showStatus(
+                QStringLiteral("В «%1» %2 не нашлось в кодировке Windows-1251: на их месте «?»")
+                    .arg(q(r.path), q(text::countRu(static_cast<std::int64_t>(r.lost), "знака",
+                                                    "знаков", "знаков"))));
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -551,6 +599,15 @@ void MainWindow::speakTestPhrase() {
     conversion::SpeechEngine* e = m_services.engine;
     if (!e || e->engineCount() == 0) {
         showStatus(QStringLiteral("Нет ни одного голоса: тестовую фразу произнести нечем"));
+        return;
+    }
+    // A second press while the phrase is still spoken stops it.
+    if (e->pending() > 0) {
+        e->stop();
+        while (!e->takeError().empty()) {
+        }
+        m_engineErrors.stop();
+        showStatus(QStringLiteral("Тестовая фраза остановлена"));
         return;
     }
     try {
@@ -660,7 +717,7 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
         return problems;
     });
     loop.setSettingsSink([this](const conversion::JobParameters&) {
-        saveSettingsFile();
+        writeSettingsFile();
         m_loopStopped = true;
     });
     m_loop = &loop;
@@ -714,12 +771,18 @@ void MainWindow::stopConversion() {
         if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
         return;
     }
+    // Nothing runs: the button ends the program, which is asked about first.
+    if (!askUser(this, QStringLiteral("Закончить сеанс и закрыть программу? Настройки будут "
+                                      "сохранены в «%1».")
+                           .arg(QString::fromUtf8(settings::kSettingsFileName))))
+        return;
     finishStop();
 }
 
 void MainWindow::finishStop() {
     m_stopPending = false;
-    if (!m_loopStopped) saveSettingsFile();
+    if (!m_loopStopped) writeSettingsFile();
+    saveWindowPlace();
     m_loopStopped = false;
     if (m_services.engine) m_services.engine->stop();
     emit quitRequested();
@@ -732,7 +795,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         stopConversion();
         return;
     }
+    saveWindowPlace();
     QMainWindow::closeEvent(event);
+}
+
+// The window's size and place are the user's, kept between runs of the program.
+void MainWindow::saveWindowPlace() {
+    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
+                    QStringLiteral("window"));
+    place.setValue(QStringLiteral("geometry"), saveGeometry());
+}
+
+void MainWindow::restoreWindowPlace() {
+    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
+                    QStringLiteral("window"));
+    const QByteArray g = place.value(QStringLiteral("geometry")).toByteArray();
+    if (!g.isEmpty()) restoreGeometry(g);
 }
 
 }  // namespace vocarta::window

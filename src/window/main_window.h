@@ -117,6 +117,10 @@ class MainWindow : public QMainWindow {
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void loadNamedDictionary();
     void finishStop();
+    bool writeSettingsFile();  // quietly; false (with a message) when it failed
+    void showChosenCodePage();
+    void saveWindowPlace();
+    void restoreWindowPlace();
     void showRunSummary(const std::string& bookFolder);
     void checkEngineError();
 

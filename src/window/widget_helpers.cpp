@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
 
 namespace vocarta::window {
 
@@ -79,6 +82,30 @@ QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickS
     row->addWidget(shown);
     *slider = s;
     return box;
+}
+
+QSize ElidedButton::sizeHint() const {
+    // As wide as a short caption: the layout, not the caption, decides the width.
+    QSize h = QPushButton::sizeHint();
+    h.setWidth(std::min(
+        h.width(), fontMetrics().horizontalAdvance(QStringLiteral("Перекодировать файл")) + 24));
+    return h;
+}
+
+QSize ElidedButton::minimumSizeHint() const {
+    QSize h = QPushButton::minimumSizeHint();
+    h.setWidth(std::min(h.width(), 60));
+    return h;
+}
+
+void ElidedButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width() - 4);
+    opt.text = shown;
+    p.drawControl(QStyle::CE_PushButton, opt);
 }
 
 bool askUser(QWidget* parent, const QString& question) {

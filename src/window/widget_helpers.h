@@ -38,6 +38,18 @@ QCheckBox* makeCheck(const char* name, const QString& text, bool checked,
                      const QString& toolTip = {});
 QLabel* makeLabel(const char* name, const QString& text);
 
+// A push button whose caption, when longer than the room it has, is shortened in the middle
+// instead of widening its column; the whole caption is its tooltip then.
+class ElidedButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // Asks before an action that cannot be undone: a message box named "Question" with
 // «Да» / «Нет», «Нет» the default. True for «Да».
 bool askUser(QWidget* parent, const QString& question);

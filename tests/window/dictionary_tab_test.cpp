@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +37,8 @@ QApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // What the window keeps for the user (its place on screen) goes to a test folder.
+        QStandardPaths::setTestModeEnabled(true);
         auto* a = new QApplication(argc, argv);
         vocarta::testing::installQuestionAnswerer(a);
         return a;
