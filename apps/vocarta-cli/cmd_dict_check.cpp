@@ -11,6 +11,7 @@
 #include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 
 namespace vocarta::cli {
 
@@ -43,7 +44,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     const auto removal = dictionary::removeDuplicates(d);
-    out << removal.caption() << "\n";
+    out << "Удалено " << text::countRu(removal.povtor, "повтор", "повтора", "повторов") << "\n";
     out << "Осталось записей: " << removal.total << " (было " << removal.examined << ")\n";
 
     if (auto c = dictionary::findConflict(d)) {

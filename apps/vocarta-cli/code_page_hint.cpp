@@ -1,5 +1,8 @@
 #include "code_page_hint.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "library/code_page.h"
 #include "text/error.h"
 
@@ -24,10 +27,22 @@ const char* fromOption(int code) {
 
 }  // namespace
 
+std::string shellQuote(const std::string& word) {
+    // Letters of any script, digits and a few signs need no quotes; anything else the shell
+    // would read its own way, so the word goes in single quotes (a ' inside as '\'').
+    bool plain = !word.empty();
+    for (unsigned char c : word)
+        plain = plain && (c >= 0x80 || std::isalnum(c) || std::strchr("_./+-,:@%=", c));
+    if (plain) return word;
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::string recodeHint(const std::string& book, int code) {
     if (code == library::kCodeWindows || *fromOption(code) == '\0') return {};
-    return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «" + book +
-           "» --from " + fromOption(code);
+    return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode " +
+           shellQuote(book) + " --from " + fromOption(code);
 }
 
 std::string codePageWarning(const std::string& book) {

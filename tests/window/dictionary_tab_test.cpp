@@ -406,8 +406,12 @@ TEST(DictionaryTab, TypingACorrectionHoldsTheWait) {
 TEST(DictionaryTab, ComplexCheckKeysQuestionsAndLeaving) {
     Fixture f({"добрый день=добрый де<нь", "добрый=до<брый", "*рый*=ры<й"});
     Lines seen;
+    std::vector<QRect> frames;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
         seen.push_back((text(f.tab, "Text19") + u(" / ") + text(f.tab, "Text20")).toStdString());
+        frames.push_back(f.tab.Frame17->geometry());
+        // A long rule shows from its start.
+        EXPECT_EQ(child<QLineEdit>(f.tab, "Text19")->cursorPosition(), 0);
         QTimer::singleShot(0, &f.tab, [&] {
             if (seen.size() == 1) {
                 QTest::keyClick(child<QLineEdit>(f.tab, "Text20"), Qt::Key_Escape);
@@ -423,6 +427,9 @@ TEST(DictionaryTab, ComplexCheckKeysQuestionsAndLeaving) {
     click(f.tab, "Command34");
     EXPECT_EQ(seen, (Lines{" добрый день = добрый де<нь  /  добрый = до<брый ",
                            " добрый день = добрый де<нь  / рый=ры<й"}));
+    // The frame did not move between the pairs: the buttons stay under the pointer.
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
     ASSERT_EQ(vocarta::testing::questions().asked.size(), 1u);
     EXPECT_TRUE(vocarta::testing::questions().asked[0].contains(u("рый=ры<й")));
     EXPECT_EQ(listTexts(f.tab, "List6"), Lines{"рый=ры<й"});  // «Нет»: still there
