@@ -1,11 +1,16 @@
 #include "window/screenshot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPixmap>
+#include <QSlider>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
+#include "window/library_tab.h"
 #include "window/main_window.h"
+#include "window/parameters_tab.h"
 #include "window/picker.h"
 
 namespace vocarta::window {
@@ -23,6 +28,35 @@ bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QStrin
         QThread::msleep(20);
     }
     return w.grab().save(file, "PNG");
+}
+
+bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& done,
+                        const QString& book) {
+    w.resize(800, 538);
+    w.show();
+    w.workPicker()->setFolder(QDir::currentPath());
+    w.encoderPicker()->setFolder(QStringLiteral("/usr/bin"));
+    if (!w.encoderPicker()->selectFile(QStringLiteral("lame"))) return false;
+    w.parametersTab()->Slider1->setValue(1);
+    if (!w.libraryPicker()->selectFile(book)) return false;
+    w.selectBook(book);
+    w.tabs()->setCurrentIndex(0);
+    bool workingSaved = false;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // A moment into the second chunk: the run's line has its remaining time.
+        if (workingSaved || w.libraryTab()->Text17->text() != QStringLiteral("0002")) return;
+        workingSaved = w.grab().save(working, "PNG");
+    });
+    watch.start();
+    w.startConversion();
+    watch.stop();
+    for (int k = 0; k < 10; ++k) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return workingSaved && w.grab().save(done, "PNG");
 }
 
 }  // namespace vocarta::window
