@@ -358,10 +358,10 @@ TEST(DictionaryTab, SkipBlockAnswerDuringTheWait) {
     });
     click(f.tab, "Command34");
     // List3: " аа бб = x ", " вв гг = y "; List5: " x = x ", " y = y ". The first pair is
-    // skipped with its block: the combination at position 0 is then looked at against the
-    // main block only from there on.
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), " вв гг = y  /  y = y ");
+    // skipped with its block: the scan leaves the combinations and goes on with the main
+    // block, whose entries each overlap themselves.
+    // (A plain skip would show " аа бб = x  /  x = x " next.)
+    EXPECT_EQ(seen, (Lines{" вв гг = y  /  y = y ", " y = y  /  y = y ", " x = x  /  x = x "}));
     EXPECT_FALSE(f.tab.waiting());
 }
 
