@@ -19,7 +19,6 @@
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/plural.h"
-#include "window/picker.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -392,11 +391,6 @@ void DictionaryTab::setDictionaryFolder(const QString& folder) {
 
 QString DictionaryTab::dictionaryFolder() const {
     if (!m_folder.isEmpty()) return m_folder;
-    if (QWidget* w = window())
-        for (Picker* p : w->findChildren<Picker*>())
-            if (p->folderList() && p->folderList()->objectName() == QLatin1String("Dir5") &&
-                !p->folder().isEmpty())
-                return p->folder();
     if (!m_dict.digalo.empty()) return QFileInfo(q(m_dict.digalo)).absolutePath();
     return QDir::currentPath();
 }

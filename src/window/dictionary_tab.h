@@ -9,7 +9,7 @@
 //   auto* tab = new DictionaryTab(dict, engine);
 //   connect(tab, &DictionaryTab::statusMessage, window, &MainWindow::showStatus);
 //   ... after every load:  tab->refreshFromDictionary();
-//   ... dictionary picker: tab->setDictionaryFolder(folder);   // else found by Dir5
+//   ... dictionary picker: tab->setDictionaryFolder(folder);
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -59,8 +59,9 @@ class DictionaryTab : public QWidget {
     bool mergeChecked() const;
     // The block lists were edited since the last load or save.
     bool hasUnsavedEdits() const { return m_dict.generation() != m_cleanGeneration; }
-    // Where new.dic and saved dictionaries go; empty: the dictionary picker's folder (Dir5),
-    // else the folder of the file last loaded, else the current directory.
+    // Where new.dic and saved dictionaries go: the folder set here (the main window passes
+    // its dictionary picker's), else the folder of the file last loaded, else the current
+    // directory.
     void setDictionaryFolder(const QString& folder);
     QString dictionaryFolder() const;
 
