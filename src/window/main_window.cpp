@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
@@ -13,10 +12,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
@@ -35,6 +32,7 @@
 #include "window/paths_tab.h"
 #include "window/picker.h"
 #include "window/widget_helpers.h"
+#include "window/window_observer.h"
 
 namespace vocarta::window {
 
@@ -44,133 +42,10 @@ std::string s8(const QString& s) {
     return s.toStdString();
 }
 
-int clampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
-}
-
-// A bar cannot run to 0, and the core may report values past the end.
-void setBarMaximum(QProgressBar* bar, std::int64_t max) {
-    bar->setMaximum(std::max(1, clampToInt(max)));
-    if (bar->value() > bar->maximum()) bar->setValue(bar->maximum());
-}
-
-void setBarValue(QProgressBar* bar, std::int64_t value) {
-    bar->setValue(std::min(clampToInt(value), bar->maximum()));
-}
-
-// "1:05:09", "4:07": hours only when there are any.
-QString clockText(double seconds) {
-    const auto t = static_cast<long long>(std::max(0.0, seconds) + 0.5);
-    const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
-    return h > 0 ? QStringLiteral("%1:%2:%3")
-                       .arg(h)
-                       .arg(m, 2, 10, QLatin1Char('0'))
-                       .arg(sec, 2, 10, QLatin1Char('0'))
-                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace
 
-// What a run shows, made of the window's widgets. While chunks are voiced, one line at the
-// bottom of the status box tells where the run stands and is rewritten as it goes on,
-// instead of a new line for every chunk.
-class WindowObserver : public conversion::ConversionObserver {
-  public:
-    explicit WindowObserver(MainWindow& w) : m_w(w) {}
-
-    void beginVoicing(const QString& title) {
-        m_voicing = true;
-        m_title = title;
-        m_clock.start();
-        m_total = m_first = m_current = m_done = 0;
-        m_phase.clear();
-    }
-    void endVoicing() { m_voicing = false; }
-
-    void status(const std::string& text) override {
-        const QString t = q(text);
-        if (m_voicing &&
-            (text == conversion::kStatusSpeaking || text == conversion::kStatusEncoding)) {
-            m_phase = t;
-            showRun();
-            return;
-        }
-        m_w.showStatus(t);
-    }
-    void chunkNumber(const std::string& name) override {
-        m_w.m_library->Text17->setText(q(name));
-        m_w.m_library->Text17->repaint();
-        if (!m_voicing || name.empty()) return;
-        m_current = QString::fromStdString(name).toInt();
-        if (m_first == 0) m_first = m_current;
-        showRun();
-    }
-    void bookProgressMaximum(std::int64_t max) override {
-        setBarMaximum(m_w.m_library->ProgressBar1, max);
-        if (m_voicing) m_total = clampToInt(max);
-    }
-    void bookProgress(std::int64_t value) override {
-        setBarValue(m_w.m_library->ProgressBar1, value);
-        if (m_voicing && value > 0) {
-            m_done = clampToInt(value);
-            showRun();
-        }
-    }
-    void chunkProgressMaximum(std::int64_t max) override {
-        setBarMaximum(m_w.m_library->ProgressBar2, max);
-    }
-    void chunkProgress(std::int64_t value) override {
-        setBarValue(m_w.m_library->ProgressBar2, value);
-    }
-    void stopButtonVisible(bool visible) override { m_w.m_library->Command10->setVisible(visible); }
-    void continueButtonVisible(bool visible) override {
-        m_w.m_library->Command21->setVisible(visible);
-    }
-    void panelsVisible(bool visible) override { m_w.setPanelsVisible(visible); }
-    void minimise() override { m_w.showMinimized(); }
-    void warning(const std::string& text) override {
-        m_w.showStatus(q(text));
-        if (m_voicing) showRun();  // the run's line stays the last one
-    }
-    void pump(bool waiting) override {
-        if (waiting) {
-            // Inside a polling wait every handler may run (the stop button above all);
-            // a short sleep keeps the wait from spinning.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        } else {
-            // Text preparation only repaints; input waits until it is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-
-  private:
-    // «Фрагмент 3 из 12 · «Книга» · запись аудиофайла · прошло 0:45, осталось ≈ 2:15»
-    void showRun() {
-        QString line = QStringLiteral("Фрагмент %1 из %2").arg(std::max(m_current, 1)).arg(m_total);
-        if (!m_title.isEmpty()) line += QStringLiteral(" · «%1»").arg(m_title);
-        if (!m_phase.isEmpty()) line += QStringLiteral(" · ") + m_phase;
-        const double elapsed = m_clock.elapsed() / 1000.0;
-        line += QStringLiteral(" · прошло ") + clockText(elapsed);
-        // The pace of the chunks finished in this run, for those still to come.
-        const int finished = m_first > 0 ? m_done - m_first + 1 : 0;
-        if (finished > 0 && m_total >= m_done)
-            line += QStringLiteral(", осталось ≈ ") +
-                    clockText(elapsed / finished * (m_total - m_done));
-        m_w.showLiveStatus(line);
-    }
-
-    MainWindow& m_w;
-    bool m_voicing = false;
-    QString m_title, m_phase;
-    QElapsedTimer m_clock;
-    int m_total = 0, m_first = 0, m_current = 0, m_done = 0;
-};
-
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
-    : QMainWindow(parent),
-      m_services(services),
-      m_observer(std::make_unique<WindowObserver>(*this)) {
+    : QMainWindow(parent), m_services(services) {
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
@@ -190,6 +65,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
             [this] { m_engineErrors.start(); });
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("&Словарь"));
     setCentralWidget(m_tabs);
+    m_observer = std::make_unique<WindowObserver>(*this, *m_library);
     // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
     // so a button pressed there (test phrase, saving the dictionary) is seen to answer.
     statusBar()->setObjectName(QStringLiteral("StatusBar"));

@@ -79,6 +79,9 @@ class MainWindow : public QMainWindow {
     // What the core reports a run through: the window's widgets.
     conversion::ConversionObserver& observer();
 
+    // The ten panels a run hides (false) and gives back (true).
+    void setPanelsVisible(bool visible);
+
     // A line in the status box (Text18).
     void showStatus(const QString& text);
     // The run's own line at the bottom of the status box: each call rewrites it until
@@ -107,9 +110,7 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    friend class WindowObserver;
     void fillEngineList();
-    void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
     bool beginRun();  // false while another run is in progress
     void endRun();

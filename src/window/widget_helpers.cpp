@@ -7,8 +7,23 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <climits>
 
 namespace vocarta::window {
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+}
+
+QString clockText(double seconds) {
+    const auto t = static_cast<long long>(std::max(0.0, seconds) + 0.5);
+    const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3")
+                       .arg(h)
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(sec, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+}
 
 void ensureIconTheme() {
     if (QIcon::fallbackThemeName().isEmpty() ||

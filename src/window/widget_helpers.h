@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
+#include <cstdint>
 #include <string>
 
 #include "conversion/job_parameters.h"
@@ -17,6 +18,12 @@ namespace vocarta::window {
 inline QString q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
+
+// A 64-bit count as a widget's int, within 0..INT_MAX.
+int clampToInt(std::int64_t v);
+
+// "1:05:09", "4:07": a duration as a clock shows it, hours only when there are any.
+QString clockText(double seconds);
 
 // `w` with its designer name as objectName.
 template <class W>
