@@ -10,7 +10,6 @@
 //   connect(tab, &DictionaryTab::statusMessage, window, &MainWindow::showStatus);
 //   ... after every load:  tab->refreshFromDictionary();
 //   ... dictionary picker: tab->setDictionaryFolder(folder);
-#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,22 +31,7 @@ class QEventLoop;
 
 namespace vocarta::window {
 
-// One block list shown without copying: rows are read from the dictionary on demand.
-class BlockListModel : public QAbstractListModel {
-    Q_OBJECT
-  public:
-    BlockListModel(dictionary::Dictionary& dict, int block, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    // Resets the view when the block changed since the last call.
-    void sync();
-
-  private:
-    dictionary::Dictionary& m_dict;
-    int m_block;
-    std::uint64_t m_generation = ~std::uint64_t{0};
-    int m_rows = 0;
-};
+class BlockListModel;
 
 class DictionaryTab : public QWidget {
     Q_OBJECT
