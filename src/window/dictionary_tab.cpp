@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dictionary/complex_check.h"
 #include "dictionary/duplicates.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -469,17 +470,16 @@ void DictionaryTab::onComplexCheck() {
         return;
     }
     m_checkRunning = true;
-    const vd::DuplicateRemoval r =
-        m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    vd::ComplexCheck check(m_editor, m_dict, [this](int n) { setRecordCount(n, false); });
+    const vd::DuplicateRemoval& r = check.removal();
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
-    m_editor.findConflicts();
     showRows();
 
     m_shown.reset();  // a pair left from an earlier check is no longer answered
     Frame17->hide();
-    vd::OverlapScan scan(m_dict);
+    vd::OverlapScan& scan = check.overlaps();
     m_firstEntries = 0;
     for (int b = vd::kFirstScanBlock; b <= vd::kLastBlock; ++b)
         m_firstEntries += static_cast<long long>(m_dict.block(b).count());
