@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "library/code_page.h"
-#include "text/error.h"
 
 namespace vocarta::cli {
 
@@ -46,16 +45,10 @@ std::string recodeHint(const std::string& book, int code) {
 }
 
 std::string codePageWarning(const std::string& book) {
-    int code = library::kCodeWindows;
-    try {
-        code = library::guessFileCodePage(book);
-    } catch (const Error&) {
-        return {};
-    }
-    std::string hint = recodeHint(book, code);
-    if (hint.empty()) return {};
-    return "Внимание: книга, вероятно, в кодировке " + library::codePageName(code) +
-           ", а не Windows-1251, и будет прочитана неверно. " + hint;
+    const auto code = library::recodableCodePage(book);
+    if (!code) return {};
+    return "Внимание: книга, вероятно, в кодировке " + library::codePageName(*code) +
+           ", а не Windows-1251, и будет прочитана неверно. " + recodeHint(book, *code);
 }
 
 }  // namespace vocarta::cli

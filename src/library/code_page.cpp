@@ -136,6 +136,17 @@ int guessCodePage(std::string_view bytes) {
     return best;
 }
 
+std::optional<int> recodableCodePage(const std::string& path) {
+    int code = kCodeWindows;
+    try {
+        code = guessFileCodePage(path);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (code == kCodeDos || code == kCodeKoi || code == kCodeIso || code == kCodeUtf8) return code;
+    return std::nullopt;
+}
+
 int guessFileCodePage(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));

@@ -344,17 +344,12 @@ void MainWindow::selectBook(const QString& fileName) {
         showStatus(q(info.error));
         return;
     }
-    try {
-        const int code = library::guessFileCodePage(info.proizvedenie);
-        if (code != library::kCodeWindows) {
-            showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
-                                      "её можно перекодировать")
-                           .arg(fileName, q(library::codePageName(code))));
-            // The guess is the recoding's first choice: its preview shows at once.
-            recodePreview(code);
-        }
-    } catch (const Error&) {
-        // The guess is only a hint; the preview already said what could be read.
+    if (const auto code = library::recodableCodePage(info.proizvedenie)) {
+        showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
+                                  "её можно перекодировать")
+                       .arg(fileName, q(library::codePageName(*code))));
+        // The guess is the recoding's first choice: its preview shows at once.
+        recodePreview(*code);
     }
 }
 
