@@ -305,6 +305,11 @@ std::vector<std::string> loadJobParameters(const std::string& path, JobParameter
     return problems;
 }
 
+bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path) {
+    std::error_code ec;
+    return rightAfterStart && !fs::exists(path, ec);
+}
+
 void saveSettings(const std::string& path, const Settings& given) {
     Settings s = given;
     s.encoderFolder = encoderFolderOf(given);

@@ -59,6 +59,12 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
 // and the other fields the file does not hold stay). Returns the problems as loadSettings.
 std::vector<std::string> loadJobParameters(const std::string& path, conversion::JobParameters& p);
 
+// Every chunk loop begins by loading the settings file. True when it goes on without it:
+// right after a start on a machine that has never saved its settings, the values the text
+// was just prepared with are the known ones, and the run voices with them instead of
+// stopping for a file the user never made.
+bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path);
+
 // Writes the 27 lines atomically. The encoder folder and file come from job.encoderPath
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
 void saveSettings(const std::string& path, const Settings& s);

@@ -572,11 +572,7 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.
     loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
-        // Right after a start on a machine that has never saved its settings, the window's
-        // own values are the known ones the text was just prepared with: voice with them
-        // instead of stopping the run for a file the user never made.
-        if (rightAfterStart &&
-            !QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).exists()) {
+        if (settings::voicesWithoutSettingsFile(rightAfterStart, settings::kSettingsFileName)) {
             showStatus(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
                                       "настройками окна")
                            .arg(QString::fromUtf8(settings::kSettingsFileName)));

@@ -302,6 +302,15 @@ TEST(SettingsFile, GreyCheckBoxLoadsAsOn) {
     EXPECT_TRUE(loaded.job.minimise);
 }
 
+TEST(SettingsFile, OnlyAFirstStartVoicesWithoutTheFile) {
+    TempDir d;
+    const std::string ini = d.file("Vocarta.ini");
+    EXPECT_TRUE(voicesWithoutSettingsFile(true, ini));
+    EXPECT_FALSE(voicesWithoutSettingsFile(false, ini));  // continue needs the saved settings
+    writeCp1251Lines(ini, {"x"});
+    EXPECT_FALSE(voicesWithoutSettingsFile(true, ini));  // a file there is loaded, bad or not
+}
+
 TEST(SettingsFile, RefusesPathsCp1251CannotHoldAndKeepsTheOldFile) {
     TempDir d;
     Settings s = unusual(d.str());
