@@ -185,7 +185,6 @@ void MainWindow::setRunControlsEnabled(bool enabled) {
 
 conversion::JobParameters MainWindow::jobParameters() const {
     conversion::JobParameters p;
-    const ParametersTab* P = m_parameters;
     p.workFolder = s8(m_workPicker->folder());
     // The book is the file selected in the library list; its title follows it, so the
     // two can never belong to different books.
@@ -195,23 +194,8 @@ conversion::JobParameters MainWindow::jobParameters() const {
         p.nazvanie = conversion::titleFromFileName(s8(book));
     }
     p.encoderPath = s8(m_encoderPicker->selectedPath());
-    p.encoderOptions = s8(P->Text3->text());
-    p.chunkMinutes = P->Slider1->value();
-    p.narrationSpeed = P->Slider2->value();
-    p.speechSpeed = P->Slider3->value();
-    p.authorSpeed = P->Slider7->value();
-    p.narrationPitch = P->Slider4->value();
-    p.speechPitch = P->Slider5->value();
-    p.authorPitch = P->Slider6->value();
-    p.paragraphPause = P->Slider8->value();
-    p.minimise = P->Check1->isChecked();
-    p.trimTails = P->Check2->isChecked();
-    p.shutDown = P->Check3->isChecked();
-    p.textOnly = P->Check4->isChecked();
-    p.deleteWav = P->Check5->isChecked();
-    p.deleteTxt = P->Check6->isChecked();
+    m_parameters->readInto(p);
     p.voice = m_voice;
-    p.jobs = P->Jobs->value();
     return p;
 }
 
@@ -231,7 +215,6 @@ settings::Settings MainWindow::currentSettings() const {
 }
 
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
-    ParametersTab* P = m_parameters;
     // Drive first, then folder, then file: each step re-points the lists below it.
     if (!s.workDrive.empty()) m_workPicker->setDrive(q(s.workDrive));
     m_workPicker->setFolder(q(s.job.workFolder));
@@ -241,25 +224,10 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     if (!s.encoderDrive.empty()) m_encoderPicker->setDrive(q(s.encoderDrive));
     m_encoderPicker->setFolder(q(s.encoderFolder));
     m_encoderPicker->selectFile(q(s.encoderFile));
-    P->Text3->setText(q(s.job.encoderOptions));
     if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
     m_libraryPicker->setFolder(q(s.libraryFolder));
-    P->Slider1->setValue(s.job.chunkMinutes);
-    P->Slider2->setValue(s.job.narrationSpeed);
-    P->Slider3->setValue(s.job.speechSpeed);
-    P->Slider7->setValue(s.job.authorSpeed);
-    P->Slider4->setValue(s.job.narrationPitch);
-    P->Slider5->setValue(s.job.speechPitch);
-    P->Slider6->setValue(s.job.authorPitch);
-    P->Slider8->setValue(s.job.paragraphPause);
-    P->Check2->setChecked(s.job.trimTails);
-    P->Check4->setChecked(s.job.textOnly);
+    m_parameters->showValues(s.job);
     m_voice = s.job.voice;
-    P->Check1->setChecked(s.job.minimise);
-    P->Check3->setChecked(s.job.shutDown);
-    P->Check5->setChecked(s.job.deleteWav);
-    P->Check6->setChecked(s.job.deleteTxt);
-    P->Jobs->setValue(s.job.jobs);
 
     if (reloadDictionary && !s.dictionaryFile.empty()) loadNamedDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
