@@ -5,12 +5,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "dictionary/complex_check.h"
@@ -19,6 +17,7 @@
 #include "text/error.h"
 #include "text/plural.h"
 #include "window/block_list_view.h"
+#include "window/overlap_frame.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -76,15 +75,11 @@ DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* eng
     buildUi();
     refreshFromDictionary();
     // A quit during a wait leaves the nested loop; the scan must not go on with a dying window.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        m_quitting = true;
-        Wait(0);
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_frame->setQuitting(); });
 }
 
 DictionaryTab::~DictionaryTab() {
-    m_quitting = true;
-    if (m_waitLoop) m_waitLoop->quit();
+    m_frame->setQuitting();
 }
 
 void DictionaryTab::buildUi() {
@@ -213,104 +208,26 @@ void DictionaryTab::buildUi() {
     lower->addLayout(tools, 1);
 
     // The overlap frame, hidden until the scan shows a pair.
-    Frame17 = makeGroup("Frame17", QStringLiteral("анализ наложений словаря"));
-    auto* f = new QGridLayout(Frame17);
-    f->setContentsMargins(6, 2, 6, 4);
-    f->setVerticalSpacing(2);
-    Label12 = makeLabel("Label12", QStringLiteral("запись блока  "));
-    // The block names stand in plain read-only boxes.
-    auto blockNameBox = [](const char* name) {
-        QLineEdit* e = makeEdit(name);
-        e->setFrame(false);
-        e->setReadOnly(true);
-        return e;
-    };
-    Text22 = blockNameBox("Text22");
-    Text19 = makeEdit("Text19");
-    Text19->setFont(mono);
-    Label13 = makeLabel("Label13", QStringLiteral("перекрывается записью блока"));
-    Text23 = blockNameBox("Text23");
-    Text20 = makeEdit("Text20");
-    Text20->setFont(mono);
-    Command36 = makePictureButton("Command36", "edit-delete", QStringLiteral("✕"),
-                                  QStringLiteral("Удалить запись!"));
-    Command37 = makePictureButton("Command37", "document-save", QStringLiteral("✓"),
-                                  QStringLiteral("Занести исправления в словарь"));
-    Command35 = makePictureButton("Command35", "edit-delete", QStringLiteral("✕"),
-                                  QStringLiteral("Удалить запись!"));
-    Command39 = makePictureButton("Command39", "document-save", QStringLiteral("✓"),
-                                  QStringLiteral("Занести исправления в словарь"));
-    Command38 = makeButton("Command38", QStringLiteral("пропустить"));
-    Command40 = makePictureButton("Command40", "media-skip-forward", QStringLiteral("»"),
-                                  QStringLiteral("пропустить блок"));
-    // Two lines: the entry of block X ... is overlapped by the entry of block Y ..., each with
-    // its delete and correct buttons; low enough to fit under the rows at the design size.
-    int nameWidth = 0;
-    for (int b = vd::kFirstBlock; b < vd::kFirstBlock + kBlocks; ++b)
-        nameWidth =
-            std::max(nameWidth, Text22->fontMetrics().horizontalAdvance(q(vd::blockName(b))));
-    for (QLineEdit* e : {Text22, Text23}) e->setFixedWidth(nameWidth + 12);
-    f->addWidget(Label12, 0, 0);
-    f->addWidget(Text22, 0, 1);
-    f->addWidget(Text19, 0, 2);
-    f->addWidget(Command36, 0, 3);
-    f->addWidget(Command37, 0, 4);
-    f->addWidget(Command40, 0, 5);
-    f->addWidget(Label13, 1, 0);
-    f->addWidget(Text23, 1, 1);
-    f->addWidget(Text20, 1, 2);
-    f->addWidget(Command35, 1, 3);
-    f->addWidget(Command39, 1, 4);
-    f->addWidget(Command38, 1, 5);
-    // Where the check stands, the wait's countdown, and the way out of the check.
-    Countdown = makeLabel("Countdown", QString());
-    StopCheck = makeButton("StopCheck", QStringLiteral("закончить проверку"),
-                           QStringLiteral("Прекратить комплексную проверку"));
-    f->addWidget(Countdown, 2, 0, 1, 3);
-    f->addWidget(StopCheck, 2, 3, 1, 3);
-    f->setColumnStretch(2, 1);
-    // Deleting cannot be undone: it is asked about first, the wait held meanwhile.
-    auto confirmDelete = [this](QLineEdit* entry) {
-        m_asking = true;
-        updateWait();
-        const bool yes = askUser(
-            this, QStringLiteral("Удалить запись «%1» из словаря?").arg(entry->text().trimmed()));
-        m_asking = false;
-        updateWait();
-        return yes;
-    };
-    connect(Command36, &QPushButton::clicked, this, [this, confirmDelete] {
-        if (confirmDelete(Text19)) onAnswer(vd::OverlapAnswer::DeleteFirst);
-    });
-    connect(Command37, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
-    connect(Command35, &QPushButton::clicked, this, [this, confirmDelete] {
-        if (confirmDelete(Text20)) onAnswer(vd::OverlapAnswer::DeleteSecond);
-    });
-    connect(Command39, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
-    connect(Command38, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::Skip); });
-    connect(Command40, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
-    connect(StopCheck, &QPushButton::clicked, this, [this] { onStopCheck(); });
-    // Enter in an entry box takes its correction, Escape skips the pair.
-    connect(Text19, &QLineEdit::returnPressed, Command37, &QPushButton::click);
-    connect(Text20, &QLineEdit::returnPressed, Command39, &QPushButton::click);
-    // Typing a correction, or just standing in an entry box, holds the wait.
-    for (QLineEdit* e : {Text19, Text20})
-        connect(e, &QLineEdit::textEdited, this, [this] { updateWait(); });
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateWait(); });
-    Frame17->hide();
-    top->addWidget(Frame17);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, [this] { onTimer(); });
-    StopCheck->setEnabled(false);
-    m_tick = new QTimer(this);
-    m_tick->setInterval(250);
-    connect(m_tick, &QTimer::timeout, this, [this] { updateWait(); });
+    m_frame = new OverlapFrame;
+    Frame17 = m_frame;
+    Label12 = m_frame->Label12;
+    Text22 = m_frame->Text22;
+    Text19 = m_frame->Text19;
+    Label13 = m_frame->Label13;
+    Text23 = m_frame->Text23;
+    Text20 = m_frame->Text20;
+    Command35 = m_frame->Command35;
+    Command36 = m_frame->Command36;
+    Command37 = m_frame->Command37;
+    Command38 = m_frame->Command38;
+    Command39 = m_frame->Command39;
+    Command40 = m_frame->Command40;
+    Countdown = m_frame->Countdown;
+    StopCheck = m_frame->StopCheck;
+    Timer1 = m_frame->Timer1;
+    connect(m_frame, &OverlapFrame::answered, this, [this](vd::OverlapAnswer a) { onAnswer(a); });
+    connect(m_frame, &OverlapFrame::stopRequested, this, [this] { onStopCheck(); });
+    top->addWidget(m_frame);
 }
 
 bool DictionaryTab::mergeChecked() const {
@@ -477,111 +394,54 @@ void DictionaryTab::onComplexCheck() {
     syncLists();
     showRows();
 
-    m_shown.reset();  // a pair left from an earlier check is no longer answered
-    Frame17->hide();
+    m_frame->forget();  // a pair left from an earlier check is no longer answered
+    m_frame->hide();
     vd::OverlapScan& scan = check.overlaps();
-    m_firstEntries = 0;
+    long long firstEntries = 0;
     for (int b = vd::kFirstScanBlock; b <= vd::kLastBlock; ++b)
-        m_firstEntries += static_cast<long long>(m_dict.block(b).count());
-    m_left = m_firstEntries;
-    m_overlapsShown = 0;
+        firstEntries += static_cast<long long>(m_dict.block(b).count());
+    long long left = firstEntries;
+    int shown = 0;
     m_leaveCheck = false;
-    scan.setProgress([this](long long left) {
-        m_left = left;
-        setRecordCount(left, false);
+    scan.setProgress([this, &left](long long l) {
+        left = l;
+        setRecordCount(l, false);
     });
     m_scan = &scan;
-    StopCheck->setEnabled(true);
+    m_frame->setCheckRunning(true);
     while (auto ov = scan.next()) {
-        m_shown = *ov;
-        ++m_overlapsShown;
-        // Long rules show from their start; the whole text is in the tooltip.
-        for (auto [box, entry] : {std::pair{Text19, &ov->firstEntry}, {Text20, &ov->secondEntry}}) {
-            box->setText(qcp(*entry));
-            box->setCursorPosition(0);
-            box->setToolTip(box->text());
-        }
-        Text22->setText(q(vd::blockName(ov->firstBlock)));
-        Text23->setText(q(vd::blockName(ov->secondBlock)));
         // The frame stays up until the check ends: answers do not move the buttons under
         // the pointer.
-        Frame17->show();
-        setRecordCount(m_left, true);  // the countdown as the core last reported it
-        showCountdown();
+        m_frame->showPair(*ov);
+        m_frame->setPlace(++shown, left, firstEntries);
+        setRecordCount(left, true);  // the countdown as the core last reported it
         syncLists();
         repaint();
         emit overlapShown();
-        Wait(m_answerWait);
+        m_frame->wait(m_answerWait);
         syncLists();
-        if (m_quitting || m_leaveCheck) break;
+        if (m_frame->quitting() || m_leaveCheck) break;
     }
     m_scan = nullptr;
     m_checkRunning = false;
-    StopCheck->setEnabled(false);
-    if (m_quitting) return;
-    if (!m_shown) Frame17->hide();  // a pair waited out stays for a late answer
+    m_frame->setCheckRunning(false);
+    if (m_frame->quitting()) return;
+    if (!m_frame->shown()) m_frame->hide();  // a pair waited out stays for a late answer
     setRecordCount(r.examined, true);
     showCounts();
-    const QString shown = q(text::countRu(m_overlapsShown, "наложение", "наложения", "наложений"));
-    report(m_leaveCheck ? QStringLiteral("Комплексная проверка прервана: показано %1").arg(shown)
-           : m_overlapsShown == 0
-               ? QStringLiteral("Комплексная проверка закончена: наложений не найдено")
-               : QStringLiteral("Комплексная проверка закончена: показано %1").arg(shown));
-    Countdown->setText(QString());
+    const QString pairs = q(text::countRu(shown, "наложение", "наложения", "наложений"));
+    report(m_leaveCheck ? QStringLiteral("Комплексная проверка прервана: показано %1").arg(pairs)
+           : shown == 0 ? QStringLiteral("Комплексная проверка закончена: наложений не найдено")
+                        : QStringLiteral("Комплексная проверка закончена: показано %1").arg(pairs));
+    m_frame->clearPlace();
     repaint();
-}
-
-// Escape, not taken by the focused control (an entry box, a button of the frame), comes up
-// here: while the frame is up it skips the pair.
-void DictionaryTab::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && Frame17->isVisible()) {
-        Command38->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void DictionaryTab::onStopCheck() {
     if (!m_checkRunning) return;
     m_leaveCheck = true;
-    m_shown.reset();
-    Wait(0);
-}
-
-bool DictionaryTab::holdsTheWait() const {
-    if (m_asking || Text19->hasFocus() || Text20->hasFocus()) return true;
-    return m_shown && (Text19->text() != qcp(m_shown->firstEntry) ||
-                       Text20->text() != qcp(m_shown->secondEntry));
-}
-
-// Holds the wait while the user works on an answer; when they stop, it starts afresh.
-void DictionaryTab::updateWait() {
-    if (!waiting()) return;
-    if (holdsTheWait()) {
-        if (!m_held) Timer1->stop();
-        m_held = true;
-    } else if (m_held) {
-        m_held = false;
-        Timer1->start(m_waitInterval);
-    }
-    showCountdown();
-}
-
-void DictionaryTab::showCountdown() {
-    const long long n = std::max<long long>(m_firstEntries, 1);
-    const long long k = std::clamp<long long>(m_firstEntries - m_left + 1, 1, n);
-    QString text = QStringLiteral("наложение %1 · запись %2 из %3")
-                       .arg(m_overlapsShown)
-                       .arg(k)
-                       .arg(m_firstEntries);
-    if (waiting()) {
-        if (m_held)
-            text += QStringLiteral(" · ожидание остановлено на время правки");
-        else
-            text += QStringLiteral(" · ответ ждём ещё %1 с")
-                        .arg((std::max(Timer1->remainingTime(), 0) + 999) / 1000);
-    }
-    Countdown->setText(text);
+    m_frame->forget();
+    m_frame->endWait();
 }
 
 void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
@@ -596,48 +456,25 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
         }
     }
     vd::AnswerResult res;
-    if (m_scan && m_scan->current() && waiting()) {
+    if (m_scan && m_scan->current() && m_frame->waiting()) {
         res = m_scan->answer(a, replacement);
-    } else if (m_shown) {
+    } else if (m_frame->shown()) {
         // The frame outlived its wait: only the two entries it shows may change.
-        res = vd::applyAnswerToShown(m_dict, *m_shown, a, replacement);
+        res = vd::applyAnswerToShown(m_dict, *m_frame->shown(), a, replacement);
     }
-    m_shown.reset();
+    m_frame->forget();
     if (!res.applied && !res.message.empty()) report(q(res.message));
-    if (!m_checkRunning) Frame17->hide();  // during the check it stays up for the next pair
+    if (!m_checkRunning) m_frame->hide();  // during the check it stays up for the next pair
     syncLists();
-    Wait(0);
+    m_frame->endWait();
 }
 
 void DictionaryTab::Wait(double seconds) {
-    if (seconds <= 0) {
-        m_waitInterval = 0;
-        Timer1->stop();
-        if (m_waitLoop) m_waitLoop->quit();
-        return;
-    }
-    if (m_waitLoop) return;  // one wait at a time; the scan is the only caller
-    m_waitInterval = static_cast<int>(seconds * 1000);
-    m_held = false;
-    Timer1->start(m_waitInterval);
-    m_tick->start();
-    updateWait();
-    QEventLoop loop;
-    m_waitLoop = &loop;
-    while (m_waitInterval > 0 && !m_quitting) {
-        loop.exec();
-        // Left without Wait(0) or the timer: the application is quitting.
-        if (m_waitInterval > 0) m_quitting = true;
-    }
-    m_waitLoop = nullptr;
-    Timer1->stop();
-    m_tick->stop();
-    m_held = false;
+    m_frame->wait(seconds);
 }
 
-void DictionaryTab::onTimer() {
-    m_waitInterval = 0;
-    if (m_waitLoop) m_waitLoop->quit();
+bool DictionaryTab::waiting() const {
+    return m_frame->waiting();
 }
 
 // ---- saving and the tester ----

@@ -27,11 +27,10 @@
 #include "dictionary/editor.h"
 #include "dictionary/overlap_scan.h"
 
-class QEventLoop;
-
 namespace vocarta::window {
 
 class BlockListModel;
+class OverlapFrame;
 
 class DictionaryTab : public QWidget {
     Q_OBJECT
@@ -49,12 +48,12 @@ class DictionaryTab : public QWidget {
     void setDictionaryFolder(const QString& folder);
     QString dictionaryFolder() const;
 
-    // The timed wait of the overlap scan: returns when `seconds` have passed or anything
-    // called Wait(0) (the answers do). Runs the window's events meanwhile.
+    // The timed wait of the overlap scan (the overlap frame's): returns when `seconds` have
+    // passed or Wait(0) was called (the answers do). Runs the window's events meanwhile.
     void Wait(double seconds);
     // How long the scan waits for an answer (60 s; tests shorten it).
     void setAnswerWaitSeconds(double s) { m_answerWait = s; }
-    bool waiting() const { return m_waitInterval > 0; }
+    bool waiting() const;
 
     const dictionary::Editor& editor() const { return m_editor; }
 
@@ -111,9 +110,6 @@ class DictionaryTab : public QWidget {
     // After a load: lists, version, record counts; the edit rows no longer show positions.
     void refreshFromDictionary();
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
   private:
     void buildUi();
     void syncLists();
@@ -135,11 +131,7 @@ class DictionaryTab : public QWidget {
     void onTesterEquals();
     void onTesterCheck();
     void onSpeakRow(int k);
-    void onTimer();
     void onStopCheck();
-    bool holdsTheWait() const;
-    void updateWait();
-    void showCountdown();
 
     dictionary::Dictionary& m_dict;
     conversion::SpeechEngine* m_engine;
@@ -147,25 +139,14 @@ class DictionaryTab : public QWidget {
     std::array<BlockListModel*, 5> m_models{};
     QString m_folder;
 
-    // The complex check in progress, if any, and the pair the frame shows.
+    // The complex check in progress, if any, and the frame that shows its pairs.
     dictionary::OverlapScan* m_scan = nullptr;
-    std::optional<dictionary::Overlap> m_shown;
+    OverlapFrame* m_frame = nullptr;
     bool m_checkRunning = false;
-    bool m_quitting = false;
+    bool m_leaveCheck = false;  // the check was left by the user
     double m_answerWait = 60;
-    int m_waitInterval = 0;  // Timer1's interval while waiting, in milliseconds
-    QEventLoop* m_waitLoop = nullptr;
     qint64 m_lastCountPaint = 0;
     std::uint64_t m_cleanGeneration = 0;  // the dictionary's generation when last loaded/saved
-    // The complex check's place: the countdown last reported, the first entries it walks,
-    // the overlaps shown; the wait is held while an answer is being typed or asked about.
-    long long m_left = 0;
-    long long m_firstEntries = 0;
-    int m_overlapsShown = 0;
-    bool m_held = false;
-    bool m_asking = false;
-    bool m_leaveCheck = false;
-    QTimer* m_tick = nullptr;
 };
 
 }  // namespace vocarta::window
