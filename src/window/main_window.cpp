@@ -77,11 +77,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 
     m_libraryPicker =
         new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
-    m_workPicker = new Picker(m_paths->Drive2, m_paths->Dir2, nullptr, QString(), this);
-    m_encoderPicker =
-        new Picker(m_paths->Drive4, m_paths->Dir4, m_paths->File4, QStringLiteral("*.exe"), this);
-    m_dictionaryPicker =
-        new Picker(m_paths->Drive5, m_paths->Dir5, m_paths->File5, QStringLiteral("*.dic"), this);
+    m_workPicker = m_paths->workPicker();
+    m_encoderPicker = m_paths->encoderPicker();
+    m_dictionaryPicker = m_paths->dictionaryPicker();
     for (Picker* p : {m_libraryPicker, m_workPicker, m_encoderPicker, m_dictionaryPicker}) {
         connect(p, &Picker::message, this, &MainWindow::showStatus);
         p->setFolder(QDir::currentPath());
@@ -184,46 +182,28 @@ void MainWindow::setRunControlsEnabled(bool enabled) {
 }
 
 conversion::JobParameters MainWindow::jobParameters() const {
-    conversion::JobParameters p;
-    p.workFolder = s8(m_workPicker->folder());
-    // The book is the file selected in the library list; its title follows it, so the
-    // two can never belong to different books.
-    const QString book = m_libraryPicker->selectedFile();
-    if (!book.isEmpty()) {
-        p.bookPath = s8(m_libraryPicker->selectedPath());
-        p.nazvanie = conversion::titleFromFileName(s8(book));
-    }
-    p.encoderPath = s8(m_encoderPicker->selectedPath());
-    m_parameters->readInto(p);
-    p.voice = m_voice;
-    return p;
+    return currentSettings().job;
 }
 
 settings::Settings MainWindow::currentSettings() const {
     settings::Settings s;
-    s.job = jobParameters();
-    s.workDrive = s8(m_workPicker->drive());
-    s.dictionaryDrive = s8(m_dictionaryPicker->drive());
-    s.dictionaryFolder = s8(m_dictionaryPicker->folder());
-    s.dictionaryFile = s8(m_dictionaryPicker->selectedFile());
-    s.encoderDrive = s8(m_encoderPicker->drive());
-    s.encoderFolder = s8(m_encoderPicker->folder());
-    s.encoderFile = s8(m_encoderPicker->selectedFile());
+    m_paths->readInto(s);
+    m_parameters->readInto(s.job);
+    // The book is the file selected in the library list; its title follows it, so the
+    // two can never belong to different books.
+    const QString book = m_libraryPicker->selectedFile();
+    if (!book.isEmpty()) {
+        s.job.bookPath = s8(m_libraryPicker->selectedPath());
+        s.job.nazvanie = conversion::titleFromFileName(s8(book));
+    }
+    s.job.voice = m_voice;
     s.libraryDrive = s8(m_libraryPicker->drive());
     s.libraryFolder = s8(m_libraryPicker->folder());
     return s;
 }
 
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
-    // Drive first, then folder, then file: each step re-points the lists below it.
-    if (!s.workDrive.empty()) m_workPicker->setDrive(q(s.workDrive));
-    m_workPicker->setFolder(q(s.job.workFolder));
-    if (!s.dictionaryDrive.empty()) m_dictionaryPicker->setDrive(q(s.dictionaryDrive));
-    m_dictionaryPicker->setFolder(q(s.dictionaryFolder));
-    m_dictionaryPicker->selectFile(q(s.dictionaryFile));
-    if (!s.encoderDrive.empty()) m_encoderPicker->setDrive(q(s.encoderDrive));
-    m_encoderPicker->setFolder(q(s.encoderFolder));
-    m_encoderPicker->selectFile(q(s.encoderFile));
+    m_paths->showValues(s);
     if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
     m_libraryPicker->setFolder(q(s.libraryFolder));
     m_parameters->showValues(s.job);
