@@ -83,10 +83,18 @@ DictionaryTab::~DictionaryTab() {
 }
 
 void DictionaryTab::buildUi() {
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* top = new QVBoxLayout(this);
+    top->addLayout(buildBlockLists(), 1);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(buildEditRows(), 3);
+    lower->addLayout(buildTools(), 1);
+    top->addLayout(lower);
+    top->addWidget(buildOverlapFrame());
+}
 
-    // Block lists with their count boxes and add buttons.
+// Block lists with their count boxes and add buttons.
+QLayout* DictionaryTab::buildBlockLists() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* blocks = new QHBoxLayout;
     for (int k = 0; k < kBlocks; ++k) {
         auto* col = new QVBoxLayout;
@@ -122,12 +130,12 @@ void DictionaryTab::buildUi() {
         col->addWidget(add);
         blocks->addLayout(col, 1);
     }
-    top->addLayout(blocks, 1);
+    return blocks;
+}
 
-    auto* lower = new QHBoxLayout;
-    top->addLayout(lower);
-
-    // The nine edit rows, each with its speak button; the middle one framed.
+// The nine edit rows, each with its speak button (the middle one framed), and write-back.
+QLayout* DictionaryTab::buildEditRows() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* rowsBox = new QVBoxLayout;
     rowsBox->setSpacing(3);
     auto* grid = new QGridLayout;
@@ -150,8 +158,13 @@ void DictionaryTab::buildUi() {
                            QStringLiteral("Нажмите, если Вы корректировали эти записи"));
     connect(Command17, &QPushButton::clicked, this, [this] { onWriteBack(); });
     rowsBox->addWidget(Command17);
+    return rowsBox;
+}
 
-    // The pronunciation tester, in the tools column: word "=" / pronunciation "Проверить ".
+// Version, counts, saving, the clean-up tools and, below them, the pronunciation tester.
+QLayout* DictionaryTab::buildTools() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The pronunciation tester: word "=" / pronunciation "Проверить ".
     auto* tester = new QGridLayout;
     tester->setSpacing(3);
     Text5 = makeEdit("Text5");
@@ -170,9 +183,7 @@ void DictionaryTab::buildUi() {
     tester->addWidget(Text6, 1, 0);
     tester->addWidget(Command5, 1, 1);
     tester->setColumnStretch(0, 1);
-    lower->addLayout(rowsBox, 3);
 
-    // Version, counts, saving and the tools.
     auto* tools = new QVBoxLayout;
     tools->setSpacing(3);
     Label2 = makeLabel("Label2", QStringLiteral("Версия словаря"));
@@ -205,9 +216,11 @@ void DictionaryTab::buildUi() {
     tools->addWidget(Command34);
     tools->addStretch(1);
     tools->addLayout(tester);
-    lower->addLayout(tools, 1);
+    return tools;
+}
 
-    // The overlap frame, hidden until the scan shows a pair.
+// The overlap frame, hidden until the scan shows a pair; its widgets under their names here.
+QWidget* DictionaryTab::buildOverlapFrame() {
     m_frame = new OverlapFrame;
     Frame17 = m_frame;
     Label12 = m_frame->Label12;
@@ -227,7 +240,7 @@ void DictionaryTab::buildUi() {
     Timer1 = m_frame->Timer1;
     connect(m_frame, &OverlapFrame::answered, this, [this](vd::OverlapAnswer a) { onAnswer(a); });
     connect(m_frame, &OverlapFrame::stopRequested, this, [this] { onStopCheck(); });
-    top->addWidget(m_frame);
+    return m_frame;
 }
 
 bool DictionaryTab::mergeChecked() const {

@@ -112,6 +112,10 @@ class DictionaryTab : public QWidget {
 
   private:
     void buildUi();
+    QLayout* buildBlockLists();
+    QLayout* buildEditRows();
+    QLayout* buildTools();
+    QWidget* buildOverlapFrame();
     void syncLists();
     void showRows();
     void showCounts();
