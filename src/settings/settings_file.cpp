@@ -10,6 +10,7 @@
 #include "text/error.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "text/plural.h"
 
 namespace fs = std::filesystem;
 
@@ -236,10 +237,12 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
         return problems;
     }
     if (static_cast<int>(lines.size()) < kSettingsLines)
-        problems.push_back("В файле настроек «" + path + "» " + std::to_string(lines.size()) +
-                           " строк вместо " + std::to_string(kSettingsLines) + "; строки с " +
-                           std::to_string(lines.size() + 1) + " по " +
-                           std::to_string(kSettingsLines) + " не загружены");
+        problems.push_back(
+            "В файле настроек «" + path + "» " +
+            text::countRu(static_cast<std::int64_t>(lines.size()), "строка", "строки", "строк") +
+            " вместо " + std::to_string(kSettingsLines) + "; строки с " +
+            std::to_string(lines.size() + 1) + " по " + std::to_string(kSettingsLines) +
+            " не загружены");
 
     for (const auto& r : rows()) {
         std::size_t index = static_cast<std::size_t>(r.meta.line - 1);

@@ -479,6 +479,16 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
     EXPECT_EQ(readFile("Vocarta.ini"), saved);
 }
 
+// A damaged settings file found at start is reported; its good lines still count.
+TEST_F(WindowTest, BadSettingsFileAtStartIsReported) {
+    writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str(),
+                                     "Дисковод словаря =/"});
+    auto w = makeWindow(&engine);
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("3 строки вместо 26")))
+        << statusText(*w).toStdString();
+    EXPECT_EQ(w->jobParameters().workFolder, dir.str());
+}
+
 // Unsaved edits of the dictionary are not replaced by another load without asking.
 TEST_F(WindowTest, DictionaryLoadAsksBeforeDroppingUnsavedEdits) {
     TempDir d;
