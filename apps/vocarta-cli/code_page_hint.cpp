@@ -39,13 +39,21 @@ std::string shellQuote(const std::string& word) {
 }
 
 std::string recodeHint(const std::string& book, int code) {
+    if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be)
+        return "Программа читает книги в Windows-1251; эту книгу прочтёт команда import: "
+               "vocarta-cli import " +
+               shellQuote(book);
     if (code == library::kCodeWindows || *fromOption(code) == '\0') return {};
     return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode " +
            shellQuote(book) + " --from " + fromOption(code);
 }
 
 std::string codePageWarning(const std::string& book) {
-    const auto code = library::recodableCodePage(book);
+    if (library::fileLooksBinary(book))
+        return "Внимание: файл «" + book +
+               "» по большей части не текст (похоже на картинку, архив или программу); "
+               "озвучен будет шум";
+    const auto code = library::hintedCodePage(book);
     if (!code) return {};
     return "Внимание: книга, вероятно, в кодировке " + library::codePageName(*code) +
            ", а не Windows-1251, и будет прочитана неверно. " + recodeHint(book, *code);

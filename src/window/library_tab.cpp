@@ -152,12 +152,16 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     chunkRow->addWidget(Text17);
     chunkRow->addWidget(Text18, 1);
 
+    // The end of a run: what was made, and beside it the way to the book's folder.
     RunSummary = named(new QWidget, "RunSummary");
     RunSummaryText = makeLabel("RunSummaryText", QString());
     RunSummaryText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cmdOpenFolder = makeButton("cmdOpenFolder", QStringLiteral("Открыть папку книги"));
+    cmdOpenFolder->hide();
     RunSummaryRow = new QHBoxLayout(RunSummary);
     RunSummaryRow->setContentsMargins(0, 0, 0, 0);
     RunSummaryRow->addWidget(RunSummaryText, 1);
+    RunSummaryRow->addWidget(cmdOpenFolder);
     RunSummary->hide();
 
     auto* all = new QVBoxLayout(this);

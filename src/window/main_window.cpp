@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -12,16 +13,23 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <filesystem>
 
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
 #include "conversion/resume_file.h"
 #include "conversion/voicing.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
+#include "settings/default_dictionary.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -105,6 +113,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(L->Command19, &QPushButton::clicked, this,
             [this] { recodePreview(library::kCodeIso); });
     connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
+    connect(L->cmdOpenFolder, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_doneFolder)); });
     connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
@@ -266,8 +276,12 @@ void MainWindow::selectBook(const QString& fileName) {
                            m_parameters->Slider7->value()};
     library::BookInfo info;
     try {
-        info = library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
-                                   s8(QLocale().decimalPoint()));
+        const std::string path =
+            (std::filesystem::path(s8(m_libraryPicker->folder())) / s8(fileName)).string();
+        info = import::needsImport(path)
+                   ? import::importedBookInfo(path, speeds, s8(QLocale().decimalPoint()))
+                   : library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
+                                         s8(QLocale().decimalPoint()));
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
@@ -292,7 +306,8 @@ void MainWindow::selectBook(const QString& fileName) {
         showStatus(q(info.error));
         return;
     }
-    if (const auto code = library::recodableCodePage(info.proizvedenie)) {
+    if (import::needsImport(info.proizvedenie)) return;  // read through the import
+    if (const auto code = library::hintedCodePage(info.proizvedenie)) {
         showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
                                   "её можно перекодировать")
                        .arg(fileName, q(library::codePageName(*code))));
@@ -374,7 +389,7 @@ void MainWindow::loadDictionary() {
         return;
     }
     try {
-        m_dictionary.load(s8(path), merge);
+        settings::loadDictionaryFile(m_dictionary, s8(path), merge);
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
@@ -394,6 +409,19 @@ void MainWindow::loadNamedDictionary() {
         m_dictionaryFiles.end())
         return;
     loadDictionary();
+}
+
+void MainWindow::preselectDictionary(const std::string& path) {
+    // A dictionary the saved settings chose (loaded at start) is the user's: it stays.
+    if (path.empty() || !m_dictionaryPicker->selectedFile().isEmpty()) return;
+    // The first run already has the stress dictionary, unless the user picks another.
+    const QFileInfo def(q(path));
+    m_dictionaryPicker->setFolder(def.absolutePath());
+    if (m_dictionaryPicker->selectFile(def.fileName())) loadDictionary();
+    // The program's data folder is no place for the user's saves and additions log (once
+    // installed it is not even writable): they stay in the current folder until the user
+    // opens a folder of their own in the picker.
+    m_dictionaryTab->setDictionaryFolder(QDir::currentPath());
 }
 
 void MainWindow::fillEngineList() {
@@ -454,6 +482,7 @@ void MainWindow::checkEngineError() {
 bool MainWindow::beginRun() {
     if (m_running || m_stopPending) return false;
     m_running = true;
+    m_library->cmdOpenFolder->hide();
     setRunControlsEnabled(false);
     m_engineErrors.stop();
     // The run's lines start afresh: an earlier message is not left standing over it.
@@ -482,6 +511,14 @@ void MainWindow::startConversion() {
     conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
     m_job = &job;
     try {
+        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
+        conversion::JobParameters& p = job.parameters();
+        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            import::ConversionText t = import::importForConversion(
+                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
+            p.bookPath = t.textPath;
+            p.nazvanie = t.nazvanie;
+        }
         const conversion::PrepareResult r = job.prepare();
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
@@ -546,7 +583,12 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     try {
         const conversion::ChunkLoopResult r = loop.run();
         m_observer->endVoicing();
-        if (!r.stopped) showRunSummary(r.bookFolder);
+        if (!r.stopped) {
+            m_doneFolder = q(r.bookFolder);
+            m_library->cmdOpenFolder->setToolTip(m_doneFolder);
+            m_library->cmdOpenFolder->show();
+            showRunSummary(r.bookFolder);
+        }
     } catch (const Error& e) {
         m_observer->endVoicing();
         showStatus(q(e.what()));

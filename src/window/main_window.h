@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow {
     ParametersTab* parametersTab() const { return m_parameters; }
     PathsTab* pathsTab() const { return m_paths; }
     DictionaryTab* dictionaryTab() const { return m_dictionaryTab; }
+    // Preselects the default dictionary in the dictionary picker and loads it, unless the
+    // saved settings named one.
+    void preselectDictionary(const std::string& path);
     Picker* libraryPicker() const { return m_libraryPicker; }
     Picker* workPicker() const { return m_workPicker; }
     Picker* encoderPicker() const { return m_encoderPicker; }
@@ -144,6 +147,7 @@ class MainWindow : public QMainWindow {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
+    QString m_doneFolder;  // the book folder of the last finished run
 
     bool m_liveLine = false;     // the status box's last line is the run's, to be rewritten
     bool m_running = false;      // a start or continue is in progress
