@@ -479,6 +479,30 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
     EXPECT_EQ(readFile("Vocarta.ini"), saved);
 }
 
+// The program's default dictionary is for a first start: a dictionary the saved settings
+// chose stays.
+TEST_F(WindowTest, DefaultDictionaryDoesNotReplaceTheSavedOne) {
+    TempDir d, def;
+    writeCp1251Lines(d.file("my.dic"), {"кот=к<от", "пёс=п<ёс"});
+    writeCp1251Lines(def.file("default.dic"), {"дом=д<ом"});
+    {
+        auto w = makeWindow(&engine);
+        w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    }
+    auto w = makeWindow(&engine);
+    w->preselectDictionary(def.file("default.dic"));
+    EXPECT_EQ(w->dictionaryPicker()->selectedPath().toStdString(), d.file("my.dic"));
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    // Without saved settings the default is taken.
+    fs::remove("Vocarta.ini");
+    auto first = makeWindow(&engine);
+    first->preselectDictionary(def.file("default.dic"));
+    EXPECT_EQ(first->dictionary().dicItem(), 1);
+}
+
 // A damaged settings file found at start is reported; its good lines still count.
 TEST_F(WindowTest, BadSettingsFileAtStartIsReported) {
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str(),
