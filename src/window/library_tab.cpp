@@ -156,6 +156,9 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     RunSummary = named(new QWidget, "RunSummary");
     RunSummaryText = makeLabel("RunSummaryText", QString());
     RunSummaryText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long folder path is cut at the window's edge (the tooltip has it whole) rather than
+    // widening the window past its design size.
+    RunSummaryText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cmdOpenFolder = makeButton("cmdOpenFolder", QStringLiteral("Открыть папку книги"));
     cmdOpenFolder->hide();
     RunSummaryRow = new QHBoxLayout(RunSummary);

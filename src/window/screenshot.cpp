@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSlider>
 #include <QTabWidget>
@@ -42,16 +43,13 @@ bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& do
     w.selectBook(book);
     w.tabs()->setCurrentIndex(0);
     bool workingSaved = false;
-    QTimer watch;
-    watch.setInterval(100);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        // A moment into the second chunk: the run's line has its remaining time.
-        if (workingSaved || w.libraryTab()->Text17->text() != QStringLiteral("0002")) return;
-        workingSaved = w.grab().save(working, "PNG");
+    // Once the second chunk is under way (its line drawn at the next event round), however
+    // fast the chunks go by.
+    QObject::connect(w.libraryTab()->Text17, &QLineEdit::textChanged, &w, [&](const QString& t) {
+        if (t != QStringLiteral("0002")) return;
+        QTimer::singleShot(0, &w, [&] { workingSaved = w.grab().save(working, "PNG"); });
     });
-    watch.start();
     w.startConversion();
-    watch.stop();
     for (int k = 0; k < 10; ++k) {
         QCoreApplication::processEvents();
         QThread::msleep(20);

@@ -371,6 +371,8 @@ TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
     EXPECT_TRUE(summary.contains(QString::fromStdString((work.path() / "Роман").string())))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("общая длительность"))) << summary.toStdString();
+    // However long the folder's path, the window keeps its design size.
+    EXPECT_LE(w->minimumSizeHint().width(), 800);
     for (const char* bar : {"ProgressBar1", "ProgressBar2"})
         EXPECT_EQ(child<QProgressBar>(*w, bar)->value(), child<QProgressBar>(*w, bar)->maximum())
             << bar;
