@@ -21,6 +21,10 @@ using dictionary::Dictionary;
 // A dictionary is text with rules "find=replacement": a file with no "=" in its start, or
 // with NUL bytes (no text at all), is something else given by mistake -- a book, a picture.
 void requireDictionaryText(const std::string& path) {
+    // Only a plain file is looked into: a pipe or a device could block or never end, and
+    // the load refuses those with its own message.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // the load says why it cannot be read
     std::string head(64 * 1024, '\0');
