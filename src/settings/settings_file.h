@@ -1,8 +1,9 @@
 #pragma once
 // The settings file "Vocarta.ini": 26 lines "key =value" in a fixed order, cp1251, CR LF,
 // read by position and the first "=" of each line (the key text itself is not checked).
-// Our own files carry more lines after them (the number of encoder processes first); these
-// are optional: a file without them, or with a blank or a comment there, loads all the same.
+// Our own files carry more lines after them (the number of encoder processes, whether
+// numbers and abbreviations are spoken as a reader says them); these are optional: a file
+// without them, or with a blank or a comment there, loads all the same.
 //
 // Usage:
 //   Settings s = defaultSettings();            // the window's values before any load
@@ -21,7 +22,7 @@ namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;     // what every settings file must have
-inline constexpr int kSettingsLinesOwn = 27;  // what we write (plus the encoder jobs)
+inline constexpr int kSettingsLinesOwn = 28;  // what we write (plus jobs and normalising)
 
 // The job parameters plus the values of the pickers that are not job parameters.
 // A "drive" is the mount point that holds the folder next to it.
@@ -65,7 +66,7 @@ std::vector<std::string> loadJobParameters(const std::string& path, conversion::
 // stopping for a file the user never made.
 bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path);
 
-// Writes the 27 lines atomically. The encoder folder and file come from job.encoderPath
+// Writes the 28 lines atomically. The encoder folder and file come from job.encoderPath
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
 void saveSettings(const std::string& path, const Settings& s);
 

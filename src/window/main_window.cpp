@@ -53,7 +53,12 @@ std::string s8(const QString& s) {
 }  // namespace
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
-    : QMainWindow(parent), m_services(services) {
+    : QMainWindow(parent),
+      m_normalising(services.engine
+                        ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
+                        : nullptr),
+      m_services(services) {
+    if (m_normalising) m_services.engine = m_normalising.get();
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
@@ -118,6 +123,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
+    connect(m_parameters->CheckNormalise, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_normalising) m_normalising->setNormalising(on);
+    });
 
     m_paths->Label1->setText(QStringLiteral("Версия %1.%2.%3")
                                  .arg(VOCARTA_VERSION_MAJOR)

@@ -42,6 +42,7 @@ Settings unusual(const std::string& root) {
     s.job.deleteWav = false;
     s.job.deleteTxt = false;
     s.job.jobs = 7;
+    s.job.normalise = false;
     return s;
 }
 
@@ -72,6 +73,7 @@ void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.job.deleteWav, b.job.deleteWav);
     EXPECT_EQ(a.job.deleteTxt, b.job.deleteTxt);
     EXPECT_EQ(a.job.jobs, b.job.jobs);
+    EXPECT_EQ(a.job.normalise, b.job.normalise);
 }
 
 TEST(SettingsFile, RoundTripRestoresEveryKey) {
@@ -119,6 +121,7 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Удалять WAV =0",
         "Удалять TXT =0",
         "Потоков кодировщика =7",
+        "Читать числа и сокращения =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
     std::string bytes = readFile(d.file("Vocarta.ini"));
@@ -187,6 +190,24 @@ TEST(SettingsFile, ReadsByPositionAndFirstEquals) {
     EXPECT_TRUE(s.job.deleteTxt);
     EXPECT_EQ(s.job.jobs, 5);
     EXPECT_EQ(s.job.encoderPath, "");  // line 8 names no file
+}
+
+// Files written before the last lines existed load as before; those values stay.
+TEST(SettingsFile, FilesWithoutTheLastLinesLoadWithoutProblems) {
+    TempDir d;
+    Settings saved = unusual(d.str());
+    saveSettings(d.file("Vocarta.ini"), saved);
+    auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    for (std::size_t n : {26u, 27u}) {
+        SCOPED_TRACE(n);
+        writeCp1251Lines(d.file("old.ini"),
+                         std::vector<std::string>(lines.begin(), lines.begin() + n));
+        Settings s = defaultSettings(d.str());
+        EXPECT_TRUE(loadSettings(d.file("old.ini"), s).empty());
+        EXPECT_EQ(s.job.deleteTxt, saved.job.deleteTxt);
+        EXPECT_EQ(s.job.jobs, n == 27 ? saved.job.jobs : defaultSettings(d.str()).job.jobs);
+        EXPECT_TRUE(s.job.normalise);
+    }
 }
 
 // Bad lines are reported by line; good lines still apply; the rest keep their values.
@@ -288,7 +309,7 @@ TEST(SettingsFile, LinesAfterTheRequiredOnesAreOptional) {
     }
 }
 
-// A check box saved in its grey state (2) loads as on.
+// A check box saved in its grey state (2) loads as on, an optional one too.
 TEST(SettingsFile, GreyCheckBoxLoadsAsOn) {
     TempDir d;
     Settings s = defaultSettings(d.str());
@@ -298,11 +319,15 @@ TEST(SettingsFile, GreyCheckBoxLoadsAsOn) {
     auto lines = readCp1251Lines(d.file("Vocarta.ini"));
     lines[19] = "Обрезать хвосты =2";
     lines[22] = "Сворачивать при работе =2";
+    ASSERT_GE(lines.size(), 28u);
+    lines[27] = "Читать числа и сокращения =2";
     writeCp1251Lines(d.file("Vocarta.ini"), lines);
     Settings loaded = defaultSettings(d.str());
+    loaded.job.normalise = false;
     EXPECT_TRUE(loadSettings(d.file("Vocarta.ini"), loaded).empty());
     EXPECT_TRUE(loaded.job.trimTails);
     EXPECT_TRUE(loaded.job.minimise);
+    EXPECT_TRUE(loaded.job.normalise);
 }
 
 TEST(SettingsFile, OnlyAFirstStartVoicesWithoutTheFile) {
