@@ -5,6 +5,7 @@
 
 #include "args.h"
 #include "dict_check.h"
+#include "dictionary/complex_check.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/duplicates.h"
 #include "dictionary/load_files.h"
@@ -12,6 +13,7 @@
 #include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 
 namespace vocarta::cli {
 
@@ -39,11 +41,13 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     dictionary::Dictionary d;
     dictionary::loadFiles(d, a.positional());
 
-    const auto removal = dictionary::removeDuplicates(d);
-    out << removal.caption() << "\n";
+    dictionary::Editor editor(d);
+    dictionary::ComplexCheck check(editor, d);
+    const auto& removal = check.removal();
+    out << "Удалено " << text::countRu(removal.povtor, "повтор", "повтора", "повторов") << "\n";
     out << "Осталось записей: " << removal.total << " (было " << removal.examined << ")\n";
 
-    if (auto c = dictionary::findConflict(d)) {
+    if (const auto& c = check.conflict()) {
         const auto& list = d.block(c->block);
         out << "Разночтение: " << describeBlock(c->block) << ": «"
             << terminalText(list.at(c->position)) << "» и «"
@@ -53,8 +57,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     std::size_t overlaps = 0;
-    dictionary::OverlapScan scan(d);
-    while (auto ov = scan.next()) {
+    while (auto ov = check.overlaps().next()) {
         ++overlaps;
         out << "Наложение: " << describeBlock(ov->firstBlock) << " «"
             << terminalText(ov->firstEntry)

@@ -74,8 +74,12 @@ std::string ProgressDisplay::line() const {
     long pct = m_last > 0
                    ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
                    : 0;
-    std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
-                    std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
+    // Both the chunks finished and the one in work: after Ctrl-C the run resumes at the
+    // first one not finished, which is the one shown in work.
+    std::string s = "Готово " + std::to_string(m_done) + " из " + std::to_string(m_last) + "  " +
+                    std::to_string(pct) + "%";
+    if (!m_chunk.empty() && k > m_done) s += "  в работе " + m_chunk;
+    s += "  прошло " + formatDuration(elapsed);
     if (auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_last))
         s += "  осталось ~" + formatDuration(*left);
     if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";

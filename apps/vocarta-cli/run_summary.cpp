@@ -38,9 +38,12 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
         out << "  " << conv::chunkName(k) << ".mp3  " << formatDuration(sec) << "\n";
     }
     out << "MP3-файлов: " << count << ", общая длительность " << formatDuration(total) << "\n";
-    out << "Время: всего " << formatDuration(r.wallSeconds) << ", речь "
-        << formatDuration(r.speakSeconds) << ", кодирование " << formatDuration(r.encodeSeconds)
-        << " (кодировщиков одновременно: " << jobs << ")\n";
+    // Wall time first; the encoders' time is a sum over processes that ran side by side and
+    // may well exceed it.
+    out << "Время работы: " << formatDuration(r.wallSeconds) << ", из него озвучка "
+        << formatDuration(r.speakSeconds) << "\n";
+    out << "Кодировщики: в сумме " << formatDuration(r.encodeSeconds) << " (работали до " << jobs
+        << " одновременно, поэтому сумма может быть больше времени работы)\n";
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
     if (!r.failed.empty()) {
         err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";

@@ -42,8 +42,8 @@ TEST(ProgressDisplay, PlainLinesCountElapsedAndRemainingTime) {
     d.bookProgress(8);
     d.pump(false);  // not a terminal: nothing redrawn
     EXPECT_EQ(err.str(),
-              "Фрагмент 7 из 10  70%  прошло 1:30  осталось ~4:30\n"
-              "Фрагмент 8 из 10  80%  прошло 1:01:30  осталось ~1:01:30\n");
+              "Готово 7 из 10  70%  прошло 1:30  осталось ~4:30\n"
+              "Готово 8 из 10  80%  прошло 1:01:30  осталось ~1:01:30\n");
 }
 
 TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
@@ -53,7 +53,7 @@ TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
     d.bookProgressMaximum(4);
     d.status("Озвучивание");
     d.pump(false);
-    const std::string first = "\rФрагмент 0 из 4  0%  прошло 0:00  (Озвучивание)";
+    const std::string first = "\rГотово 0 из 4  0%  прошло 0:00  (Озвучивание)";
     EXPECT_EQ(err.str(), first);
 
     clock.advance(0.1);
@@ -65,25 +65,27 @@ TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
     clock.advance(0.1);
     d.status("");
     d.pump(false);
-    // Padded over the line it replaces by columns, not bytes: 49 characters over 47 need
-    // no padding, 49 over 64 need 15 spaces.
-    const std::string second = "\rФрагмент 1 из 4  25%  прошло 0:00  осталось ~0:01";
+    // Padded over the line it replaces by columns, not bytes: 47 characters over 45 need
+    // no padding, 47 over 76 need 29 spaces.
+    const std::string second = "\rГотово 1 из 4  25%  прошло 0:00  осталось ~0:01";
     EXPECT_EQ(err.str(), first + second);
     err.str("");
     clock.advance(0.2);
+    d.chunkNumber("002");
     d.status("Озвучивание");
     d.pump(false);
     clock.advance(0.2);
+    d.bookProgress(2);
     d.status("");
     d.pump(false);
     EXPECT_EQ(err.str(),
-              "\rФрагмент 1 из 4  25%  прошло 0:00  осталось ~0:01  (Озвучивание)"
-              "\rФрагмент 1 из 4  25%  прошло 0:01  осталось ~0:02" +
-                  std::string(15, ' '));
+              "\rГотово 1 из 4  25%  в работе 002  прошло 0:00  осталось ~0:01  (Озвучивание)"
+              "\rГотово 2 из 4  50%  прошло 0:01  осталось ~0:01" +
+                  std::string(29, ' '));
 
     err.str("");
-    d.warning("Фрагмент 001: предупреждение");
-    EXPECT_EQ(err.str(), "\r" + std::string(49, ' ') + "\r" + "Фрагмент 001: предупреждение\n");
+    d.warning("Фрагмент 002: предупреждение");
+    EXPECT_EQ(err.str(), "\r" + std::string(47, ' ') + "\r" + "Фрагмент 002: предупреждение\n");
 
     err.str("");
     d.finished(conversion::ChunkLoopResult{});
