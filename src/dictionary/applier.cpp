@@ -42,6 +42,7 @@ struct Texts {
     std::string folded;  // q case-folded, the key
     std::string repl;
     std::string replFolded;
+    std::uint32_t source = 0;
     bool exact = false;  // find text held "$"
 };
 
@@ -72,6 +73,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
             std::erase(p.q, '$');
         }
         if (p.q.empty()) continue;  // an empty find text replaces nothing
+        p.source = static_cast<std::uint32_t>(k);
         p.folded = text::foldCase(p.q);
         p.repl = k < repl.size() ? repl[k] : std::string();
         p.replFolded = text::foldCase(p.repl);
@@ -86,7 +88,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_pairs.reserve(pairs.size());
     for (const Texts& t : pairs) {
         m_pairs.push_back({m_text.size(), static_cast<std::uint32_t>(t.q.size()),
-                           static_cast<std::uint32_t>(t.repl.size()), t.exact});
+                           static_cast<std::uint32_t>(t.repl.size()), t.source, t.exact});
         m_text += t.q;
         m_text += t.folded;
         m_text += t.repl;
@@ -453,8 +455,9 @@ void Applier::lookIntoChanges(const Pair& p, const std::string& line, std::ptrdi
     }
 }
 
-void Applier::apply(std::string& stroka) const {
-    if (m_pairs.empty() || stroka.empty()) return;
+std::optional<GrowthStop> Applier::apply(std::string& stroka) const {
+    if (m_pairs.empty() || stroka.empty()) return std::nullopt;
+    const std::size_t limit = lineGrowthLimit(stroka.size());
     thread_local Scratch sc;
     foldLine(stroka, sc);
     findEverything(stroka, sc);
@@ -470,6 +473,8 @@ void Applier::apply(std::string& stroka) const {
         const Pair& p = m_pairs[k];
         const std::ptrdiff_t d =
             static_cast<std::ptrdiff_t>(p.rlen) - static_cast<std::ptrdiff_t>(p.len);
+        const std::size_t grown = stroka.size() + sc.occ.size() * static_cast<std::size_t>(d);
+        if (d > 0 && grown > limit) return GrowthStop{p.source, stroka.size(), grown, limit};
         measureChanges(p, stroka, sc);
         if (d != 0) moveKnownOccurrences(d, sc);
         if (sc.occ.size() == 1)
@@ -478,6 +483,7 @@ void Applier::apply(std::string& stroka) const {
             replaceAll(p, stroka, d, sc);
         lookIntoChanges(p, stroka, d, next, sc);
     }
+    return std::nullopt;
 }
 
 }  // namespace vocarta::dictionary

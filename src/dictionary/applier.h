@@ -18,13 +18,18 @@
 // before they are used, since a replacement may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
-// to right without overlap, inserted text not searched again by the same pair.
+// to right without overlap, inserted text not searched again by the same pair -- unless a
+// pair would grow the line past its bound (pairs such as "а" -> "аа" one after the other
+// double it each time): then the line stays as it stood before that pair, and the pairs
+// from it on are left out for that line.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dictionary/compact_trie.h"
+#include "dictionary/dictionary.h"
 #include "dictionary/word_table.h"
 
 namespace vocarta::dictionary {
@@ -34,7 +39,7 @@ class Applier {
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
-    void apply(std::string& stroka) const;
+    std::optional<GrowthStop> apply(std::string& stroka) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
   private:
@@ -43,7 +48,8 @@ class Applier {
     struct Pair {
         std::size_t at;
         std::uint32_t len, rlen;
-        bool exact;  // find text held "$"
+        std::uint32_t source;  // position in the lists given
+        bool exact;            // find text held "$"
     };
     std::string_view findOf(const Pair& p) const { return {m_text.data() + p.at, p.len}; }
     std::string_view foldedOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.len}; }

@@ -7,6 +7,7 @@
 #include "dictionary/applier.h"
 #include "dictionary/collation.h"
 #include "dictionary/loader.h"
+#include "text/cp1251.h"
 
 namespace vocarta::dictionary {
 
@@ -158,12 +159,28 @@ void Dictionary::loadLines(const std::vector<std::string>& lines, bool merge,
     resetApplier();
 }
 
-void Dictionary::obrabotka_slovarem(std::string& stroka) const {
-    if (m_dicItem <= 0) return;
+std::optional<GrowthStop> Dictionary::obrabotka_slovarem(std::string& stroka) const {
+    if (m_dicItem <= 0) return std::nullopt;
     if (!m_applier)
         m_applier =
             std::make_shared<const Applier>(m_find, m_repl, static_cast<std::size_t>(m_dicItem));
-    m_applier->apply(stroka);
+    return m_applier->apply(stroka);
+}
+
+std::string Dictionary::growthMessage(const GrowthStop& stop) const {
+    auto shown = [](std::string_view cp1251) {
+        constexpr std::size_t kMost = 60;
+        std::string s(cp1251.substr(0, kMost));
+        for (char& c : s)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        return text::cp1251ToUtf8(s) + (cp1251.size() > kMost ? "…" : "");
+    };
+    const std::string find = stop.pair < m_find.size() ? m_find[stop.pair] : std::string();
+    const std::string repl = stop.pair < m_repl.size() ? m_repl[stop.pair] : std::string();
+    return "Правило словаря №" + std::to_string(stop.pair + 1) + " «" + shown(find) + "=" +
+           shown(repl) + "» удлинило бы строку с " + std::to_string(stop.length) + " до " +
+           std::to_string(stop.wouldBe) + " знаков (можно не больше " + std::to_string(stop.limit) +
+           "): строка оставлена без него и без следующих правил.";
 }
 
 }  // namespace vocarta::dictionary

@@ -8,9 +8,11 @@
 // its changes reach the conversion when the dictionary is saved and loaded again.
 //
 // Lists hold any number of entries: the old 32767-entry limit belonged to the list control.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,25 @@
 namespace vocarta::dictionary {
 
 class Applier;
+
+// How long the dictionary may make a line of `length` bytes: a fixed multiple of its length
+// with some room for short lines, and never more than an absolute cap (a line longer than
+// that to begin with may not grow at all).
+inline constexpr std::size_t kLineGrowthFactor = 16, kLineGrowthRoom = 4096,
+                             kMaxLineBytes = std::size_t{8} << 20;
+inline std::size_t lineGrowthLimit(std::size_t length) {
+    const std::size_t grown = length * kLineGrowthFactor + kLineGrowthRoom;
+    return std::max(length, std::min(grown, kMaxLineBytes));
+}
+
+// A pair that would have grown a line past lineGrowthLimit: the line was left as it stood
+// before it.
+struct GrowthStop {
+    std::size_t pair = 0;     // position in the working pairs (0-based, load order)
+    std::size_t length = 0;   // the line's length before the pair
+    std::size_t wouldBe = 0;  // its length had the pair been applied
+    std::size_t limit = 0;    // the bound: lineGrowthLimit of the line as it came
+};
 
 // One block list, always kept in collation order (collation.h) by insertSorted; replaceAt
 // edits in place without re-sorting, as the editor's write-back does.
@@ -88,7 +109,11 @@ class Dictionary {
     // Applies every working pair, in load order, to the prepared line (fast exact form, see
     // applier.h). The first call after a load builds the search structure; from then on
     // const calls need no locking, but the first one must not race with another call.
-    void obrabotka_slovarem(std::string& stroka) const;
+    // A pair that would grow the line past its bound (lineGrowthLimit) leaves the line as it stood
+    // before that pair and is returned, for the caller to show (growthMessage).
+    std::optional<GrowthStop> obrabotka_slovarem(std::string& stroka) const;
+    // The warning for a pair returned by obrabotka_slovarem (UTF-8).
+    std::string growthMessage(const GrowthStop& stop) const;
 
     std::size_t totalEntries() const;  // sum of the five block counts
     // Changes whenever a block list changes (load, insert, remove, replace), so the editor
