@@ -1,7 +1,6 @@
 #include "dictionary/applier.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -21,7 +20,7 @@ inline void setBit(std::vector<std::uint64_t>& bits, std::size_t b) {
 }
 // " " + bytes without a space + " ": such a text can only occur at a space, ending at the
 // next one.
-bool isWholeWord(const std::string& folded) {
+bool isWholeWord(std::string_view folded) {
     return folded.size() >= 3 && folded.front() == ' ' && folded.back() == ' ' &&
            folded.find(' ', 1) == folded.size() - 1;
 }
@@ -31,19 +30,16 @@ inline void pushOccurrence(std::vector<std::uint64_t>& heap, std::uint32_t idx, 
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
+// dst[i] = the folded src[i]; the two do not overlap.
+inline void foldBytes(const char* __restrict src, std::size_t n, char* __restrict dst) {
+    const unsigned char* __restrict fold = text::foldTable();
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
+}
+
 struct WordProbe {
     std::uint64_t hash;
     std::uint32_t start, len, rec = 0;
-};
-
-// The pairs' texts while the structures are built.
-struct Texts {
-    std::string q;       // find text, "$" removed for case-distinct pairs
-    std::string folded;  // q case-folded, the key
-    std::string repl;
-    std::string replFolded;
-    std::uint32_t source = 0;
-    bool exact = false;  // find text held "$"
 };
 
 }  // namespace
@@ -64,46 +60,63 @@ struct Applier::Scratch {
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
     : m_first2(65536 / 64, 0), m_first1(256 / 64, 0) {
-    std::vector<Texts> pairs;  // pairs with a non-empty find text, in load order
+    static const std::string kEmpty;
+    auto findAt = [&](std::size_t k) -> const std::string& {
+        return k < find.size() ? find[k] : kEmpty;
+    };
+    auto replAt = [&](std::size_t k) -> const std::string& {
+        return k < repl.size() ? repl[k] : kEmpty;
+    };
+    // The texts, packed in pair order: a pair costs few cache lines when it is applied, and
+    // the build needs no text of its own.
+    std::size_t textSize = 0, pairs = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        Texts p;
-        p.q = k < find.size() ? find[k] : std::string();
-        if (p.q.find('$') != std::string::npos) {
-            p.exact = true;
-            std::erase(p.q, '$');
-        }
-        if (p.q.empty()) continue;  // an empty find text replaces nothing
-        p.source = static_cast<std::uint32_t>(k);
-        p.folded = text::foldCase(p.q);
-        p.repl = k < repl.size() ? repl[k] : std::string();
-        p.replFolded = text::foldCase(p.repl);
-        m_maxLen = std::max(m_maxLen, p.q.size());
-        pairs.push_back(std::move(p));
+        const std::string& f = findAt(k);
+        const auto q = f.size() - static_cast<std::size_t>(std::count(f.begin(), f.end(), '$'));
+        if (q == 0) continue;  // an empty find text replaces nothing
+        textSize += 2 * (q + replAt(k).size());
+        ++pairs;
     }
-
-    // The texts, packed: a pair costs few cache lines when it is applied.
-    std::size_t textSize = 0;
-    for (const Texts& t : pairs) textSize += 2 * (t.q.size() + t.repl.size());
-    m_text.reserve(textSize);
-    m_pairs.reserve(pairs.size());
-    for (const Texts& t : pairs) {
-        m_pairs.push_back({m_text.size(), static_cast<std::uint32_t>(t.q.size()),
-                           static_cast<std::uint32_t>(t.repl.size()), t.source, t.exact});
-        m_text += t.q;
-        m_text += t.folded;
-        m_text += t.repl;
-        m_text += t.replFolded;
+    m_text.resize(textSize);
+    m_pairs.reserve(pairs);
+    char* out = m_text.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& f = findAt(k);
+        const bool exact = f.find('$') != std::string::npos;
+        char* const at = out;
+        if (exact) {
+            for (char c : f)
+                if (c != '$') *out++ = c;
+        } else {
+            std::memcpy(out, f.data(), f.size());
+            out += f.size();
+        }
+        const auto len = static_cast<std::size_t>(out - at);
+        if (len == 0) continue;
+        foldBytes(at, len, out);
+        out += len;
+        const std::string& r = replAt(k);
+        std::memcpy(out, r.data(), r.size());
+        out += r.size();
+        foldBytes(r.data(), r.size(), out);
+        out += r.size();
+        m_pairs.push_back({static_cast<std::size_t>(at - m_text.data()),
+                           static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(r.size()),
+                           static_cast<std::uint32_t>(k), exact});
+        m_maxLen = std::max(m_maxLen, len);
     }
 
     // Whole-word find texts go to the word table, the others to the trie.
     std::vector<WordTable::Item> words;
+    std::vector<std::string_view> keys;
     std::vector<std::uint32_t> order;
-    for (std::uint32_t idx = 0; idx < pairs.size(); ++idx) {
-        const std::string& f = pairs[idx].folded;
+    for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
+        const std::string_view f = foldedOf(m_pairs[idx]);
         if (isWholeWord(f)) {
-            words.push_back({f, idx | (pairs[idx].exact ? kExactBit : 0u), m_pairs[idx].at});
+            words.push_back({f, idx | (m_pairs[idx].exact ? kExactBit : 0u), m_pairs[idx].at});
             continue;
         }
+        keys.push_back(f);
         order.push_back(idx);
         const auto c0 = static_cast<unsigned char>(f[0]);
         if (f.size() == 1)
@@ -113,16 +126,18 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     }
     m_words = WordTable(std::move(words));
 
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pairs[a].folded < pairs[b].folded;
-    });
-    std::vector<std::string_view> keys;
-    keys.reserve(order.size());
-    for (std::uint32_t idx : order) keys.push_back(pairs[idx].folded);
-    m_trie = CompactTrie(keys, order);
+    // The trie takes its keys in ascending order, equal keys in pair order.
+    const std::vector<std::uint32_t> sorted = ascendingOrder(keys);
+    std::vector<std::string_view> sortedKeys(keys.size());
+    std::vector<std::uint32_t> values(keys.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        sortedKeys[k] = keys[sorted[k]];
+        values[k] = order[sorted[k]];
+    }
+    m_trie = CompactTrie(sortedKeys, values);
     m_patExact.resize(m_trie.values().size());
     for (std::size_t k = 0; k < m_patExact.size(); ++k)
-        m_patExact[k] = pairs[m_trie.values()[k]].exact;
+        m_patExact[k] = m_pairs[m_trie.values()[k]].exact;
 }
 
 inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
@@ -250,30 +265,20 @@ inline std::uint16_t Applier::probe(const std::string& line, const std::string& 
 
 // The folded line, and its spaces noted on the way: each opens a word.
 void Applier::foldLine(const std::string& line, Scratch& sc) const {
-    const unsigned char* fold = text::foldTable();
     const std::size_t n = line.size();
-    std::string& folded = sc.folded;
-    folded.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        folded[i] = static_cast<char>(fold[static_cast<unsigned char>(line[i])]);
+    sc.folded.resize(n);
     sc.spaces.resize(n + 1);
+    foldBytes(line.data(), n, sc.folded.data());
     sc.nspaces = 0;
     if (m_words.empty()) return;
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time: the high bit of each byte that is a space.
-        constexpr std::uint64_t kSpaces = 0x2020202020202020u, kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, folded.data() + i, 8);
-            w ^= kSpaces;
-            std::uint64_t z = ~(((w & kLow7) + kLow7) | w | kLow7);
-            for (; z; z &= z - 1)
-                sc.spaces[sc.nspaces++] = static_cast<std::uint32_t>(i + std::countr_zero(z) / 8);
-        }
+    const char* __restrict f = sc.folded.data();
+    std::uint32_t* __restrict sp = sc.spaces.data();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sp[count] = static_cast<std::uint32_t>(i);
+        count += f[i] == ' ';
     }
-    for (; i < n; ++i)
-        if (folded[i] == ' ') sc.spaces[sc.nspaces++] = static_cast<std::uint32_t>(i);
+    sc.nspaces = count;
 }
 
 // Every occurrence of every pair in the line as it came.
@@ -355,6 +360,16 @@ inline std::size_t moved(std::size_t j, std::size_t pos, std::ptrdiff_t d) {
 void Applier::moveKnownOccurrences(std::ptrdiff_t d, Scratch& sc) const {
     const auto& occ = sc.occ;
     const std::size_t m = occ.size();
+    if (m == 1) {  // the usual case
+        const std::size_t cs = occ[0] + sc.head[0], ce = sc.changedEnd[0];
+        for (std::uint64_t& e : sc.heap) {
+            const auto pos = static_cast<std::size_t>(e & kPosMask);
+            if (pos < cs) continue;
+            const std::size_t np = pos < ce ? cs : moved(1, pos, d);
+            e = (e & ~kPosMask) | np;
+        }
+        return;
+    }
     for (std::uint64_t& e : sc.heap) {
         const auto pos = static_cast<std::size_t>(e & kPosMask);
         if (pos < occ[0] + sc.head[0]) continue;

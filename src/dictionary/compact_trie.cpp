@@ -80,6 +80,31 @@ Shape shapeOf(const std::vector<std::string_view>& keys, const std::vector<std::
 
 }  // namespace
 
+// Sorting on the first eight bytes as one number (zero-padded, so that a shorter key still
+// comes first) settles nearly every comparison without touching the texts.
+std::vector<std::uint32_t> ascendingOrder(const std::vector<std::string_view>& keys) {
+    struct Item {
+        std::uint64_t head;
+        std::uint32_t pos;
+    };
+    std::vector<Item> items(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        std::uint64_t h = 0;
+        const std::string_view s = keys[k];
+        for (std::size_t i = 0; i < 8; ++i)
+            h = h << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        items[k] = {h, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int c = keys[a.pos].compare(keys[b.pos]);
+        return c != 0 ? c < 0 : a.pos < b.pos;
+    });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].pos;
+    return order;
+}
+
 CompactTrie::CompactTrie(const std::vector<std::string_view>& keys,
                          const std::vector<std::uint32_t>& values) {
     Shape sh = shapeOf(keys, values);

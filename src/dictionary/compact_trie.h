@@ -21,6 +21,9 @@
 
 namespace vocarta::dictionary {
 
+// The positions of `keys` in ascending byte order, equal keys by position.
+std::vector<std::uint32_t> ascendingOrder(const std::vector<std::string_view>& keys);
+
 class CompactTrie {
   public:
     using Node = std::uint32_t;

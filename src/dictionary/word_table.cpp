@@ -1,6 +1,7 @@
 #include "dictionary/word_table.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vocarta::dictionary {
 
@@ -38,42 +39,70 @@ std::uint64_t WordTable::hash(const char* p, std::size_t len) {
 
 WordTable::WordTable(std::vector<Item> items) {
     if (items.empty()) return;
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.key < b.key; });
-    std::size_t groups = 0;
-    for (std::size_t k = 0; k < items.size(); ++k)
-        groups += k == 0 || items[k].key != items[k - 1].key;
     std::size_t size = 16;
-    while (size < groups * 2) size *= 2;
+    while (size < items.size() * 2) size *= 2;
     m_slots.assign(size, 0);
     m_mask = size - 1;
+    // Equal keys form one group, found through the table itself: a slot holds the group
+    // number + 1 until the records are laid out.
+    std::vector<std::uint32_t> groupOf(items.size()), firstOf;
+    std::vector<std::uint64_t> hashOf;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string_view key = items[k].key;
+        const std::uint64_t h = hash(key.data(), key.size());
+        std::size_t slot = h & m_mask;
+        for (;; slot = (slot + 1) & m_mask) {
+            const std::uint64_t v = m_slots[slot];
+            if (v == 0) {
+                const auto g = static_cast<std::uint32_t>(firstOf.size());
+                firstOf.push_back(static_cast<std::uint32_t>(k));
+                hashOf.push_back(h);
+                m_slots[slot] = (h >> 32) << 32 | (g + 1u);
+                groupOf[k] = g;
+                break;
+            }
+            const auto g = static_cast<std::uint32_t>(v) - 1;
+            if ((v >> 32) == (h >> 32) && items[firstOf[g]].key == key) {
+                groupOf[k] = g;
+                break;
+            }
+        }
+    }
+    const std::size_t groups = firstOf.size();
     std::size_t filterWords = 1;
     while (filterWords * 64 < groups * 8) filterWords *= 2;
     m_filter.assign(filterWords, 0);
     m_filterMask = filterWords - 1;
-    for (std::size_t k = 0; k < items.size();) {
-        const std::string_view key = items[k].key;
-        std::size_t e = k + 1;
-        while (e < items.size() && items[e].key == key) ++e;
-        const auto rec = static_cast<std::uint32_t>(m_records.size());
-        m_records.push_back(static_cast<std::uint32_t>(key.size()));
-        m_records.push_back(static_cast<std::uint32_t>(e - k));
-        for (std::size_t j = k; j < e; ++j) m_records.push_back(items[j].value);
-        for (std::size_t j = k; j < e; ++j) {
-            m_records.push_back(static_cast<std::uint32_t>(items[j].hint));
-            m_records.push_back(static_cast<std::uint32_t>(items[j].hint >> 32));
-        }
-        const std::size_t at = m_records.size();
-        m_records.resize(at + (key.size() + 3) / 4, 0);
-        std::memcpy(m_records.data() + at, key.data(), key.size());
-        const std::uint64_t h = hash(key.data(), key.size());
-        std::size_t slot = h & m_mask;
-        while (m_slots[slot]) slot = (slot + 1) & m_mask;
-        m_slots[slot] = (h >> 32) << 32 | (rec + 1u);
-        m_filter[(h >> 32) & m_filterMask] |= filterBits(h);
-        m_maxKeyLen = std::max(m_maxKeyLen, key.size());
-        k = e;
+
+    // Records in group order; a group's values in the order given.
+    std::vector<std::uint32_t> count(groups, 0), recordAt(groups), filled(groups, 0);
+    for (std::uint32_t g : groupOf) ++count[g];
+    std::size_t total = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        recordAt[g] = static_cast<std::uint32_t>(total);
+        const std::size_t len = items[firstOf[g]].key.size();
+        total += 2 + 3 * count[g] + (len + 3) / 4;
+        m_maxKeyLen = std::max(m_maxKeyLen, len);
+        m_filter[(hashOf[g] >> 32) & m_filterMask] |= filterBits(hashOf[g]);
     }
+    m_records.assign(total, 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::uint32_t* r = m_records.data() + recordAt[g];
+        const std::string_view key = items[firstOf[g]].key;
+        r[0] = static_cast<std::uint32_t>(key.size());
+        r[1] = count[g];
+        std::memcpy(r + 2 + 3 * count[g], key.data(), key.size());
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::uint32_t g = groupOf[k];
+        std::uint32_t* r = m_records.data() + recordAt[g];
+        const std::uint32_t j = filled[g]++;
+        r[2 + j] = items[k].value;
+        r[2 + count[g] + 2 * j] = static_cast<std::uint32_t>(items[k].hint);
+        r[2 + count[g] + 2 * j + 1] = static_cast<std::uint32_t>(items[k].hint >> 32);
+    }
+    for (std::uint64_t& v : m_slots)
+        if (v) v = (v >> 32) << 32 | (recordAt[static_cast<std::uint32_t>(v) - 1] + 1u);
 }
 
 }  // namespace vocarta::dictionary
