@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/big_array.h"
 #include "dictionary/compact_trie.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/word_table.h"
@@ -92,8 +93,8 @@ class Applier {
                         std::size_t minEnd, std::uint32_t minIndex,
                         std::vector<std::uint64_t>& heap) const;
 
-    std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
-    std::string m_text;
+    BigArray<Pair> m_pairs;  // pairs with a non-empty find text, in load order
+    BigArray<char> m_text;
     std::size_t m_maxLen = 0;
 
     // Find texts that are not whole words, folded; the values are pair indices, ascending

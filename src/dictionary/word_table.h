@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/big_array.h"
+
 namespace vocarta::dictionary {
 
 class WordTable {
@@ -82,8 +84,8 @@ class WordTable {
         return std::uint64_t{1} << ((h >> 52) & 63) | std::uint64_t{1} << (h >> 58);
     }
 
-    std::vector<std::uint64_t> m_slots{0};  // tag << 32 | record offset + 1, 0 = empty
-    std::vector<std::uint32_t> m_records;
+    BigArray<std::uint64_t> m_slots{0};  // tag << 32 | record offset + 1, 0 = empty
+    BigArray<std::uint32_t> m_records;
     std::size_t m_mask = 0;
     // Bit pair filterBits(h) of word (h >> 32) & m_filterMask.
     std::vector<std::uint64_t> m_filter{~std::uint64_t{0}};
