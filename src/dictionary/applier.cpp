@@ -107,7 +107,8 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     }
 
     // Whole-word find texts go to the word table, the others to the trie.
-    std::vector<WordTable::Item> words;
+    BigArray<WordTable::Item> words;
+    words.reserve(m_pairs.size());
     std::vector<std::string_view> keys;
     std::vector<std::uint32_t> order;
     for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
@@ -124,7 +125,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         else
             setBit(m_first2, c0 * 256u + static_cast<unsigned char>(f[1]));
     }
-    m_words = WordTable(std::move(words));
+    m_words = WordTable(words);
 
     // The trie takes its keys in ascending order, equal keys in pair order.
     const std::vector<std::uint32_t> sorted = ascendingOrder(keys);

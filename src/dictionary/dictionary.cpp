@@ -174,10 +174,15 @@ void takeBatch(Dictionary& d, LoadBatch& batch, bool merge, std::vector<std::str
     if (!merge) d.clear();
     for (int n = kFirstBlock; n <= kLastBlock; ++n)
         d.block(n).mergeLater(std::move(batch.block(n)));
-    find.insert(find.end(), std::make_move_iterator(batch.find.begin()),
-                std::make_move_iterator(batch.find.end()));
-    repl.insert(repl.end(), std::make_move_iterator(batch.repl.begin()),
-                std::make_move_iterator(batch.repl.end()));
+    if (find.empty() && repl.empty()) {
+        find.swap(batch.find);
+        repl.swap(batch.repl);
+    } else {
+        find.insert(find.end(), std::make_move_iterator(batch.find.begin()),
+                    std::make_move_iterator(batch.find.end()));
+        repl.insert(repl.end(), std::make_move_iterator(batch.repl.begin()),
+                    std::make_move_iterator(batch.repl.end()));
+    }
     if (batch.version) d.version = *batch.version;
 }
 }  // namespace

@@ -1,5 +1,8 @@
 #include "dictionary/loader.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -200,10 +203,26 @@ LoadBatch classifyLines(const std::vector<std::string>& lines) {
     return batch;
 }
 
+namespace {
+// Room for a file of `bytes` bytes, so that the lists do not move while they grow (each move
+// touches fresh memory). Reserved room that is never written costs no memory.
+void reserveFor(LoadBatch& batch, std::uintmax_t bytes) {
+    const auto lines = static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 4 + 16, 1u << 24));
+    batch.find.reserve(lines);
+    batch.repl.reserve(lines);
+    PackedTexts& main = batch.block(kMainBlock);
+    main.bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(bytes * 2, 1u << 28)));
+    main.ends.reserve(lines);
+}
+}  // namespace
+
 LoadBatch readDictionaryFile(const std::string& path) {
     LoadBatch batch;
     Loader loader(batch);
     try {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+        if (!ec) reserveFor(batch, bytes);
         text::LineReader in(path);
         std::string l;
         while (in.next(l)) loader.line(std::move(l));

@@ -37,7 +37,7 @@ std::uint64_t WordTable::hash(const char* p, std::size_t len) {
     return h ^ (h >> 32);
 }
 
-WordTable::WordTable(std::vector<Item> items) {
+WordTable::WordTable(const BigArray<Item>& items) {
     if (items.empty()) return;
     std::size_t size = 16;
     while (size < items.size() * 2) size *= 2;
@@ -45,8 +45,10 @@ WordTable::WordTable(std::vector<Item> items) {
     m_mask = size - 1;
     // Equal keys form one group, found through the table itself: a slot holds the group
     // number + 1 until the records are laid out.
-    std::vector<std::uint32_t> groupOf(items.size()), firstOf;
-    std::vector<std::uint64_t> hashOf;
+    BigArray<std::uint32_t> groupOf(items.size()), firstOf;
+    BigArray<std::uint64_t> hashOf;
+    firstOf.reserve(items.size());
+    hashOf.reserve(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         const std::string_view key = items[k].key;
         const std::uint64_t h = hash(key.data(), key.size());
@@ -75,7 +77,7 @@ WordTable::WordTable(std::vector<Item> items) {
     m_filterMask = filterWords - 1;
 
     // Records in group order; a group's values in the order given.
-    std::vector<std::uint32_t> count(groups, 0), recordAt(groups), filled(groups, 0);
+    BigArray<std::uint32_t> count(groups, 0), recordAt(groups), filled(groups, 0);
     for (std::uint32_t g : groupOf) ++count[g];
     std::size_t total = 0;
     for (std::size_t g = 0; g < groups; ++g) {

@@ -25,7 +25,7 @@ class WordTable {
     };
     WordTable() = default;
     // Items with equal keys keep their order in the key's record.
-    explicit WordTable(std::vector<Item> items);
+    explicit WordTable(const BigArray<Item>& items);
 
     bool empty() const { return m_maxKeyLen == 0; }
     std::size_t maxKeyLen() const { return m_maxKeyLen; }
