@@ -24,10 +24,11 @@ struct HugePageAllocator {
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHugePage) return std::allocator<T>().allocate(n);
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
-        if (!p) throw std::bad_alloc();
-        madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages are just smaller
+        // Only the whole huge pages: the tail stays on small pages, so that no memory is
+        // cleared that the array does not use.
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
+        madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint only
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {
