@@ -83,6 +83,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
         const bool exact = f.find('$') != std::string::npos;
+        if (f.empty()) continue;  // (nothing is written for it: m_text may even be empty)
         char* const at = out;
         if (exact) {
             for (char c : f)
