@@ -359,9 +359,10 @@ void BM_CliPrepareBookTimesTenCpuRatio(benchmark::State& state) {
         std::ofstream out(book, std::ios::binary);
         for (int k = 0; k < 10; ++k) out << once;
     }
-    const std::vector<std::string> plain{VOCARTA_CLI_PATH, "prepare", book, "--workdir",
-                                         work.string()};
-    std::vector<std::string> withDict = plain;
+    const std::vector<std::string> common{VOCARTA_CLI_PATH, "prepare", book, "--workdir",
+                                          work.string()};
+    std::vector<std::string> plain = common, withDict = common;
+    plain.push_back("--no-dict");  // not even the default dictionary
     withDict.insert(withDict.end(), {"--dict", kDict100k});
     std::vector<double> without, with;
     for (auto _ : state) {
