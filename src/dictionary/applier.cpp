@@ -59,7 +59,7 @@ struct Applier::Scratch {
 
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
-    : m_first2(65536 / 64, 0), m_first1(256 / 64, 0) {
+    : m_first2(65536 / 64, 0), m_first1(256 / 64, 0), m_keyBytes(256 / 64, 0) {
     static const std::string kEmpty;
     auto findAt = [&](std::size_t k) -> const std::string& {
         return k < find.size() ? find[k] : kEmpty;
@@ -114,6 +114,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     std::vector<std::uint32_t> order;
     for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
         const std::string_view f = foldedOf(m_pairs[idx]);
+        for (char c : f) setBit(m_keyBytes, static_cast<unsigned char>(c));
         if (isWholeWord(f)) {
             words.push_back({f, idx | (m_pairs[idx].exact ? kExactBit : 0u), m_pairs[idx].at});
             continue;
@@ -451,6 +452,18 @@ void Applier::lookIntoChanges(const Pair& p, const std::string& line, std::ptrdi
         const std::size_t at = moved(j, sc.occ[j], d);
         const std::size_t cs = at + sc.head[j], ce = at + R - sc.tail[j];
         if (cs == ce && sc.head[j] + sc.tail[j] == L) continue;  // the text is unchanged
+        // A new occurrence would hold a byte of the new text [cs, ce): none can when no find
+        // text holds any of them. (Positions there then start nothing either.)
+        if (ce > cs) {
+            bool any = false;
+            for (std::size_t i = cs; i < ce && !any; ++i)
+                any = testBit(m_keyBytes, static_cast<unsigned char>(folded[i]));
+            if (!any) {
+                std::fill(reach.begin() + static_cast<std::ptrdiff_t>(cs),
+                          reach.begin() + static_cast<std::ptrdiff_t>(ce), std::uint16_t{1});
+                continue;
+            }
+        }
         std::size_t s = cs >= m_maxLen ? cs - (m_maxLen - 1) : 0;
         s = std::max(s, walked);
         if (m_trie.empty()) {

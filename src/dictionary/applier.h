@@ -103,6 +103,9 @@ class Applier {
     std::vector<std::uint8_t> m_patExact;
     std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
     std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
+    // Bit c: some folded find text holds byte c. A replacement whose new bytes are none of
+    // these (a stress mark, say) can make no new occurrence.
+    std::vector<std::uint64_t> m_keyBytes;
 
     // Whole-word find texts (" " + no spaces + " "), folded; the values are pair indices
     // (kExactBit: case distinct), the hints their texts' offsets in m_text.

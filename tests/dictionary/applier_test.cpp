@@ -317,6 +317,7 @@ TEST(Application, FastFormOnWholeWordEdges) {
         {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},  // case distinct first
         {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},            // the same word twice
         {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},           // a word split in two
+        {{{" а ", " а< "}, {" б ", "в"}}, " а б ", " а<в"},       // a mark no find text holds
     };
     for (const auto& c : cases) {
         std::vector<std::string> find, repl;
