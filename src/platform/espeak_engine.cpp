@@ -21,6 +21,7 @@
 #include "platform/audio_pitch.h"
 #include "platform/audio_speaker.h"
 #include "platform/espeak_data_dir.h"
+#include "platform/level_limiter.h"
 #include "platform/stress_rewriter.h"
 #include "platform/wav_writer.h"
 #include "text/error.h"
@@ -40,27 +41,50 @@ struct Voice {
     std::string raised;  // same timbre, higher pitch base (engine 1), or empty
 };
 
-// Median F0 measured at a few eSpeak pitch settings; hertz -> setting by log-linear
-// interpolation between them.
+// Median F0 and speech level measured at a few eSpeak pitch settings; hertz -> setting by
+// log-linear interpolation between them, setting -> level linearly.
 struct PitchCurve {
-    std::vector<std::pair<int, double>> points;  // (espeakPITCH, Hz), Hz rising
+    struct Point {
+        int setting;   // espeakPITCH
+        double hz;     // median F0, rising
+        double level;  // RMS of the voiced part, full scale 32767
+    };
+    std::vector<Point> points;
 
-    double maxHz() const { return points.empty() ? 0 : points.back().second; }
+    double maxHz() const { return points.empty() ? 0 : points.back().hz; }
     int settingFor(double hz) const {
         if (points.size() < 2) return kDefaultPitch;
-        if (hz <= points.front().second) return points.front().first;
-        if (hz >= points.back().second) return points.back().first;
+        if (hz <= points.front().hz) return points.front().setting;
+        if (hz >= points.back().hz) return points.back().setting;
         for (std::size_t i = 1; i < points.size(); ++i) {
-            auto [p0, h0] = points[i - 1];
-            auto [p1, h1] = points[i];
-            if (hz <= h1) {
-                double t = (std::log(hz) - std::log(h0)) / (std::log(h1) - std::log(h0));
-                return static_cast<int>(std::lround(p0 + t * (p1 - p0)));
+            const Point& a = points[i - 1];
+            const Point& b = points[i];
+            if (hz <= b.hz) {
+                double t = (std::log(hz) - std::log(a.hz)) / (std::log(b.hz) - std::log(a.hz));
+                return static_cast<int>(std::lround(a.setting + t * (b.setting - a.setting)));
             }
         }
-        return points.back().first;
+        return points.back().setting;
+    }
+    double levelAt(int setting) const {
+        if (points.empty()) return 0;
+        if (setting <= points.front().setting) return points.front().level;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Point& a = points[i - 1];
+            const Point& b = points[i];
+            if (setting <= b.setting)
+                return a.level + (b.level - a.level) * (setting - a.setting) /
+                                     static_cast<double>(b.setting - a.setting);
+        }
+        return points.back().level;
     }
 };
+
+// The level speech is brought to before the encoder: the user's default encoder options
+// multiply by 3 (+9.5 dB), and the decoded MP3 should sit at audiobook levels, RMS about
+// -21 dBFS with peaks at most -3 dBFS. Level of voiced speech, full scale 32767.
+constexpr double kSpeechLevel = 32767 * 0.0447;  // -27 dBFS voiced, about -30 overall
+constexpr double kPeakCeiling = 32767 * 0.1884;  // -14.5 dBFS: -5 dBFS after the encoder
 
 // eSpeak is initialised once per process and stays so: eSpeak NG 1.51 hangs in
 // espeak_Terminate after a second espeak_Initialize. The engine objects take turns
@@ -297,15 +321,18 @@ struct EspeakEngine::Impl {
             BufferSink buf;
             synth("Мама мыла раму, а новая лодка плыла по реке.", &buf);
             double hz = medianF0(buf.buffer.data(), buf.buffer.size(), sampleRate);
-            if (hz > 0 && (curve.points.empty() || hz > curve.points.back().second))
-                curve.points.emplace_back(p, hz);
+            double level = voicedLevel(buf.buffer.data(), buf.buffer.size(), sampleRate);
+            if (hz > 0 && level > 0 && (curve.points.empty() || hz > curve.points.back().hz))
+                curve.points.push_back({p, hz, level});
         }
         currentPitch = savePitch;
         useVoice(saveVoice);
         return curves.emplace(voice, curve).first->second;
     }
 
-    void applyPitch(const Voice& v, int hz) {
+    // Sets the pitch; returns the gain that brings the voice at that pitch to the
+    // speech level.
+    double applyPitch(const Voice& v, int hz) {
         std::string target = v.espeak;
         const PitchCurve* curve = &curveFor(v.espeak);
         if (!v.raised.empty() && hz > curve->maxHz() * 0.97) {
@@ -314,36 +341,38 @@ struct EspeakEngine::Impl {
         }
         currentPitch = std::clamp(curve->settingFor(hz), 0, 99);
         useVoice(target);
+        return gainAt(*curve, currentPitch);
+    }
+
+    double gainFor(const std::string& voice, int setting) {
+        return gainAt(curveFor(voice), setting);
+    }
+    static double gainAt(const PitchCurve& curve, int setting) {
+        double level = curve.levelAt(setting);
+        return level > 0 ? std::clamp(kSpeechLevel / level, 0.05, 4.0) : 0.3;
     }
 
     // ---------- speaking (worker) ----------
     class SpeakSink : public Sink {
       public:
         SpeakSink(Impl& impl, std::uint64_t generation, std::int64_t length)
-            : m_impl(impl), m_generation(generation), m_length(length) {}
+            : limiter(impl.sampleRate, 1.0, kPeakCeiling),
+              m_impl(impl),
+              m_generation(generation),
+              m_length(length) {}
         WavWriter* wav = nullptr;
         SpeakerOutput* speaker = nullptr;
         const std::vector<std::uint32_t>* origin = nullptr;
         std::optional<std::string> error;
+        LevelLimiter limiter;
 
         bool stopped() const { return m_impl.stopGeneration.load() != m_generation || error; }
 
         bool samples(const short* w, int n) override {
             if (stopped()) return false;
-            try {
-                if (wav) wav->write(w, static_cast<std::size_t>(n));
-                // The loudspeaker takes small pieces so that a stop is heard at once.
-                for (int done = 0; speaker && done < n;) {
-                    int k = std::min(n - done, 1102);
-                    speaker->write(w + done, k);
-                    done += k;
-                    if (stopped()) return false;
-                }
-            } catch (const Error& e) {
-                error = e.what();
-                return false;
-            }
-            return true;
+            m_out.clear();
+            limiter.process(w, static_cast<std::size_t>(n), m_out);
+            return emit();
         }
         bool silence(std::size_t count) {
             static const std::vector<short> zeros(1102, 0);
@@ -353,6 +382,13 @@ struct EspeakEngine::Impl {
                 count -= k;
             }
             return true;
+        }
+        // The samples still held back by the limiter's look-ahead.
+        bool finish() {
+            if (stopped()) return false;
+            m_out.clear();
+            limiter.flush(m_out);
+            return emit();
         }
         void word(int textPosition) override {
             if (!origin || origin->empty() || textPosition < 1) return;
@@ -369,10 +405,30 @@ struct EspeakEngine::Impl {
         }
 
       private:
+        bool emit() {
+            const short* w = m_out.data();
+            const int n = static_cast<int>(m_out.size());
+            try {
+                if (wav) wav->write(w, m_out.size());
+                // The loudspeaker takes small pieces so that a stop is heard at once.
+                for (int done = 0; speaker && done < n;) {
+                    int k = std::min(n - done, 1102);
+                    speaker->write(w + done, k);
+                    done += k;
+                    if (stopped()) return false;
+                }
+            } catch (const Error& e) {
+                error = e.what();
+                return false;
+            }
+            return true;
+        }
+
         Impl& m_impl;
         std::uint64_t m_generation;
         std::int64_t m_length;
         std::int64_t m_offset = 0;
+        std::vector<short> m_out;
     };
 
     void speakJob(const SpeakJob& job) {
@@ -396,6 +452,7 @@ struct EspeakEngine::Impl {
         currentRate = kDefaultRate;
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
+        sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
             if (sink.stopped()) break;
             switch (seg.kind) {
@@ -418,10 +475,11 @@ struct EspeakEngine::Impl {
                     espeak_SetParameter(espeakRATE, currentRate, 0);
                     break;
                 case conversion::SpeechSegment::Kind::Pitch:
-                    applyPitch(voice, seg.value);
+                    sink.limiter.setGain(applyPitch(voice, seg.value));
                     break;
             }
         }
+        sink.finish();
         try {
             if (sink.error) throw Error(*sink.error);
             if (sink.stopped()) return;  // the temporary WAV file goes with `wav`
