@@ -119,6 +119,23 @@ class BufferSink : public Sink {
     std::vector<short> buffer;
 };
 
+// True when the run ends with a clause mark (". ! ? , : ;"). The full stop that frames a
+// tag after another mark («да , .  \pit=…») is dropped, so that mark decides the pause.
+bool endsClause(conversion::SpeechSegment& run) {
+    std::string& t = run.text;
+    auto isMark = [](char c) { return std::strchr(".!?,:;", c) != nullptr && c != 0; };
+    std::size_t end = t.find_last_not_of(' ');
+    if (end == std::string::npos || !isMark(t[end])) return false;
+    if (t[end] == '.') {
+        std::size_t before = end == 0 ? std::string::npos : t.find_last_not_of(' ', end - 1);
+        if (before != std::string::npos && isMark(t[before]) && t[before] != '.') {
+            t.resize(before + 1);
+            run.origin.resize(before + 1);
+        }
+    }
+    return true;
+}
+
 int synthCallback(short* wav, int n, espeak_EVENT* events) {
     Sink* sink = events ? static_cast<Sink*>(events->user_data) : nullptr;
     if (!sink) return 0;
@@ -289,9 +306,11 @@ struct EspeakEngine::Impl {
         espeak_SetParameter(espeakRANGE, 50, 0);
     }
 
-    void synth(const std::string& utf8, Sink* sink) {
+    // `endPause`: end with the pause eSpeak makes after the last clause's mark.
+    void synth(const std::string& utf8, Sink* sink, bool endPause = false) {
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
-                     espeakCHARS_UTF8 | espeakPHONEMES, nullptr, sink);
+                     espeakCHARS_UTF8 | espeakPHONEMES | (endPause ? espeakENDPAUSE : 0), nullptr,
+                     sink);
     }
 
     std::vector<std::string> textToPhonemes(const std::string& utf8) {
@@ -457,10 +476,15 @@ struct EspeakEngine::Impl {
             if (sink.stopped()) break;
             switch (seg.kind) {
                 case conversion::SpeechSegment::Kind::Text: {
-                    EspeakText t = rewrite(seg);
+                    // Each run is a call of its own, and eSpeak drops the pause after the
+                    // last clause of a call: a sentence or a clause that ends where a tag
+                    // begins keeps it only when asked for.
+                    conversion::SpeechSegment run = seg;
+                    const bool clauseEnd = endsClause(run);
+                    EspeakText t = rewrite(run);
                     sink.origin = &t.origin;
                     sink.setProgress(seg.offset);
-                    synth(t.utf8, &sink);
+                    synth(t.utf8, &sink, clauseEnd);
                     sink.origin = nullptr;
                     break;
                 }

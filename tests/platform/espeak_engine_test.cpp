@@ -122,11 +122,72 @@ TEST_F(EspeakEngineTest, TagsAndTheirFullStopsAreNeverSpoken) {
 
 TEST_F(EspeakEngineTest, PauseTagIsExactSilence) {
     double base = say("а б").durationMs();
-    EXPECT_NEAR(say(R"(а \pau=1000\ б)").durationMs() - base, 1000, 20);
-    EXPECT_NEAR(say(R"(а \pau=0\ б)").durationMs() - base, 0, 20);
+    for (int n : {0, 100, 1000, 2000})
+        EXPECT_NEAR(say("а \\pau=" + std::to_string(n) + "\\ б").durationMs() - base, n, 20) << n;
     // A text of nothing but a pause is that much silence.
     WavData pause = say(R"(\pau=250\)");
     EXPECT_NEAR(pause.durationMs(), 250, 1);
+}
+
+// The longest silence between the first and the last sound, in ms: 5 ms frames whose RMS
+// is under -55 dBFS count as silent.
+double longestGapMs(const WavData& w) {
+    const std::size_t frame = static_cast<std::size_t>(w.sampleRate / 200);
+    std::vector<bool> loud;
+    for (std::size_t i = 0; frame > 0 && i + frame <= w.samples.size(); i += frame) {
+        double e = 0;
+        for (std::size_t k = i; k < i + frame; ++k) e += double(w.samples[k]) * w.samples[k];
+        loud.push_back(e / frame > 58.0 * 58.0);
+    }
+    std::size_t best = 0, run = 0;
+    bool begun = false;
+    for (bool l : loud) {
+        if (l) {
+            if (begun) best = std::max(best, run);
+            begun = true;
+            run = 0;
+        } else if (begun) {
+            ++run;
+        }
+    }
+    return 5.0 * static_cast<double>(best);
+}
+
+TEST_F(EspeakEngineTest, SentencePauseSurvivesAPauseTag) {
+    const double sentence = longestGapMs(say("Раз два три. Четыре пять."));
+    EXPECT_GT(sentence, 300);
+    for (int n : {0, 100, 2000}) {
+        SCOPED_TRACE(n);
+        const std::string tag = "\\pau=" + std::to_string(n) + "\\ ";
+        EXPECT_NEAR(longestGapMs(say("Раз два три. " + tag + "Четыре пять.")), sentence + n, 40);
+        // Without a mark before it the tag makes its own pause only (and the few ms of
+        // silence eSpeak puts at the edges of what it speaks).
+        const double alone = longestGapMs(say("Раз два три " + tag + "четыре пять."));
+        EXPECT_GE(alone, n);
+        EXPECT_LE(alone, n + 80);
+    }
+}
+
+TEST_F(EspeakEngineTest, VoiceSwitchKeepsThePauseOfTheMarkBeforeIt) {
+    struct Case {
+        const char* marked;  // as the dialog markup writes it
+        const char* plain;   // the same words in one voice
+        double atLeast, atMost;
+    } cases[] = {
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Стой ! \pit=90\.\Spd=136\ - крикнул часовой .)",
+         R"(\Spd=150\ - Стой ! - крикнул часовой .)", 300, 700},
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Ну . \pit=90\.\Spd=136\ - сказал он .)",
+         R"(\Spd=150\ - Ну . - сказал он .)", 300, 700},
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Привет , .  \pit=90\.\Spd=136\ - сказал он .)",
+         R"(\Spd=150\ - Привет , - сказал он .)", 120, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const double marked = longestGapMs(say(c.marked));
+        EXPECT_NEAR(marked, longestGapMs(say(c.plain)), 60);
+        EXPECT_GE(marked, c.atLeast);
+        EXPECT_LE(marked, c.atMost);
+    }
 }
 
 TEST_F(EspeakEngineTest, PitchTagIsHonouredInHertzOnTheStandardVoice) {
