@@ -38,7 +38,9 @@ constexpr int kMaxPauseMs = 60000;
 struct Voice {
     std::string name;    // shown to the user, UTF-8
     std::string espeak;  // eSpeak voice name
-    std::string raised;  // same timbre, higher pitch base (engine 1), or empty
+    // Our copy of it with the same timbre and a pitch base and range that reach what the
+    // stock voice cannot (the standard voice: a raised one), or empty.
+    std::string extended;
 };
 
 // Median F0 and speech level measured at a few eSpeak pitch settings; hertz -> setting by
@@ -52,6 +54,7 @@ struct PitchCurve {
     std::vector<Point> points;
 
     double maxHz() const { return points.empty() ? 0 : points.back().hz; }
+    double minHz() const { return points.empty() ? 0 : points.front().hz; }
     int settingFor(double hz) const {
         if (points.size() < 2) return kDefaultPitch;
         if (hz <= points.front().hz) return points.front().setting;
@@ -281,17 +284,28 @@ struct EspeakEngine::Impl {
         };
         Voice standard{"Русский, мужской (стандартный)", "ru", ""};
         if (ownVariants && has(EspeakDataDir::kRaisedVariant))
-            standard.raised = std::string("ru+") + EspeakDataDir::kRaisedVariant;
+            standard.extended = std::string("ru+") + EspeakDataDir::kRaisedVariant;
         voices.push_back(standard);
+        // Voices whose pitch range comes partly from a variant of ours say so.
+        auto add = [&](const std::string& name, const std::string& espeak,
+                       const std::string& source) {
+            std::string wide = EspeakDataDir::widePitchVariant(source);
+            Voice v{name, espeak, ""};
+            if (ownVariants && has(wide)) {
+                v.extended = espeak.substr(0, espeak.find('+')) + "+" + wide;
+                v.name += " (с вариантом высоты Vocarta)";
+            }
+            voices.push_back(v);
+        };
         for (int i = 1; i <= 7; ++i) {
             std::string v = "m" + std::to_string(i);
-            if (has(v)) voices.push_back({"Русский, мужской " + std::to_string(i), "ru+" + v, ""});
+            if (has(v)) add("Русский, мужской " + std::to_string(i), "ru+" + v, v);
         }
         for (int i = 1; i <= 5; ++i) {
             std::string v = "f" + std::to_string(i);
-            if (has(v)) voices.push_back({"Русский, женский " + std::to_string(i), "ru+" + v, ""});
+            if (has(v)) add("Русский, женский " + std::to_string(i), "ru+" + v, v);
         }
-        if (haveRuLv) voices.push_back({"Русский (Латвия), мужской", "ru-lv", ""});
+        if (haveRuLv) add("Русский (Латвия), мужской", "ru-lv", "lv");
         return voices;
     }
 
@@ -354,9 +368,14 @@ struct EspeakEngine::Impl {
     double applyPitch(const Voice& v, int hz) {
         std::string target = v.espeak;
         const PitchCurve* curve = &curveFor(v.espeak);
-        if (!v.raised.empty() && hz > curve->maxHz() * 0.97) {
-            target = v.raised;
-            curve = &curveFor(v.raised);
+        if (!v.extended.empty()) {
+            // The stock voice where it reaches, our variant beyond it.
+            const PitchCurve& wide = curveFor(v.extended);
+            if ((hz > curve->maxHz() * 0.97 && wide.maxHz() > curve->maxHz()) ||
+                (hz < curve->minHz() * 1.03 && wide.minHz() < curve->minHz())) {
+                target = v.extended;
+                curve = &wide;
+            }
         }
         currentPitch = std::clamp(curve->settingFor(hz), 0, 99);
         useVoice(target);

@@ -199,6 +199,18 @@ TEST_F(EspeakEngineTest, PitchTagIsHonouredInHertzOnTheStandardVoice) {
     }
 }
 
+TEST_F(EspeakEngineTest, EveryVoiceReachesEveryPitchOfTheSliders) {
+    for (int n = 1; n <= engine().engineCount(); ++n) {
+        engine().selectEngine(n);
+        for (int hz : {70, 100, 130, 160, 190}) {
+            double f0 =
+                testing::medianF0Hz(say("\\pit=" + std::to_string(hz) +
+                                        "\\ Мы шли домой по длинной дороге и говорили о лете."));
+            EXPECT_NEAR(f0, hz, hz * 0.10) << engine().engineName(n) << ", " << hz << " Hz asked";
+        }
+    }
+}
+
 TEST_F(EspeakEngineTest, PitchTagWorksOnAFemaleVoiceWithinItsRange) {
     int female = 0;
     for (int n = 1; n <= engine().engineCount() && !female; ++n)
