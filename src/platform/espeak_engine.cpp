@@ -83,6 +83,47 @@ struct PitchCurve {
     }
 };
 
+// Words per minute a listener gets (pauses included) measured at a few eSpeak rates;
+// asked words per minute -> rate by linear interpolation between them. eSpeak's rate is
+// a syllable speed without its pauses and differs per voice, so it is measured.
+struct RateCurve {
+    std::vector<std::pair<int, double>> points;  // (espeakRATE, wpm), wpm rising
+
+    int rateFor(double wpm) const {
+        if (points.size() < 2) return static_cast<int>(std::lround(wpm));
+        std::size_t i = 1;
+        while (i + 1 < points.size() && wpm > points[i].second) ++i;
+        auto [r0, w0] = points[i - 1];
+        auto [r1, w1] = points[i];
+        return static_cast<int>(std::lround(r0 + (wpm - w0) * (r1 - r0) / (w1 - w0)));
+    }
+};
+
+// Ordinary narrative prose with sentences and clauses: what the rate is measured on.
+// About 2.2 vowels a word, a sentence every 10 and a comma every 11 words, as in novels.
+constexpr const char* kRatePassage =
+    "Утром над рекой стоял густой туман, и лодки у берега казались серыми тенями. Старый "
+    "рыбак медленно спустился к воде, поправил сети и долго смотрел на течение. Где-то за "
+    "лесом кричали птицы. В деревне уже топили печи, и над крышами поднимался дым. Когда "
+    "солнце поднялось выше, туман начал таять, открывая широкий луг и дальние холмы. Рыбак "
+    "оттолкнул лодку и поплыл вдоль берега. Вода блестела, как стекло. Он думал о том, что "
+    "зима в этом году придёт рано. Надо было успеть убрать сено, починить сарай и привезти "
+    "дрова из соседнего имения. На противоположном берегу показалась белая церковь. За ней "
+    "потянулись огороды, низкие избы и старая мельница. Хозяйка мельницы, высокая "
+    "молчаливая женщина, стояла у ворот и внимательно смотрела на реку. Говорили, что она "
+    "когда-то служила гувернанткой в богатом семействе и прекрасно знала французский язык.";
+
+int wordsIn(const std::string& utf8) {
+    int words = 0;
+    bool inWord = false;
+    for (char c : utf8) {
+        bool space = c == ' ';
+        if (!space && !inWord) ++words;
+        inWord = !space;
+    }
+    return words;
+}
+
 // The level speech is brought to before the encoder: the user's default encoder options
 // multiply by 3 (+9.5 dB), and the decoded MP3 should sit at audiobook levels, RMS about
 // -21 dBFS with peaks at most -3 dBFS. Level of voiced speech, full scale 32767.
@@ -98,6 +139,7 @@ struct Runtime {
     std::unique_ptr<EspeakDataDir> dataDir;
     std::vector<Voice> voices;
     std::map<std::string, PitchCurve> curves;
+    std::map<std::string, RateCurve> rates;
 };
 
 Runtime& runtime() {
@@ -183,7 +225,8 @@ struct EspeakEngine::Impl {
     int sampleRate = 22050;
     std::map<std::string, PitchCurve>& curves = runtime().curves;
     std::string currentVoice;
-    int currentRate = kDefaultRate;
+    std::optional<int> askedWpm;  // the last \Spd tag; none: eSpeak's own default rate
+    std::map<std::string, RateCurve>& rates = runtime().rates;
     int currentPitch = kDefaultPitch;
 
     void start() {
@@ -311,11 +354,12 @@ struct EspeakEngine::Impl {
 
     // ---------- eSpeak calls (worker) ----------
     void useVoice(const std::string& name) {
+        const int rate = askedWpm ? rateFor(name, *askedWpm) : kDefaultRate;  // may measure
         if (name != currentVoice) {
             espeak_SetVoiceByName(name.c_str());
             currentVoice = name;
         }
-        espeak_SetParameter(espeakRATE, currentRate, 0);
+        espeak_SetParameter(espeakRATE, rate, 0);
         espeak_SetParameter(espeakPITCH, currentPitch, 0);
         espeak_SetParameter(espeakRANGE, 50, 0);
     }
@@ -339,6 +383,31 @@ struct EspeakEngine::Impl {
 
     EspeakText rewrite(const conversion::SpeechSegment& run) {
         return rewriteForEspeak(run, [this](const std::string& w) { return textToPhonemes(w); });
+    }
+
+    // The eSpeak rate that gives `wpm` words per minute with `voice`.
+    int rateFor(const std::string& voice, int wpm) {
+        auto it = rates.find(voice);
+        if (it == rates.end()) {
+            // Measured once per voice: a passage of prose, pauses included, at a few rates.
+            RateCurve curve;
+            const int words = wordsIn(kRatePassage);
+            espeak_SetVoiceByName(voice.c_str());
+            espeak_SetParameter(espeakPITCH, kDefaultPitch, 0);
+            espeak_SetParameter(espeakRANGE, 50, 0);
+            for (int r : {90, 130, 170, 210, 250}) {
+                espeak_SetParameter(espeakRATE, r, 0);
+                BufferSink buf;
+                synth(kRatePassage, &buf, true);
+                const double minutes = static_cast<double>(buf.buffer.size()) / sampleRate / 60.0;
+                const double measured = minutes > 0 ? words / minutes : 0;
+                if (curve.points.empty() || measured > curve.points.back().second)
+                    curve.points.emplace_back(r, measured);
+            }
+            currentVoice.clear();  // the caller selects its voice again
+            it = rates.emplace(voice, curve).first;
+        }
+        return std::clamp(it->second.rateFor(wpm), 80, 450);
     }
 
     const PitchCurve& curveFor(const std::string& voice) {
@@ -487,7 +556,7 @@ struct EspeakEngine::Impl {
         sink.speaker = speaker.get();
 
         const Voice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
-        currentRate = kDefaultRate;
+        askedWpm.reset();
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
         sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
@@ -513,9 +582,8 @@ struct EspeakEngine::Impl {
                     break;
                 }
                 case conversion::SpeechSegment::Kind::Rate:
-                    // eSpeak's own limits; below 80 it would clamp anyway.
-                    currentRate = std::clamp(seg.value, 80, 450);
-                    espeak_SetParameter(espeakRATE, currentRate, 0);
+                    askedWpm = std::clamp(seg.value, 40, 600);
+                    useVoice(std::string(currentVoice));
                     break;
                 case conversion::SpeechSegment::Kind::Pitch:
                     sink.limiter.setGain(applyPitch(voice, seg.value));

@@ -10,6 +10,7 @@
 
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta {
@@ -231,6 +232,40 @@ TEST_F(EspeakEngineTest, RateTagChangesTheSpeakingRate) {
     double fast = say("\\Spd=190\\" + prose).durationMs();
     EXPECT_GT(slow / fast, 1.25);
     EXPECT_LT(slow / fast, 1.45);
+}
+
+// Words per minute over a long passage of a novel (rate-passage.txt: ten paragraphs of
+// Pushkin's «Пиковая дама»), pauses included, as a listener counts them.
+TEST_F(EspeakEngineTest, SpeedTagGivesTheAskedWordsPerMinuteOnEveryVoice) {
+    std::string passage = testing::readFile(testing::fixture("rate-passage.txt"));
+    while (!passage.empty() && (passage.back() == '\n' || passage.back() == '\r'))
+        passage.pop_back();
+    // Words are what holds a letter: a dash between words is none.
+    int words = 0;
+    bool counted = false;  // the current word
+    for (char c : cp(passage)) {
+        if (c == ' ') {
+            counted = false;
+        } else if (!counted && text::isLetter(c)) {
+            ++words;
+            counted = true;
+        }
+    }
+    ASSERT_GT(words, 500);
+    auto wpm = [&](const std::string& tags) {
+        return words / (say(tags + " " + passage).durationMs() / 60000.0);
+    };
+    const int last = engine().engineCount();
+    for (int n : {1, 9, last}) {
+        engine().selectEngine(n);
+        for (int speed : {135, 190})
+            EXPECT_NEAR(wpm("\\Spd=" + std::to_string(speed) + "\\"), speed, speed * 0.03)
+                << engine().engineName(n) << ", " << speed << " wpm asked";
+    }
+    // Above about 165 Hz the standard voice speaks through its raised variant: at the
+    // same speed.
+    engine().selectEngine(1);
+    EXPECT_NEAR(wpm("\\pit=185\\.\\Spd=150\\"), wpm("\\pit=100\\.\\Spd=150\\"), 150 * 0.02);
 }
 
 TEST_F(EspeakEngineTest, WavFileIsCompleteWhenPendingReachesZero) {
