@@ -31,7 +31,7 @@ namespace {
 
 std::atomic<bool> g_engineAlive{false};
 
-constexpr int kDefaultRate = 175;
+constexpr int kDefaultRate = 175;  // words per minute until a text asks otherwise
 constexpr int kDefaultPitch = 50;
 constexpr int kMaxPauseMs = 60000;
 
@@ -225,7 +225,7 @@ struct EspeakEngine::Impl {
     int sampleRate = 22050;
     std::map<std::string, PitchCurve>& curves = runtime().curves;
     std::string currentVoice;
-    std::optional<int> askedWpm;  // the last \Spd tag; none: eSpeak's own default rate
+    int askedWpm = kDefaultRate;  // words per minute: the last \Spd tag
     std::map<std::string, RateCurve>& rates = runtime().rates;
     int currentPitch = kDefaultPitch;
 
@@ -354,7 +354,7 @@ struct EspeakEngine::Impl {
 
     // ---------- eSpeak calls (worker) ----------
     void useVoice(const std::string& name) {
-        const int rate = askedWpm ? rateFor(name, *askedWpm) : kDefaultRate;  // may measure
+        const int rate = rateFor(name, askedWpm);  // may measure the voice first
         if (name != currentVoice) {
             espeak_SetVoiceByName(name.c_str());
             currentVoice = name;
@@ -420,8 +420,12 @@ struct EspeakEngine::Impl {
         for (int p : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99}) {
             currentPitch = p;
             useVoice(voice);
+            espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
             BufferSink buf;
-            synth("Мама мыла раму, а новая лодка плыла по реке.", &buf);
+            synth(
+                "Мама мыла раму, а новая лодка плыла по реке. Вечером мы долго шли домой и "
+                "говорили о лете.",
+                &buf);
             double hz = medianF0(buf.buffer.data(), buf.buffer.size(), sampleRate);
             double level = voicedLevel(buf.buffer.data(), buf.buffer.size(), sampleRate);
             if (hz > 0 && level > 0 && (curve.points.empty() || hz > curve.points.back().hz))
@@ -556,7 +560,7 @@ struct EspeakEngine::Impl {
         sink.speaker = speaker.get();
 
         const Voice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
-        askedWpm.reset();
+        askedWpm = kDefaultRate;
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
         sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
