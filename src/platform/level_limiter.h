@@ -6,7 +6,6 @@
 // (no clicks, no distortion) and comes back slowly after it. The output lags the input by
 // the look-ahead; flush() hands out the rest at the end.
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 namespace vocarta::platform {
@@ -19,6 +18,7 @@ class LevelLimiter {
     void setGain(double gain) { m_gain = gain; }
     // Appends the samples that are ready to `out`.
     void process(const short* in, std::size_t n, std::vector<short>& out);
+    // Appends the samples still held back and starts afresh.
     void flush(std::vector<short>& out);
 
   private:
@@ -28,11 +28,16 @@ class LevelLimiter {
     double m_ceiling;
     std::size_t m_lookAhead;
     double m_release;
-    std::size_t m_in = 0;                               // samples taken in
-    std::deque<std::pair<std::size_t, double>> m_minQ;  // (index, gain needed), rising
-    std::deque<short> m_delay;                          // input waiting for its gain
-    std::deque<double> m_box;                           // last look-ahead + 1 gains
+    std::size_t m_in = 0;  // samples taken in
+    // Rings of look-ahead + 1 entries: the input waiting for its gain, the smoothed gains
+    // being averaged, and the falling queue of (index, gain needed) for the window minimum.
+    std::vector<short> m_delay;
+    std::vector<double> m_box;
     double m_boxSum = 0;
+    std::size_t m_unity = 0;  // how many of the last gains were exactly 1
+    std::vector<std::size_t> m_qIndex;
+    std::vector<double> m_qNeed;
+    std::size_t m_qHead = 0, m_qSize = 0;
     double m_held = 1.0;  // the gain after release, before smoothing
 };
 
