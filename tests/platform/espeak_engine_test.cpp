@@ -234,8 +234,9 @@ TEST_F(EspeakEngineTest, RateTagChangesTheSpeakingRate) {
     EXPECT_LT(slow / fast, 1.45);
 }
 
-// Words per minute over a long passage of a novel (rate-passage.txt: ten paragraphs of
-// Pushkin's «Пиковая дама»), pauses included, as a listener counts them.
+// Words per minute over a long passage of novels (rate-passage.txt: about 200 words of
+// narration from each of Chekhov's «Драма на охоте», Pushkin's «Пиковая дама» and
+// Sologub's «Тяжёлые сны»), pauses included, as a listener counts them.
 TEST_F(EspeakEngineTest, SpeedTagGivesTheAskedWordsPerMinuteOnEveryVoice) {
     std::string passage = testing::readFile(testing::fixture("rate-passage.txt"));
     while (!passage.empty() && (passage.back() == '\n' || passage.back() == '\r'))
