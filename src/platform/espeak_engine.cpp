@@ -34,6 +34,7 @@ std::atomic<bool> g_engineAlive{false};
 constexpr int kDefaultRate = 175;  // words per minute until a text asks otherwise
 constexpr int kDefaultPitch = 50;
 constexpr int kMaxPauseMs = 60000;
+constexpr int kQuietSample = 64;  // eSpeak's own output below this is silence
 
 struct Voice {
     std::string name;    // shown to the user, UTF-8
@@ -479,24 +480,38 @@ struct EspeakEngine::Impl {
 
         bool stopped() const { return m_impl.stopGeneration.load() != m_generation || error; }
 
+        // eSpeak's samples. The quiet tail of a call is held back: endCall() decides
+        // whether it is heard.
         bool samples(const short* w, int n) override {
             if (stopped()) return false;
-            m_out.clear();
-            limiter.process(w, static_cast<std::size_t>(n), m_out);
-            return emit();
+            int loud = n;
+            while (loud > 0 && std::abs(int(w[loud - 1])) < kQuietSample) --loud;
+            if (loud > 0 && !(feed(m_tail.data(), m_tail.size()) && feed(w, loud))) return false;
+            if (loud > 0) m_tail.clear();
+            m_tail.insert(m_tail.end(), w + loud, w + n);
+            return true;
+        }
+        // After each eSpeak call: a call that ends in a clause's pause keeps its tail; in
+        // the middle of a sentence the few ms of silence eSpeak ends every call with would
+        // be a gap a listener hears at each tag.
+        bool endCall(bool keepTail) {
+            bool ok = !keepTail || feed(m_tail.data(), m_tail.size());
+            m_tail.clear();
+            return ok;
         }
         bool silence(std::size_t count) {
             static const std::vector<short> zeros(1102, 0);
+            if (!endCall(true)) return false;
             while (count > 0) {
                 std::size_t k = std::min(count, zeros.size());
-                if (!samples(zeros.data(), static_cast<int>(k))) return false;
+                if (!feed(zeros.data(), k)) return false;
                 count -= k;
             }
             return true;
         }
-        // The samples still held back by the limiter's look-ahead.
+        // The samples still held back.
         bool finish() {
-            if (stopped()) return false;
+            if (!endCall(true) || stopped()) return false;
             m_out.clear();
             limiter.flush(m_out);
             return emit();
@@ -516,6 +531,13 @@ struct EspeakEngine::Impl {
         }
 
       private:
+        bool feed(const short* w, std::size_t n) {
+            if (stopped()) return false;
+            if (n == 0) return true;
+            m_out.clear();
+            limiter.process(w, n, m_out);
+            return emit();
+        }
         bool emit() {
             const short* w = m_out.data();
             const int n = static_cast<int>(m_out.size());
@@ -540,6 +562,7 @@ struct EspeakEngine::Impl {
         std::int64_t m_length;
         std::int64_t m_offset = 0;
         std::vector<short> m_out;
+        std::vector<short> m_tail;
     };
 
     void speakJob(const SpeakJob& job) {
@@ -577,6 +600,7 @@ struct EspeakEngine::Impl {
                     sink.origin = &t.origin;
                     sink.setProgress(seg.offset);
                     synth(t.utf8, &sink, clauseEnd);
+                    sink.endCall(clauseEnd);
                     sink.origin = nullptr;
                     break;
                 }

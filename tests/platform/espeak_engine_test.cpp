@@ -123,8 +123,12 @@ TEST_F(EspeakEngineTest, TagsAndTheirFullStopsAreNeverSpoken) {
 
 TEST_F(EspeakEngineTest, PauseTagIsExactSilence) {
     double base = say("а б").durationMs();
-    for (int n : {0, 100, 1000, 2000})
-        EXPECT_NEAR(say("а \\pau=" + std::to_string(n) + "\\ б").durationMs() - base, n, 20) << n;
+    EXPECT_NEAR(say(R"(а \pau=1000\ б)").durationMs() - base, 1000, 20);
+    EXPECT_NEAR(say(R"(а \pau=0\ б)").durationMs() - base, 0, 20);
+    // Against the same text split at a tag, a pause tag adds exactly its own length.
+    const double split = say(R"(а \pau=0\ б)").durationMs();
+    for (int n : {100, 2000})
+        EXPECT_NEAR(say("а \\pau=" + std::to_string(n) + "\\ б").durationMs() - split, n, 10) << n;
     // A text of nothing but a pause is that much silence.
     WavData pause = say(R"(\pau=250\)");
     EXPECT_NEAR(pause.durationMs(), 250, 1);
