@@ -6,7 +6,8 @@
 // - BM_ChunkLength/book/minutes/speeds: the median length of the book's full chunks (up
 //   to eight of them, the last chunk left out), voiced by the standard voice, against the
 //   chosen minutes (counter ratio; target within 8 % at the default speeds, within 10 %
-//   with every speed at 135 or at 190). speeds: 0 the defaults, 1 all 135, 2 all 190.
+//   with every speed at 135 or at 190). speeds: 0 the defaults, 1 all 135, 2 all 190,
+//   3 the defaults without the paragraph pause (what the pauses the user asked for add).
 // The corpus is ../shared/corpus beside the source tree or VOCARTA_CORPUS_DIR.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -116,7 +117,8 @@ void BM_ChunkLength(benchmark::State& state) {
     const int minutes = static_cast<int>(state.range(1));
     conversion::JobParameters p;
     p.chunkMinutes = minutes;
-    if (state.range(2) != 0) {
+    if (state.range(2) == 3) p.paragraphPause = 0;
+    if (state.range(2) == 1 || state.range(2) == 2) {
         const int speed = state.range(2) == 1 ? 135 : 190;
         p.narrationSpeed = p.speechSpeed = p.authorSpeed = speed;
     }
@@ -161,7 +163,7 @@ void BM_ChunkLength(benchmark::State& state) {
 BENCHMARK(BM_WordsPerMinute)->DenseRange(1, 14)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChunkLength)
     ->ArgsProduct({{0, 1, 2}, {5, 15, 30}, {0}})
-    ->ArgsProduct({{0, 1, 2}, {15}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {15}, {1, 2, 3}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();
