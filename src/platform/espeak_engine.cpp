@@ -18,11 +18,12 @@
 #include <thread>
 
 #include "conversion/speech_tags.h"
-#include "platform/audio_pitch.h"
 #include "platform/audio_speaker.h"
 #include "platform/espeak_data_dir.h"
-#include "platform/level_limiter.h"
+#include "platform/espeak_voices.h"
+#include "platform/sample_sinks.h"
 #include "platform/stress_rewriter.h"
+#include "platform/voice_calibration.h"
 #include "platform/wav_writer.h"
 #include "text/error.h"
 
@@ -34,102 +35,6 @@ std::atomic<bool> g_engineAlive{false};
 constexpr int kDefaultRate = 175;  // words per minute until a text asks otherwise
 constexpr int kDefaultPitch = 50;
 constexpr int kMaxPauseMs = 60000;
-constexpr int kQuietSample = 64;  // eSpeak's own output below this is silence
-
-struct Voice {
-    std::string name;    // shown to the user, UTF-8
-    std::string espeak;  // eSpeak voice name
-    // Our copy of it with the same timbre and a pitch base and range that reach what the
-    // stock voice cannot (the standard voice: a raised one), or empty.
-    std::string extended;
-};
-
-// Median F0 and speech level measured at a few eSpeak pitch settings; hertz -> setting by
-// log-linear interpolation between them, setting -> level linearly.
-struct PitchCurve {
-    struct Point {
-        int setting;   // espeakPITCH
-        double hz;     // median F0, rising
-        double level;  // RMS of the voiced part, full scale 32767
-    };
-    std::vector<Point> points;
-
-    double maxHz() const { return points.empty() ? 0 : points.back().hz; }
-    double minHz() const { return points.empty() ? 0 : points.front().hz; }
-    int settingFor(double hz) const {
-        if (points.size() < 2) return kDefaultPitch;
-        if (hz <= points.front().hz) return points.front().setting;
-        if (hz >= points.back().hz) return points.back().setting;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const Point& a = points[i - 1];
-            const Point& b = points[i];
-            if (hz <= b.hz) {
-                double t = (std::log(hz) - std::log(a.hz)) / (std::log(b.hz) - std::log(a.hz));
-                return static_cast<int>(std::lround(a.setting + t * (b.setting - a.setting)));
-            }
-        }
-        return points.back().setting;
-    }
-    double levelAt(int setting) const {
-        if (points.empty()) return 0;
-        if (setting <= points.front().setting) return points.front().level;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const Point& a = points[i - 1];
-            const Point& b = points[i];
-            if (setting <= b.setting)
-                return a.level + (b.level - a.level) * (setting - a.setting) /
-                                     static_cast<double>(b.setting - a.setting);
-        }
-        return points.back().level;
-    }
-};
-
-// Words per minute a listener gets (pauses included) measured at a few eSpeak rates;
-// asked words per minute -> rate by linear interpolation between them. eSpeak's rate is
-// a syllable speed without its pauses and differs per voice, so it is measured.
-struct RateCurve {
-    std::vector<std::pair<int, double>> points;  // (espeakRATE, wpm), wpm rising
-
-    int rateFor(double wpm) const {
-        if (points.size() < 2) return static_cast<int>(std::lround(wpm));
-        std::size_t i = 1;
-        while (i + 1 < points.size() && wpm > points[i].second) ++i;
-        auto [r0, w0] = points[i - 1];
-        auto [r1, w1] = points[i];
-        return static_cast<int>(std::lround(r0 + (wpm - w0) * (r1 - r0) / (w1 - w0)));
-    }
-};
-
-// Ordinary narrative prose with sentences and clauses: what the rate is measured on.
-// About 2.2 vowels a word, a sentence every 8 and a comma every 11 words, as in novels.
-constexpr const char* kRatePassage =
-    "Утром над рекой стоял густой туман. Лодки у берега казались серыми тенями. Старый "
-    "рыбак медленно спустился к воде, поправил сети и долго смотрел на течение. Где-то за "
-    "лесом кричали птицы. В деревне уже топили печи, и над крышами поднимался дым. Когда "
-    "солнце поднялось выше, туман начал таять. Открылись широкий луг и дальние холмы. Рыбак "
-    "оттолкнул лодку и поплыл вдоль берега. Вода блестела, как стекло. Он думал о том, что "
-    "зима в этом году придёт рано. Надо было успеть убрать сено, починить сарай и привезти "
-    "дрова из соседнего имения. На противоположном берегу показалась белая церковь. За ней "
-    "потянулись огороды, низкие избы и старая мельница. Хозяйка мельницы, высокая "
-    "молчаливая женщина, стояла у ворот. Она внимательно смотрела на реку. Говорили, что она "
-    "когда-то служила гувернанткой в богатом семействе и прекрасно знала французский язык.";
-
-int wordsIn(const std::string& utf8) {
-    int words = 0;
-    bool inWord = false;
-    for (char c : utf8) {
-        bool space = c == ' ';
-        if (!space && !inWord) ++words;
-        inWord = !space;
-    }
-    return words;
-}
-
-// The level speech is brought to before the encoder: the user's default encoder options
-// multiply by 3 (+9.5 dB), and the decoded MP3 should sit at audiobook levels, RMS about
-// -21 dBFS with peaks at most -3 dBFS. Level of voiced speech, full scale 32767.
-constexpr double kSpeechLevel = 32767 * 0.0447;  // -27 dBFS voiced, about -30 overall
-constexpr double kPeakCeiling = 32767 * 0.1884;  // -14.5 dBFS: -5 dBFS after the encoder
 
 // eSpeak is initialised once per process and stays so: eSpeak NG 1.51 hangs in
 // espeak_Terminate after a second espeak_Initialize. The engine objects take turns
@@ -138,7 +43,7 @@ struct Runtime {
     bool started = false;
     int sampleRate = 22050;
     std::unique_ptr<EspeakDataDir> dataDir;
-    std::vector<Voice> voices;
+    std::vector<EspeakVoice> voices;
     std::map<std::string, PitchCurve> curves;
     std::map<std::string, RateCurve> rates;
 };
@@ -147,23 +52,6 @@ Runtime& runtime() {
     static Runtime r;
     return r;
 }
-
-// Where the samples of one eSpeak call go; reached through eSpeak's user_data.
-class Sink {
-  public:
-    virtual ~Sink() = default;
-    virtual bool samples(const short* wav, int n) = 0;  // false: stop synthesis
-    virtual void word(int /*textPosition*/) {}
-};
-
-class BufferSink : public Sink {
-  public:
-    bool samples(const short* wav, int n) override {
-        buffer.insert(buffer.end(), wav, wav + n);
-        return true;
-    }
-    std::vector<short> buffer;
-};
 
 // True when the run ends with a clause mark (". ! ? , : ;"). The full stop that frames a
 // tag after another mark («да , .  \pit=…») is dropped, so that mark decides the pause.
@@ -180,15 +68,6 @@ bool endsClause(conversion::SpeechSegment& run) {
         }
     }
     return true;
-}
-
-int synthCallback(short* wav, int n, espeak_EVENT* events) {
-    Sink* sink = events ? static_cast<Sink*>(events->user_data) : nullptr;
-    if (!sink) return 0;
-    for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e)
-        if (e->type == espeakEVENT_WORD) sink->word(e->text_position);
-    if (wav && n > 0 && !sink->samples(wav, n)) return 1;
-    return 0;
 }
 
 }  // namespace
@@ -219,7 +98,7 @@ struct EspeakEngine::Impl {
     std::atomic<std::int64_t> positionValue{0};
     std::atomic<std::uint64_t> stopGeneration{0};
     std::atomic<int> selected{1};
-    std::vector<Voice> voices;  // fixed after start-up
+    std::vector<EspeakVoice> voices;  // fixed after start-up
 
     // --- worker only ---
     std::thread worker;
@@ -290,7 +169,7 @@ struct EspeakEngine::Impl {
         }
         if (rate <= 0) throw Error("Не удалось запустить синтезатор речи eSpeak NG");
         espeak_SetSynthCallback(synthCallback);
-        std::vector<Voice> found = listVoices(dataDir != nullptr);
+        std::vector<EspeakVoice> found = listRussianVoices(dataDir != nullptr);
         if (found.empty()) throw Error("В eSpeak NG не найден русский голос");
         useVoice(found.front().espeak);
         // Phoneme input "[[...]]" is understood by espeak_TextToPhonemes only after a
@@ -300,57 +179,6 @@ struct EspeakEngine::Impl {
         rt.sampleRate = rate;
         rt.voices = std::move(found);
         rt.started = true;
-    }
-
-    static std::vector<Voice> listVoices(bool ownVariants) {
-        std::vector<Voice> voices;
-        bool haveRu = false, haveRuLv = false;
-        for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
-            const char* langs = (*v)->languages;  // priority byte, name, 0, ...
-            while (langs && *langs) {
-                std::string lang = langs + 1;
-                if (lang == "ru") haveRu = true;
-                if (lang == "ru-lv") haveRuLv = true;
-                langs += std::strlen(langs) + 1;
-            }
-        }
-        if (!haveRu) return voices;
-        std::vector<std::string> variants;
-        espeak_VOICE variantQuery{};
-        variantQuery.languages = "variant";
-        for (const espeak_VOICE** v = espeak_ListVoices(&variantQuery); v && *v; ++v) {
-            std::string id = (*v)->identifier ? (*v)->identifier : "";
-            auto slash = id.rfind('/');
-            variants.push_back(slash == std::string::npos ? id : id.substr(slash + 1));
-        }
-        auto has = [&](const std::string& name) {
-            return std::find(variants.begin(), variants.end(), name) != variants.end();
-        };
-        Voice standard{"Русский, мужской (стандартный)", "ru", ""};
-        if (ownVariants && has(EspeakDataDir::kRaisedVariant))
-            standard.extended = std::string("ru+") + EspeakDataDir::kRaisedVariant;
-        voices.push_back(standard);
-        // Voices whose pitch range comes partly from a variant of ours say so.
-        auto add = [&](const std::string& name, const std::string& espeak,
-                       const std::string& source) {
-            std::string wide = EspeakDataDir::widePitchVariant(source);
-            Voice v{name, espeak, ""};
-            if (ownVariants && has(wide)) {
-                v.extended = espeak.substr(0, espeak.find('+')) + "+" + wide;
-                v.name += " (с вариантом высоты Vocarta)";
-            }
-            voices.push_back(v);
-        };
-        for (int i = 1; i <= 7; ++i) {
-            std::string v = "m" + std::to_string(i);
-            if (has(v)) add("Русский, мужской " + std::to_string(i), "ru+" + v, v);
-        }
-        for (int i = 1; i <= 5; ++i) {
-            std::string v = "f" + std::to_string(i);
-            if (has(v)) add("Русский, женский " + std::to_string(i), "ru+" + v, v);
-        }
-        if (haveRuLv) add("Русский (Латвия), мужской", "ru-lv", "lv");
-        return voices;
     }
 
     // ---------- eSpeak calls (worker) ----------
@@ -390,21 +218,17 @@ struct EspeakEngine::Impl {
     int rateFor(const std::string& voice, int wpm) {
         auto it = rates.find(voice);
         if (it == rates.end()) {
-            // Measured once per voice: a passage of prose, pauses included, at a few rates.
-            RateCurve curve;
-            const int words = wordsIn(kRatePassage);
             espeak_SetVoiceByName(voice.c_str());
             espeak_SetParameter(espeakPITCH, kDefaultPitch, 0);
             espeak_SetParameter(espeakRANGE, 50, 0);
-            for (int r : {90, 130, 170, 210, 250}) {
-                espeak_SetParameter(espeakRATE, r, 0);
-                BufferSink buf;
-                synth(kRatePassage, &buf, true);
-                const double minutes = static_cast<double>(buf.buffer.size()) / sampleRate / 60.0;
-                const double measured = minutes > 0 ? words / minutes : 0;
-                if (curve.points.empty() || measured > curve.points.back().second)
-                    curve.points.emplace_back(r, measured);
-            }
+            RateCurve curve = measureRateCurve(
+                [this](int rate, const char* utf8) {
+                    espeak_SetParameter(espeakRATE, rate, 0);
+                    BufferSink buf;
+                    synth(utf8, &buf, true);
+                    return std::move(buf.buffer);
+                },
+                sampleRate);
             currentVoice.clear();  // the caller selects its voice again
             it = rates.emplace(voice, curve).first;
         }
@@ -414,24 +238,18 @@ struct EspeakEngine::Impl {
     const PitchCurve& curveFor(const std::string& voice) {
         auto it = curves.find(voice);
         if (it != curves.end()) return it->second;
-        // Measured once per voice: a short voiced phrase at a few settings.
         std::string saveVoice = currentVoice;
         int savePitch = currentPitch;
-        PitchCurve curve;
-        for (int p : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99}) {
-            currentPitch = p;
-            useVoice(voice);
-            espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
-            BufferSink buf;
-            synth(
-                "Мама мыла раму, а новая лодка плыла по реке. Вечером мы долго шли домой и "
-                "говорили о лете.",
-                &buf);
-            double hz = medianF0(buf.buffer.data(), buf.buffer.size(), sampleRate);
-            double level = voicedLevel(buf.buffer.data(), buf.buffer.size(), sampleRate);
-            if (hz > 0 && level > 0 && (curve.points.empty() || hz > curve.points.back().hz))
-                curve.points.push_back({p, hz, level});
-        }
+        PitchCurve curve = measurePitchCurve(
+            [this, &voice](int pitch, const char* utf8) {
+                currentPitch = pitch;
+                useVoice(voice);
+                espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
+                BufferSink buf;
+                synth(utf8, &buf);
+                return std::move(buf.buffer);
+            },
+            sampleRate);
         currentPitch = savePitch;
         useVoice(saveVoice);
         return curves.emplace(voice, curve).first->second;
@@ -439,7 +257,7 @@ struct EspeakEngine::Impl {
 
     // Sets the pitch; returns the gain that brings the voice at that pitch to the
     // speech level.
-    double applyPitch(const Voice& v, int hz) {
+    double applyPitch(const EspeakVoice& v, int hz) {
         std::string target = v.espeak;
         const PitchCurve* curve = &curveFor(v.espeak);
         if (!v.extended.empty()) {
@@ -459,115 +277,18 @@ struct EspeakEngine::Impl {
     double gainFor(const std::string& voice, int setting) {
         return gainAt(curveFor(voice), setting);
     }
-    static double gainAt(const PitchCurve& curve, int setting) {
-        double level = curve.levelAt(setting);
-        return level > 0 ? std::clamp(kSpeechLevel / level, 0.05, 4.0) : 0.3;
-    }
 
     // ---------- speaking (worker) ----------
-    class SpeakSink : public Sink {
-      public:
-        SpeakSink(Impl& impl, std::uint64_t generation, std::int64_t length)
-            : limiter(impl.sampleRate, 1.0, kPeakCeiling),
-              m_impl(impl),
-              m_generation(generation),
-              m_length(length) {}
-        WavWriter* wav = nullptr;
-        SpeakerOutput* speaker = nullptr;
-        const std::vector<std::uint32_t>* origin = nullptr;
-        std::optional<std::string> error;
-        LevelLimiter limiter;
-
-        bool stopped() const { return m_impl.stopGeneration.load() != m_generation || error; }
-
-        // eSpeak's samples. The quiet tail of a call is held back: endCall() decides
-        // whether it is heard.
-        bool samples(const short* w, int n) override {
-            if (stopped()) return false;
-            int loud = n;
-            while (loud > 0 && std::abs(int(w[loud - 1])) < kQuietSample) --loud;
-            if (loud > 0 && !(feed(m_tail.data(), m_tail.size()) && feed(w, loud))) return false;
-            if (loud > 0) m_tail.clear();
-            m_tail.insert(m_tail.end(), w + loud, w + n);
-            return true;
-        }
-        // After each eSpeak call: a call that ends in a clause's pause keeps its tail; in
-        // the middle of a sentence the few ms of silence eSpeak ends every call with would
-        // be a gap a listener hears at each tag.
-        bool endCall(bool keepTail) {
-            bool ok = !keepTail || feed(m_tail.data(), m_tail.size());
-            m_tail.clear();
-            return ok;
-        }
-        bool silence(std::size_t count) {
-            static const std::vector<short> zeros(1102, 0);
-            if (!endCall(true)) return false;
-            while (count > 0) {
-                std::size_t k = std::min(count, zeros.size());
-                if (!feed(zeros.data(), k)) return false;
-                count -= k;
-            }
-            return true;
-        }
-        // The samples still held back.
-        bool finish() {
-            if (!endCall(true) || stopped()) return false;
-            m_out.clear();
-            limiter.flush(m_out);
-            return emit();
-        }
-        void word(int textPosition) override {
-            if (!origin || origin->empty() || textPosition < 1) return;
-            std::size_t i = std::min<std::size_t>(textPosition - 1, origin->size() - 1);
-            setProgress((*origin)[i]);
-        }
-        void setProgress(std::int64_t offset) {
-            // eSpeak sends a few empty word events that point back: never move back.
-            if (offset <= m_offset) return;
-            m_offset = offset;
-            m_impl.positionValue.store(2 * offset);
-            std::lock_guard lock(m_impl.mutex);
-            m_impl.currentRemaining = std::max<std::int64_t>(1, m_length - offset);
-        }
-
-      private:
-        bool feed(const short* w, std::size_t n) {
-            if (stopped()) return false;
-            if (n == 0) return true;
-            m_out.clear();
-            limiter.process(w, n, m_out);
-            return emit();
-        }
-        bool emit() {
-            const short* w = m_out.data();
-            const int n = static_cast<int>(m_out.size());
-            try {
-                if (wav) wav->write(w, m_out.size());
-                // The loudspeaker takes small pieces so that a stop is heard at once.
-                for (int done = 0; speaker && done < n;) {
-                    int k = std::min(n - done, 1102);
-                    speaker->write(w + done, k);
-                    done += k;
-                    if (stopped()) return false;
-                }
-            } catch (const Error& e) {
-                error = e.what();
-                return false;
-            }
-            return true;
-        }
-
-        Impl& m_impl;
-        std::uint64_t m_generation;
-        std::int64_t m_length;
-        std::int64_t m_offset = 0;
-        std::vector<short> m_out;
-        std::vector<short> m_tail;
-    };
 
     void speakJob(const SpeakJob& job) {
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
-        SpeakSink sink(*this, job.generation, length);
+        SpeakSink sink(
+            sampleRate, [this, &job] { return stopGeneration.load() != job.generation; },
+            [this, length](std::int64_t offset) {
+                positionValue.store(2 * offset);
+                std::lock_guard lock(mutex);
+                currentRemaining = std::max<std::int64_t>(1, length - offset);
+            });
         std::unique_ptr<WavWriter> wav;
         std::unique_ptr<SpeakerOutput> speaker;
         try {
@@ -582,7 +303,7 @@ struct EspeakEngine::Impl {
         sink.wav = wav.get();
         sink.speaker = speaker.get();
 
-        const Voice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
+        const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
         askedWpm = kDefaultRate;
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
@@ -716,7 +437,26 @@ EspeakEngine::~EspeakEngine() {
     g_engineAlive = false;
 }
 
-void EspeakEngine::initialise() {}  // the constructor has started eSpeak
+// eSpeak was started by the constructor; what is left is measuring the selected voice,
+// done here in the background so that its first text starts at once.
+void EspeakEngine::initialise() {
+    const int engine = m->selected;
+    {
+        std::lock_guard lock(m->mutex);
+        Impl::Job j;
+        j.task = [this, engine] {
+            {
+                std::lock_guard quitting(m->mutex);
+                if (m->quit) return;
+            }
+            const std::string& voice = m->voices[engine - 1].espeak;
+            m->gainFor(voice, kDefaultPitch);
+            m->rateFor(voice, kDefaultRate);
+        };
+        m->queue.push_back(std::move(j));
+    }
+    m->wake.notify_all();
+}
 
 int EspeakEngine::engineCount() const {
     return static_cast<int>(m->voices.size());
