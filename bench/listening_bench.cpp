@@ -152,9 +152,8 @@ void BM_ChunkLength(benchmark::State& state) {
     state.counters["voiced"] = static_cast<double>(lengths.size());
     state.counters["median_min"] = median;
     state.counters["ratio"] = median / minutes;
-    state.SetLabel(std::string(kBooks[state.range(0)]) + (state.range(2) == 0   ? ""
-                                                          : state.range(2) == 1 ? ", all 135"
-                                                                                : ", all 190"));
+    const char* const variants[] = {"", ", all 135", ", all 190", ", no paragraph pause"};
+    state.SetLabel(std::string(kBooks[state.range(0)]) + variants[state.range(2)]);
     fs::remove_all(dir);
 }
 
