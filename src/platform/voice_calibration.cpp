@@ -40,7 +40,7 @@ const char* const kPitchPhrase =
 // The level speech is brought to before the encoder: the user's default encoder options
 // multiply by 3 (+9.5 dB), and the decoded MP3 should sit at audiobook levels, RMS about
 // -21 dBFS with peaks at most -3 dBFS. Level of voiced speech, full scale 32767.
-constexpr double kSpeechLevel = 32767 * 0.0447;  // -27 dBFS voiced, about -30 overall
+constexpr double kSpeechLevel = 32767 * 0.0484;  // -26.3 dBFS voiced, about -29.5 overall
 
 }  // namespace
 
