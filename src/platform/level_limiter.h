@@ -32,6 +32,8 @@ class LevelLimiter {
     // Rings of look-ahead + 1 entries: the input waiting for its gain, the smoothed gains
     // being averaged, and the falling queue of (index, gain needed) for the window minimum.
     std::vector<short> m_delay;
+    std::size_t m_delayPos = 0;  // where the next sample goes
+    std::size_t m_boxPos = 0;
     std::vector<double> m_box;
     double m_boxSum = 0;
     std::size_t m_unity = 0;  // how many of the last gains were exactly 1
