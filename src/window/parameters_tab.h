@@ -1,7 +1,7 @@
 #pragma once
 // The "Параметры" tab: check boxes, the engine list, the paragraph pause, the chunk size, the
 // speed and pitch sliders of the three voices, the test phrase button, the encoder options
-// and the number of encoder processes. Only widgets.
+// and the number of encoder processes. Widgets, and the job parameters they hold.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include "conversion/job_parameters.h"
+
 namespace vocarta::window {
 
 class ParametersTab : public QWidget {
@@ -19,11 +21,17 @@ class ParametersTab : public QWidget {
   public:
     explicit ParametersTab(QWidget* parent = nullptr);
 
+    // The tab's part of the job parameters: options, chunk minutes, speeds, pitches, pause,
+    // the six check boxes and the encoder count. The other fields of `p` stay.
+    void readInto(conversion::JobParameters& p) const;
+    void showValues(const conversion::JobParameters& p);
+
     QCheckBox* Check2;
     QCheckBox* Check1;
     QCheckBox* Check3;
     QCheckBox* Check5;
     QCheckBox* Check6;
+    QCheckBox* CheckNormalise;  // numbers and abbreviations spoken as a reader says them
     QGroupBox* Frame2;
     QListWidget* lstEngine;
     QGroupBox* Frame7;

@@ -11,6 +11,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/resume_file.h"
 #include "platform/process_runner_posix.h"
+#include "settings/settings_file.h"
 #include "support/test_support.h"
 
 namespace vocarta::testing {
@@ -236,19 +237,20 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
 TEST(Convert, SettingsFileOptions) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
-    auto r = runCommand(
-        {cliPath(), "convert", book, "--single-file", "--minutes", "7", "--encoder-options",
-         " -V 5 ", "--keep-wav", "--jobs", "3", "--save-settings", d.file("my.ini")},
-        d.str());
+    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
+                         "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
+                         "--no-normalise", "--save-settings", d.file("my.ini")},
+                        d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = readCp1251Lines(d.file("my.ini"));
-    ASSERT_EQ(lines.size(), 27u);
+    ASSERT_EQ(lines.size(), 28u);
     EXPECT_EQ(lines[1], "Рабочий каталог =" + d.str());
     EXPECT_EQ(lines[8], "Параметры Lame = -V 5 ");
     EXPECT_EQ(lines[11], "Размер кусочков =7");
     EXPECT_EQ(lines[20], "Единым файлом =1");
     EXPECT_EQ(lines[24], "Удалять WAV =0");
     EXPECT_EQ(lines[26], "Потоков кодировщика =3");
+    EXPECT_EQ(lines[27], "Читать числа и сокращения =0");
 
     // Loaded again with one option on top, and saved once more.
     r = runCommand({cliPath(), "convert", book, "--settings", d.file("my.ini"), "--minutes", "9",
@@ -256,8 +258,9 @@ TEST(Convert, SettingsFileOptions) {
                    d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto again = readCp1251Lines(d.file("again.ini"));
-    ASSERT_EQ(again.size(), 27u);
+    ASSERT_EQ(again.size(), 28u);
     EXPECT_EQ(again[8], lines[8]);
+    EXPECT_EQ(again[27], lines[27]);  // still off: the file said so
     EXPECT_EQ(again[11], "Размер кусочков =9");
     EXPECT_EQ(again[20], "Единым файлом =1");
 
@@ -287,11 +290,31 @@ TEST(Convert, VoiceOutOfTheListPreparesNothing) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
     writeFile(d.file("Vocarta.tmp"), "3\r\n9\r\n/другая/\r\nКнига\r\n");
-    auto r = runCommand({cliPath(), "convert", book, "--voice", "999"}, d.str());
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("--voice"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(d.file("Паром")));
-    EXPECT_EQ(readFile(d.file("Vocarta.tmp")), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+    settings::Settings s = settings::defaultSettings(d.str());
+    s.job.voice = 997;  // a number, but beyond every engine list
+    settings::saveSettings(d.file("far.ini"), s);
+    struct Case {
+        std::vector<std::string> options;
+        int code;
+        std::string said, notSaid;
+    } cases[] = {
+        {{"--voice", "999"}, 2, "--voice", "файл настроек"},
+        // From the settings file: the file is named, not an option never given.
+        {{"--settings", d.file("far.ini")},
+         1,
+         "в файле настроек «" + d.file("far.ini") + "»",
+         "--voice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {cliPath(), "convert", book};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        auto r = runCommand(argv, d.str());
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.notSaid), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(d.file("Паром")));
+        EXPECT_EQ(readFile(d.file("Vocarta.tmp")), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+    }
 }
 
 TEST(Convert, MissingWorkingFolderIsMadeAsByPrepare) {

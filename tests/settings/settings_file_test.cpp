@@ -36,12 +36,13 @@ Settings unusual(const std::string& root) {
     s.job.paragraphPause = 0;
     s.job.trimTails = false;
     s.job.textOnly = true;
-    s.job.voice = "3";
+    s.job.voice = 3;
     s.job.minimise = true;
     s.job.shutDown = true;
     s.job.deleteWav = false;
     s.job.deleteTxt = false;
     s.job.jobs = 7;
+    s.job.normalise = false;
     return s;
 }
 
@@ -72,6 +73,7 @@ void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.job.deleteWav, b.job.deleteWav);
     EXPECT_EQ(a.job.deleteTxt, b.job.deleteTxt);
     EXPECT_EQ(a.job.jobs, b.job.jobs);
+    EXPECT_EQ(a.job.normalise, b.job.normalise);
 }
 
 TEST(SettingsFile, RoundTripRestoresEveryKey) {
@@ -119,6 +121,7 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Удалять WAV =0",
         "Удалять TXT =0",
         "Потоков кодировщика =7",
+        "Читать числа и сокращения =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
     std::string bytes = readFile(d.file("Vocarta.ini"));
@@ -183,10 +186,28 @@ TEST(SettingsFile, ReadsByPositionAndFirstEquals) {
     EXPECT_EQ(s.job.paragraphPause, 200);
     EXPECT_FALSE(s.job.trimTails);
     EXPECT_TRUE(s.job.textOnly);
-    EXPECT_EQ(s.job.voice, "");  // saved when no engine was listed
+    EXPECT_EQ(s.job.voice, std::nullopt);  // saved when no engine was listed
     EXPECT_TRUE(s.job.deleteTxt);
     EXPECT_EQ(s.job.jobs, 5);
     EXPECT_EQ(s.job.encoderPath, "");  // line 8 names no file
+}
+
+// Files written before the last lines existed load as before; those values stay.
+TEST(SettingsFile, FilesWithoutTheLastLinesLoadWithoutProblems) {
+    TempDir d;
+    Settings saved = unusual(d.str());
+    saveSettings(d.file("Vocarta.ini"), saved);
+    auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    for (std::size_t n : {26u, 27u}) {
+        SCOPED_TRACE(n);
+        writeCp1251Lines(d.file("old.ini"),
+                         std::vector<std::string>(lines.begin(), lines.begin() + n));
+        Settings s = defaultSettings(d.str());
+        EXPECT_TRUE(loadSettings(d.file("old.ini"), s).empty());
+        EXPECT_EQ(s.job.deleteTxt, saved.job.deleteTxt);
+        EXPECT_EQ(s.job.jobs, n == 27 ? saved.job.jobs : defaultSettings(d.str()).job.jobs);
+        EXPECT_TRUE(s.job.normalise);
+    }
 }
 
 // Bad lines are reported by line; good lines still apply; the rest keep their values.
@@ -205,9 +226,12 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
         {12, "Размер кусочков =31", "строка 12"},
         {13, "Скорость речи повествования =быстро", "не является числом"},
         {16, "Высота речи повествования =", "строка 16"},
-        {20, "Обрезать хвосты =2", "строка 20"},
+        {20, "Обрезать хвосты =-1", "строка 20"},
         {22, "Номер голоса =первый", "строка 22"},
-        {27, "Потоков кодировщика =0", "строка 27"},
+        {25, "Удалять WAV =3", "строка 25"},
+        // Parsed once, as a number the voice list can hold; control bytes shown as "?".
+        {22, "Номер голоса =2147483647", "не номер голоса 0–998"},
+        {22, "Номер голоса =1\x1b[2J", "«1?[2J»"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -239,6 +263,80 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
     problems = loadSettings(d.str(), s);  // a folder is there, but it is no settings file
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("это папка"), std::string::npos) << problems[0];
+}
+
+// Lines after the 26th are optional: a file another program wrote, or one a user
+// annotated, loads in full; what is there instead keeps the value, with a warning at most.
+TEST(SettingsFile, LinesAfterTheRequiredOnesAreOptional) {
+    TempDir d;
+    Settings good = unusual(d.str());
+    saveSettings(d.file("Vocarta.ini"), good);
+    const auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    ASSERT_GT(lines.size(), 26u);
+    const std::vector<std::string> required(lines.begin(), lines.begin() + 26);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;  // the lines after the 26th
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, false},
+        {"empty line", {""}, false},
+        {"blank value", {"Потоков кодировщика = "}, false},
+        {"comment", {"; сохранено вручную"}, true},
+        {"out of range", {"Потоков кодировщика =0"}, true},
+        {"comment and more lines", {"# заметка", "ещё строка", ""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = required;
+        file.insert(file.end(), c.after.begin(), c.after.end());
+        writeCp1251Lines(d.file("opt.ini"), file);
+        Settings s = defaultSettings(d.str());
+        s.job.jobs = 4;  // the caller's default
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(loadSettings(d.file("opt.ini"), s, &warnings).empty());
+        EXPECT_EQ(s.job.jobs, 4);
+        EXPECT_EQ(s.job.deleteTxt, good.job.deleteTxt);  // line 26 still applies
+        EXPECT_EQ(s.dictionaryPath(), good.dictionaryPath());
+        if (c.warned) {
+            ASSERT_FALSE(warnings.empty());
+            EXPECT_NE(warnings[0].find("строка 27"), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+}
+
+// A check box saved in its grey state (2) loads as on, an optional one too.
+TEST(SettingsFile, GreyCheckBoxLoadsAsOn) {
+    TempDir d;
+    Settings s = defaultSettings(d.str());
+    s.job.trimTails = false;
+    s.job.minimise = false;
+    saveSettings(d.file("Vocarta.ini"), s);
+    auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    lines[19] = "Обрезать хвосты =2";
+    lines[22] = "Сворачивать при работе =2";
+    ASSERT_GE(lines.size(), 28u);
+    lines[27] = "Читать числа и сокращения =2";
+    writeCp1251Lines(d.file("Vocarta.ini"), lines);
+    Settings loaded = defaultSettings(d.str());
+    loaded.job.normalise = false;
+    EXPECT_TRUE(loadSettings(d.file("Vocarta.ini"), loaded).empty());
+    EXPECT_TRUE(loaded.job.trimTails);
+    EXPECT_TRUE(loaded.job.minimise);
+    EXPECT_TRUE(loaded.job.normalise);
+}
+
+TEST(SettingsFile, OnlyAFirstStartVoicesWithoutTheFile) {
+    TempDir d;
+    const std::string ini = d.file("Vocarta.ini");
+    EXPECT_TRUE(voicesWithoutSettingsFile(true, ini));
+    EXPECT_FALSE(voicesWithoutSettingsFile(false, ini));  // continue needs the saved settings
+    writeCp1251Lines(ini, {"x"});
+    EXPECT_FALSE(voicesWithoutSettingsFile(true, ini));  // a file there is loaded, bad or not
 }
 
 TEST(SettingsFile, RefusesPathsCp1251CannotHoldAndKeepsTheOldFile) {
