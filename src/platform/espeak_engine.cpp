@@ -70,6 +70,23 @@ bool endsClause(conversion::SpeechSegment& run) {
     return true;
 }
 
+// eSpeak takes a full stop before a lower-case word for no sentence end and drops the pause.
+// The dictionary writes its respellings in lower case («три . четы<ре»), so the word after a
+// sentence's full stop (not an ellipsis) gets its capital back, for the speech only.
+void capitaliseAfterFullStops(std::string& t) {
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+        if (t[i] != '.' || t[i + 1] != ' ' || (i > 0 && t[i - 1] == '.')) continue;
+        std::size_t j = i + 1;
+        while (j < t.size() && t[j] == ' ') ++j;
+        if (j >= t.size()) break;
+        const unsigned char c = static_cast<unsigned char>(t[j]);
+        if (c >= 0xE0)  // а..я
+            t[j] = static_cast<char>(c - 0x20);
+        else if (c == 0xB8)  // ё
+            t[j] = static_cast<char>(0xA8);
+    }
+}
+
 }  // namespace
 
 struct EspeakEngine::Impl {
@@ -316,6 +333,7 @@ struct EspeakEngine::Impl {
                     // last clause of a call: a sentence or a clause that ends where a tag
                     // begins keeps it only when asked for.
                     conversion::SpeechSegment run = seg;
+                    capitaliseAfterFullStops(run.text);
                     const bool clauseEnd = endsClause(run);
                     EspeakText t = rewrite(run);
                     sink.origin = &t.origin;

@@ -173,6 +173,17 @@ TEST_F(EspeakEngineTest, SentencePauseSurvivesAPauseTag) {
     }
 }
 
+// The dictionary's respellings are lower case; the sentence before one still ends with its
+// pause (an ellipsis before a lower-case word is left to eSpeak).
+TEST_F(EspeakEngineTest, SentencePauseBeforeALowerCaseRespelling) {
+    const double capital = longestGapMs(say("Раз два три . Четыре пять ."));
+    EXPECT_GT(capital, 250);
+    for (const char* t : {"Раз два три . четыре пять .", "Раз два три . четы<ре пять ."}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(longestGapMs(say(t)), capital, 40);
+    }
+}
+
 TEST_F(EspeakEngineTest, VoiceSwitchKeepsThePauseOfTheMarkBeforeIt) {
     struct Case {
         const char* marked;  // as the dialog markup writes it
