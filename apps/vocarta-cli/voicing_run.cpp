@@ -18,6 +18,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
+#include "platform/worker_speech_pool.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
@@ -51,7 +52,8 @@ std::string voicingOptionsUsage() {
            "\")\n"
            "  --keep-wav        не удалять WAV-файлы после кодирования\n"
            "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
-           "  --jobs N          сколько кодировщиков работает одновременно, " +
+           "  --jobs N          сколько фрагментов озвучивается и кодируется\n"
+           "                    одновременно, " +
            std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
            " (по умолчанию число ядер)\n"
            "  --settings FILE   взять параметры из файла настроек (Vocarta.ini);\n"
@@ -198,6 +200,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     ProgressDisplay display(err, terminal);
 
     conv::ChunkLoop loop(engine, runner, &display, &shutdown);
+    platform::WorkerSpeechPool pool;
+    loop.setSpeechPool(&pool);
     loop.setParameters(p);
     // The CLI's "settings load" is the parameters it was given: no file is needed.
     loop.setSettingsSource([](conv::JobParameters&) { return std::vector<std::string>{}; });

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
+#include "conversion/audio_duration.h"
 #include "conversion/encoder_command.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
@@ -118,15 +121,18 @@ ChunkLoopResult ChunkLoop::run() {
     }
 
     try {
+        m_poolSpeakSeconds = 0;
         if (p.jobs <= 1)
             voiceInOrder(r);
+        else if (m_pool)
+            voiceWithWorkers(r);
         else
             voiceInParallel(r);
     } catch (...) {
         for (auto& e : r.encoders) m_runner.terminate(e.pid);
         throw;
     }
-    r.result.speakSeconds = r.voicing.speakSeconds();
+    r.result.speakSeconds = r.voicing.speakSeconds() + m_poolSpeakSeconds;
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.nazvanie, p.bookPath,
@@ -240,6 +246,103 @@ void ChunkLoop::voiceInParallel(Run& r) {
         if (r.encoders.empty()) break;
         tick();
         if (m_stop.load()) return stopRun(r);
+    }
+}
+
+void ChunkLoop::voiceWithWorkers(Run& r) {
+    struct Speaking {
+        ConversionState s;
+        Clock::time_point since;
+    };
+    struct Spoken {
+        ConversionState s;
+        double audioSeconds;
+    };
+    auto failure = [](std::string message) {
+        ChunkOutcome o;
+        o.kind = ChunkOutcome::Kind::Failed;
+        o.message = std::move(message);
+        return o;
+    };
+    auto tick = [this] {
+        if (m_observer)
+            m_observer->pump(true);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+
+    SpeakerSettings settings;
+    settings.engine = m_engine.selectedEngine();
+    m_pool->open(std::min(r.p.jobs, r.result.lastNomer - r.result.start + 1), settings);
+    struct Closer {
+        SpeechPool* pool;
+        ~Closer() { pool->close(); }
+    } closer{m_pool};
+    if (m_observer) {
+        m_observer->stopButtonVisible(true);
+        m_observer->status(kStatusSpeaking);
+    }
+
+    std::map<int, Speaking> speaking;
+    std::deque<Spoken> spoken;  // waiting for an encoder; at most `jobs` WAVs wait on disk
+    int k = r.result.start;
+    bool encodingShown = false;
+    while (true) {
+        if (m_stop.load()) return stopRun(r);
+        while (k <= r.result.lastNomer && m_pool->idle() > 0 &&
+               static_cast<int>(spoken.size()) < r.p.jobs) {
+            if (beginChunk(r, k)) {
+                r.inFlight.insert(k);
+                // An older WAV (from a run that was cut off) must not pass for this one.
+                if (!removeFileIfPresent(m_state.wav))
+                    chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
+                               m_state.mp3);
+                else if (m_pool->submit(k, m_state.w, m_state.wav))
+                    speaking[k] = {m_state, Clock::now()};
+                else
+                    chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
+            }
+            if (m_observer) {
+                m_observer->bookProgress(k);
+                m_observer->pump(false);
+            }
+            ++k;
+        }
+        for (const SpeechReply& reply : m_pool->poll()) {
+            auto it = speaking.find(reply.chunk);
+            if (it == speaking.end()) continue;
+            Speaking done = it->second;
+            speaking.erase(it);
+            m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
+            WavInfo info;
+            if (!reply.ok)
+                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
+                           done.s.mp3);
+            else if (!readWavInfo(done.s.wav, info))
+                chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
+                           done.s.mp3);
+            else if (info.frames == 0)
+                chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» пуст"),
+                           done.s.mp3);
+            else
+                spoken.push_back({done.s, info.seconds()});
+        }
+        pollEncoders(r);
+        while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {
+            Spoken next = spoken.front();
+            spoken.pop_front();
+            try {
+                r.encoders.push_back(r.voicing.startEncoder(next.s, r.p, next.audioSeconds));
+            } catch (const Error& e) {
+                chunkEnded(r, next.s.nomer, failure(e.what()), next.s.mp3);
+            }
+        }
+        if (k > r.result.lastNomer && speaking.empty() && spoken.empty()) {
+            if (r.encoders.empty()) break;
+            if (m_observer && !encodingShown) m_observer->status(kStatusEncoding);
+            encodingShown = true;
+        }
+        tick();
     }
 }
 
