@@ -10,7 +10,7 @@
 
 namespace vocarta::platform {
 
-class WorkerSpeechPool final : public conversion::SpeechPool {
+class WorkerSpeechPool : public conversion::SpeechPool {
   public:
     // `program`: the worker's executable; empty = the running program (/proc/self/exe).
     explicit WorkerSpeechPool(std::string program = {});
