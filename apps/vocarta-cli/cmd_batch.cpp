@@ -211,6 +211,7 @@ class BatchCommand : public Command {
         if (a.flag("--continue")) {
             if (args.size() != 1) throw UsageError("--continue: другие параметры не нужны");
             b = loadBatch();
+            checkOptions(b.options);
         } else {
             if (fs::exists(kBatchFileName))
                 throw Error("В текущем каталоге есть незаконченный пакет (" +
@@ -231,6 +232,7 @@ class BatchCommand : public Command {
             for (const auto& p : books)
                 if (!fs::is_regular_file(p)) throw UsageError("нет файла книги «" + p + "»");
             b.options = optionArgs(args, valueOptions);
+            checkOptions(b.options);
             for (const auto& p : books) b.books.push_back({BookState::Pending, p});
             saveBatch(b);
         }
@@ -238,6 +240,20 @@ class BatchCommand : public Command {
     }
 
   private:
+    // Every value in its range before the first book starts (convert would say it only
+    // for the first book, after the batch file is written).
+    static void checkOptions(const std::vector<std::string>& options) {
+        std::set<std::string> valueOptions, flags;
+        addJobOptions(valueOptions, flags);
+        addVoicingOptions(valueOptions, flags);
+        Args a(options, valueOptions, flags);
+        settings::Settings s = startingSettings(a);
+        conv::JobParameters p = s.job;
+        std::vector<std::string> dictionaries;
+        applyJobOptions(a, p, dictionaries);
+        applyVoicingOptions(a, p);
+    }
+
     // The options of `args` without the books and the batch's own.
     static std::vector<std::string> optionArgs(const std::vector<std::string>& args,
                                                const std::set<std::string>& valueOptions) {
