@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/speak_worker.h"
@@ -144,11 +145,18 @@ bool WorkerSpeechPool::submit(int chunk, const std::string& textPath, const std:
         free = &m_workers.back();
     }
     free->chunk = chunk;
+    free->wav = wavPath;
     if (!sendLine(*free,
                   "speak " + escapeWorkerField(textPath) + "\t" + escapeWorkerField(wavPath))) {
         // Noticed at the next poll: the worker is gone and the chunk fails there.
     }
     return true;
+}
+
+// A worker killed while speaking leaves the WAV it was writing under its temporary name.
+void WorkerSpeechPool::removePart(const Worker& w) {
+    if (w.chunk == 0 || w.wav.empty()) return;
+    std::remove((w.wav + ".part" + std::to_string(w.pid)).c_str());
 }
 
 void WorkerSpeechPool::settle(Worker& w, std::vector<conversion::SpeechReply>& out,
@@ -158,6 +166,7 @@ void WorkerSpeechPool::settle(Worker& w, std::vector<conversion::SpeechReply>& o
     }
     ::close(w.fd);
     w.fd = -1;
+    removePart(w);
     if (w.chunk != 0) {
         out.push_back({w.chunk, false,
                        "процесс озвучки " + endedText(status) +
@@ -215,6 +224,7 @@ void WorkerSpeechPool::close() {
         while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         ::close(w.fd);
+        removePart(w);
     }
     m_workers.clear();
 }

@@ -34,10 +34,12 @@ class WorkerSpeechPool : public conversion::SpeechPool {
         int pid = 0;
         int fd = -1;
         bool ready = false;
-        int chunk = 0;  // being spoken; 0 = idle
+        int chunk = 0;    // being spoken; 0 = idle
+        std::string wav;  // its WAV file
         std::string buffer;
     };
     bool spawn(Worker& w);
+    static void removePart(const Worker& w);
     bool sendLine(Worker& w, const std::string& line);
     void settle(Worker& w, std::vector<conversion::SpeechReply>& out, const std::string& why);
     std::string m_program;

@@ -315,6 +315,7 @@ TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
     for (int k : {1, 3, 4, 5}) EXPECT_TRUE(b.has(k, "mp3")) << k;
     EXPECT_TRUE(b.has(2, "txt"));
     EXPECT_FALSE(b.has(2, "mp3"));
+    EXPECT_FALSE(fs::exists(b.file(2, "wav") + ".part" + std::to_string(pool.killed)));
     EXPECT_EQ(conversion::readResumeFile(b.resume).start, 2);
     EXPECT_TRUE(engine.spoken.empty());
 
