@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:-build}
 cli=$(cd "$build" && pwd)/apps/vocarta-cli
-corpus=$(cd "$(dirname "$0")/../.." && pwd)/shared/corpus
+corpus=${VOCARTA_CORPUS_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/shared/corpus}
 if [ ! -d "$corpus" ]; then echo "no corpus at $corpus: skipped"; exit 0; fi
 work=$(mktemp -d /tmp/vocarta-batch-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,7 @@
 // of the one-engine run at jobs = 1, divided by the cores. Each case runs once (minutes).
 //   parallel_speaking_bench                      every case
 //   taskset -c 0,1 parallel_speaking_bench       the same on two cores
+// The corpus is ../shared/corpus beside the source tree, or VOCARTA_CORPUS_DIR.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -52,7 +54,8 @@ double g_limitCpu = 0;  // speaking + encoding CPU of the jobs = 1 run
 
 // range(0): jobs (0 = the usable cores); range(1): 1 = speaking workers, 0 = one engine.
 void BM_VoiceLargestBook(benchmark::State& state) {
-    fs::path book = fs::path(VOCARTA_SHARED_DIR) / "corpus" / kBook;
+    const char* env = std::getenv("VOCARTA_CORPUS_DIR");
+    fs::path book = (env && *env ? fs::path(env) : fs::path(VOCARTA_SHARED_DIR) / "corpus") / kBook;
     if (!fs::exists(book)) {
         state.SkipWithError("the corpus book is not here");
         return;
