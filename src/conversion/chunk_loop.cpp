@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,16 @@ int highestChunkIn(const std::string& folder) {
         if (digits) best = std::max(best, k);
     }
     return best;
+}
+
+// An ID3v2 tag at the start: what tagging writes into every accepted MP3.
+bool startsWithTag(const std::string& path) {
+    char head[3] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;  // nothing to tag
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -244,6 +255,13 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     if (fs::exists(m_state.w, ec)) return true;
     // The text goes only once its MP3 is there, so an MP3 without text is a finished chunk.
     if (nonEmptyFile(m_state.mp3)) {
+        // A run killed after the text went but before the tags were written leaves an
+        // MP3 without them: tag it now.
+        if (!startsWithTag(m_state.mp3))
+            if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie,
+                                                   r.p.bookPath, k, m_state.lastNomer);
+                !w.empty() && m_observer)
+                m_observer->warning(w);
         r.result.alreadyDone.push_back(k);
         r.lastFinished = std::max(r.lastFinished, k);
     } else {
