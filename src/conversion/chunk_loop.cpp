@@ -381,6 +381,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
 
     SpeakerSettings settings;
     settings.engine = m_engine.selectedEngine();
+    settings.set.push_back(std::string("normalise ") + (r.p.normalise ? "1" : "0"));
     m_pool->open(std::min(r.p.jobs, r.result.lastNomer - r.result.start + 1), settings);
     struct Closer {
         SpeechPool* pool;

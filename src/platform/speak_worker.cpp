@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "conversion/audio_duration.h"
+#include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
 #include "platform/espeak_engine.h"
 #include "text/error.h"
@@ -52,8 +54,9 @@ void reply(const std::string& line) {
     std::cout.flush();
 }
 
-std::string speakChunk(EspeakEngine& engine, const std::string& textPath,
-                       const std::string& wavPath) {
+// Speaks through `engine` (the normalising decorator around `espeak`, as in the program).
+std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
+                       const std::string& textPath, const std::string& wavPath) {
     std::string kusok;
     try {
         kusok = conversion::Voicing::readChunkText(textPath);
@@ -64,7 +67,7 @@ std::string speakChunk(EspeakEngine& engine, const std::string& textPath,
     }
     engine.setOutputFile(wavPath);
     engine.speak(kusok);
-    engine.waitUntilDone();
+    espeak.waitUntilDone();
     if (std::string err = engine.takeError(); !err.empty()) return "речь не записана: " + err;
     conversion::WavInfo info;
     if (!conversion::readWavInfo(wavPath, info)) return "аудиофайл «" + wavPath + "» не создан";
@@ -83,6 +86,7 @@ int runSpeakWorker() {
         reply("failed " + escapeWorkerField(e.what()));
         return 1;
     }
+    conversion::NormalisingEngine speaker(*engine);
     reply("ready");
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -98,11 +102,14 @@ int runSpeakWorker() {
                 reply("failed " + escapeWorkerField("неверный запрос к процессу озвучки"));
                 continue;
             }
-            std::string err = speakChunk(*engine, unescapeWorkerField(rest.substr(0, tab)),
+            std::string err = speakChunk(speaker, *engine, unescapeWorkerField(rest.substr(0, tab)),
                                          unescapeWorkerField(rest.substr(tab + 1)));
             reply(err.empty() ? std::string("done") : "failed " + escapeWorkerField(err));
+        } else if (line.rfind("set ", 0) == 0) {
+            const std::string setting = unescapeWorkerField(line.substr(4));
+            if (setting.rfind("normalise ", 0) == 0)
+                speaker.setNormalising(setting != "normalise 0");
         }
-        // "set NAME VALUE": no engine setting beyond the engine number yet.
     }
     return 0;
 }

@@ -7,9 +7,11 @@
 // "\\" "\n" "\t"):
 //   worker -> pool:  "ready" once the engine runs, or "failed MESSAGE" and the worker ends
 //   pool -> worker:  "engine N"          select engine N (from 1)
-//                    "set NAME VALUE"    a further engine setting (unknown names: ignored)
+//                    "set NAME VALUE"    a further engine setting (unknown names: ignored):
+//                                        "set normalise 0|1" the reader's normalisation
 //                    "speak TEXT\tWAV"   speak the chunk text file into the WAV file
 //   worker -> pool:  "done" or "failed MESSAGE" (Russian) after each "speak"
+// The worker speaks through the same normalising engine as the program itself.
 // The worker ends when its input ends; it dies with the process that started it.
 #include <string>
 
