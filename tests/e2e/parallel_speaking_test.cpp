@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,6 +128,29 @@ TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
         EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), 0.2)
             << name;
     }
+}
+
+// The workers read numbers and abbreviations as the program does, and not when told not to.
+TEST(ParallelSpeaking, WorkersNormaliseAsTheOneEngineDoes) {
+    REQUIRE_LAME();
+    std::map<std::string, double> seconds;  // "<jobs> <switch>" -> first MP3's length
+    for (const char* normalise : {"", "--no-normalise"})
+        for (const char* jobs : {"1", "2"}) {
+            TempDir d;
+            std::string book = d.file("Числа.txt");
+            writeCp1251Lines(book, {"Глава XII.", "В 1905 г. было 25 тыс. руб. и 3 кг.",
+                                    "Глава XIII.", "Прошло 2,5 ч., т. е. 150 мин."});
+            std::vector<std::string> cmd = {cliPath(), "convert", book, "--jobs", jobs};
+            if (*normalise) cmd.push_back(normalise);
+            auto r = runCommand(cmd, d.str());
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            seconds[std::string(jobs) + " " + normalise] =
+                conversion::mp3Seconds(d.file("Числа/0001.mp3"));
+        }
+    EXPECT_NEAR(seconds["2 "], seconds["1 "], 0.2);
+    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], 0.2);
+    EXPECT_GT(std::abs(seconds["2 "] - seconds["2 --no-normalise"]), 0.5)
+        << "the switch did not reach the workers";
 }
 
 // Killed outright with several workers speaking: the workers die with it, and continue
