@@ -101,6 +101,16 @@ bool gone(int pid) {
     return false;
 }
 
+// Paths and messages cross the workers' line protocol whole, whatever they hold.
+TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
+    for (std::string s :
+         {"", "/tmp/Книга/0001.txt", "a\tb\nc\rd", "\\", "end\\", "\\n", "x\\\ty"}) {
+        std::string e = platform::escapeWorkerField(s);
+        EXPECT_EQ(e.find_first_of("\t\n\r"), std::string::npos) << s;
+        EXPECT_EQ(platform::unescapeWorkerField(e), s);
+    }
+}
+
 // eSpeak NG carries some state from one text to the next (a chunk spoken first in a
 // process and the same chunk spoken after its predecessor differ by up to a tenth of a
 // second), so a worker's chunk is compared with a little more room than that.
