@@ -105,8 +105,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     resize(800, 538);
     restoreWindowPlace();
 
-    m_libraryPicker =
-        new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
+    m_libraryPicker = m_library->libraryPicker();
     m_workPicker = m_paths->workPicker();
     m_encoderPicker = m_paths->encoderPicker();
     m_dictionaryPicker = m_paths->dictionaryPicker();
@@ -224,23 +223,14 @@ settings::Settings MainWindow::currentSettings() const {
     settings::Settings s;
     m_paths->readInto(s);
     m_parameters->readInto(s.job);
-    // The book is the file selected in the library list; its title follows it, so the
-    // two can never belong to different books.
-    const QString book = m_libraryPicker->selectedFile();
-    if (!book.isEmpty()) {
-        s.job.bookPath = s8(m_libraryPicker->selectedPath());
-        s.job.nazvanie = conversion::titleFromFileName(s8(book));
-    }
+    m_library->readInto(s);
     s.job.voice = m_voice;
-    s.libraryDrive = s8(m_libraryPicker->drive());
-    s.libraryFolder = s8(m_libraryPicker->folder());
     return s;
 }
 
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
     m_paths->showValues(s);
-    if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
-    m_libraryPicker->setFolder(q(s.libraryFolder));
+    m_library->showValues(s);
     m_parameters->showValues(s.job);
     m_voice = s.job.voice;
 
