@@ -5,7 +5,7 @@
 // calls; the window wires its buttons to it and answers its signals with widgets.
 //
 // Usage (MainWindow):
-//   RunController run(services, dictionary, observer, hooks);
+//   RunController run(engine, runner, shutdown, dictionary, observer, hooks);
 //   connect(startButton, &QPushButton::clicked, &run, &RunController::start);
 //   connect(&run, &RunController::quitRequested, ...);
 #include <QObject>
