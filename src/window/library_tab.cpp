@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "conversion/job_parameters.h"
+#include "window/picker.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -180,6 +182,23 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
                         Command21, Command10, Command6,  Command4,  Command7,
                         Command11, Command18, Command19, Command20, Text18};
     for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
+
+    m_picker = new Picker(Drive1, Dir1, File1, QStringLiteral("*"), this);
+}
+
+void LibraryTab::readInto(settings::Settings& s) const {
+    const QString book = m_picker->selectedFile();
+    if (!book.isEmpty()) {
+        s.job.bookPath = m_picker->selectedPath().toStdString();
+        s.job.nazvanie = conversion::titleFromFileName(book.toStdString());
+    }
+    s.libraryDrive = m_picker->drive().toStdString();
+    s.libraryFolder = m_picker->folder().toStdString();
+}
+
+void LibraryTab::showValues(const settings::Settings& s) {
+    if (!s.libraryDrive.empty()) m_picker->setDrive(q(s.libraryDrive));
+    m_picker->setFolder(q(s.libraryFolder));
 }
 
 }  // namespace vocarta::window

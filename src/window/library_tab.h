@@ -1,7 +1,7 @@
 #pragma once
 // The "Библиотека" tab: the library picker, the book preview and information, recoding,
-// start / continue / stop, the settings buttons and the progress of a run. Only widgets;
-// the main window wires them to the core.
+// start / continue / stop, the settings buttons and the progress of a run; and the settings'
+// part the library picker holds. The main window wires the buttons to the core.
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,12 +13,25 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "settings/settings_file.h"
+
 namespace vocarta::window {
+
+class Picker;
 
 class LibraryTab : public QWidget {
     Q_OBJECT
   public:
     explicit LibraryTab(QWidget* parent = nullptr);
+
+    Picker* libraryPicker() const { return m_picker; }
+
+    // The tab's part of the settings: the library drive and folder, and the book selected
+    // in the file list (the job's book path, its title following it, so the two can never
+    // belong to different books). No book selected leaves the job's book as it was.
+    void readInto(settings::Settings& s) const;
+    // Puts the drive (when named) and the folder into the picker.
+    void showValues(const settings::Settings& s);
 
     QGroupBox* Frame1;
     QComboBox* Drive1;
@@ -55,6 +68,9 @@ class LibraryTab : public QWidget {
     QWidget* RunSummary;
     QLabel* RunSummaryText;
     QHBoxLayout* RunSummaryRow;
+
+  private:
+    Picker* m_picker;
 };
 
 }  // namespace vocarta::window

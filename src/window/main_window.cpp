@@ -21,9 +21,6 @@
 #include <filesystem>
 
 #include "conversion/audio_duration.h"
-#include "conversion/chunk_loop.h"
-#include "conversion/conversion_job.h"
-#include "conversion/resume_file.h"
 #include "conversion/voicing.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
@@ -39,6 +36,7 @@
 #include "window/parameters_tab.h"
 #include "window/paths_tab.h"
 #include "window/picker.h"
+#include "window/run_controller.h"
 #include "window/widget_helpers.h"
 #include "window/window_observer.h"
 
@@ -79,6 +77,26 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("&Словарь"));
     setCentralWidget(m_tabs);
     m_observer = std::make_unique<WindowObserver>(*this, *m_library);
+    m_run = new RunController(
+        m_services.engine, m_services.runner, m_services.shutdown, m_dictionary, *m_observer,
+        RunHooks{[this] { return jobParameters(); }, [this] { return loadSettingsInto(false); },
+                 [this] { return writeSettingsFile(); },
+                 [this](const QString& t) { showStatus(t); },
+                 [this](const QString& question) { return askUser(this, question); }},
+        this);
+    m_run->setSpeechPool(m_services.pool);
+    connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
+    connect(m_run, &RunController::runEnds, this, [this] { setRunControlsEnabled(true); });
+    connect(m_run, &RunController::bookVoiced, this, [this](const QString& folder) {
+        m_doneFolder = folder;
+        m_library->cmdOpenFolder->setToolTip(m_doneFolder);
+        m_library->cmdOpenFolder->show();
+        showRunSummary(s8(folder));
+    });
+    connect(m_run, &RunController::quitRequested, this, [this] {
+        saveWindowPlace();
+        emit quitRequested();
+    });
     // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
     // so a button pressed there (test phrase, saving the dictionary) is seen to answer.
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -88,8 +106,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     resize(800, 538);
     restoreWindowPlace();
 
-    m_libraryPicker =
-        new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
+    m_libraryPicker = m_library->libraryPicker();
     m_workPicker = m_paths->workPicker();
     m_encoderPicker = m_paths->encoderPicker();
     m_dictionaryPicker = m_paths->dictionaryPicker();
@@ -105,9 +122,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_dictionaryTab->setDictionaryFolder(m_dictionaryPicker->folder());
 
     LibraryTab* L = m_library;
-    connect(L->Command1, &QPushButton::clicked, this, &MainWindow::startConversion);
-    connect(L->Command21, &QPushButton::clicked, this, &MainWindow::continueConversion);
-    connect(L->Command10, &QPushButton::clicked, this, &MainWindow::stopConversion);
+    connect(L->Command1, &QPushButton::clicked, m_run, &RunController::start);
+    connect(L->Command21, &QPushButton::clicked, m_run, &RunController::continueRun);
+    connect(L->Command10, &QPushButton::clicked, m_run, &RunController::stop);
     connect(L->Command6, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
@@ -207,23 +224,14 @@ settings::Settings MainWindow::currentSettings() const {
     settings::Settings s;
     m_paths->readInto(s);
     m_parameters->readInto(s.job);
-    // The book is the file selected in the library list; its title follows it, so the
-    // two can never belong to different books.
-    const QString book = m_libraryPicker->selectedFile();
-    if (!book.isEmpty()) {
-        s.job.bookPath = s8(m_libraryPicker->selectedPath());
-        s.job.nazvanie = conversion::titleFromFileName(s8(book));
-    }
+    m_library->readInto(s);
     s.job.voice = m_voice;
-    s.libraryDrive = s8(m_libraryPicker->drive());
-    s.libraryFolder = s8(m_libraryPicker->folder());
     return s;
 }
 
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
     m_paths->showValues(s);
-    if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
-    m_libraryPicker->setFolder(q(s.libraryFolder));
+    m_library->showValues(s);
     m_parameters->showValues(s.job);
     m_voice = s.job.voice;
 
@@ -299,7 +307,7 @@ void MainWindow::selectBook(const QString& fileName) {
     L->Text4->setCursorPosition(0);  // the whole number may not fit: show where it begins
     L->Text4->repaint();
     // During a continued run the bar follows the run's chunks, not the book clicked.
-    if (!m_running) {
+    if (!m_run->running()) {
         L->ProgressBar1->setMaximum(
             clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
         L->ProgressBar1->setValue(0);
@@ -471,7 +479,7 @@ void MainWindow::speakTestPhrase() {
 
 void MainWindow::checkEngineError() {
     conversion::SpeechEngine* e = m_services.engine;
-    if (!e || m_running) {
+    if (!e || m_run->running()) {
         m_engineErrors.stop();
         return;
     }
@@ -480,126 +488,27 @@ void MainWindow::checkEngineError() {
     if (e->pending() == 0) m_engineErrors.stop();
 }
 
-bool MainWindow::beginRun() {
-    if (m_running || m_stopPending) return false;
-    m_running = true;
+bool MainWindow::runInProgress() const {
+    return m_run->running();
+}
+
+// A run begins: its lines start afresh, so an earlier message is not left standing over it.
+void MainWindow::clearForRun() {
     m_library->cmdOpenFolder->hide();
     setRunControlsEnabled(false);
     m_engineErrors.stop();
-    // The run's lines start afresh: an earlier message is not left standing over it.
     m_library->Text18->clear();
     m_liveLine = false;
     statusBar()->clearMessage();
     m_library->RunSummary->hide();
-    // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
-    // failure would be taken for the chunk's.
-    if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
-        e->stop();
-        conversion::discardErrors(*e);
-    }
-    return true;
-}
-
-void MainWindow::endRun() {
-    m_running = false;
-    setRunControlsEnabled(true);
-    if (m_stopPending) finishStop();
 }
 
 void MainWindow::startConversion() {
-    if (!beginRun()) return;
-    conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
-    m_job = &job;
-    try {
-        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
-        conversion::JobParameters& p = job.parameters();
-        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
-            import::ConversionText t = import::importForConversion(
-                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
-            p.bookPath = t.textPath;
-            p.nazvanie = t.nazvanie;
-        }
-        const conversion::PrepareResult r = job.prepare();
-        m_job = nullptr;
-        if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
-    } catch (const Error& e) {
-        showStatus(q(e.what()));
-    }
-    m_job = nullptr;
-    endRun();
+    m_run->start();
 }
 
 void MainWindow::continueConversion() {
-    if (m_running || m_stopPending) return;
-    // Without the resume file there is nothing to continue, whatever the settings say.
-    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
-        showStatus(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
-                                  "(он появляется, когда сеанс прерван кнопкой «Закончить "
-                                  "сеанс»)")
-                       .arg(QDir::toNativeSeparators(QDir::currentPath()),
-                            QString::fromUtf8(conversion::kResumeFileName)));
-        return;
-    }
-    if (!beginRun()) return;
-    m_library->Command21->hide();
-    runChunkLoop(false);
-    endRun();
-}
-
-void MainWindow::runChunkLoop(bool rightAfterStart) {
-    if (!m_services.engine || !m_services.runner) {
-        showStatus(QStringLiteral("Нет голосового движка: озвучивать нечем"));
-        return;
-    }
-    conversion::ChunkLoop loop(*m_services.engine, *m_services.runner, m_observer.get(),
-                               m_services.shutdown);
-    loop.setSpeechPool(m_services.pool);
-    loop.setParameters(jobParameters());
-    // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
-    // does not use it, and a reload would drop unsaved edits of the dictionary tab.
-    loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
-        if (settings::voicesWithoutSettingsFile(rightAfterStart, settings::kSettingsFileName)) {
-            showStatus(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
-                                      "настройками окна")
-                           .arg(QString::fromUtf8(settings::kSettingsFileName)));
-            p = jobParameters();
-            return std::vector<std::string>{};
-        }
-        auto problems = loadSettingsInto(false);
-        p = jobParameters();
-        return problems;
-    });
-    loop.setSettingsSink([this](const conversion::JobParameters&) {
-        writeSettingsFile();
-        m_loopStopped = true;
-    });
-    m_loop = &loop;
-    QString title;
-    try {
-        title = q(conversion::readResumeFile().nazvanie);
-    } catch (const Error&) {
-        // The loop itself says what is wrong with the resume file.
-    }
-    m_observer->beginVoicing(title);
-    try {
-        const conversion::ChunkLoopResult r = loop.run();
-        m_observer->endVoicing();
-        if (!r.stopped) {
-            m_doneFolder = q(r.bookFolder);
-            m_library->cmdOpenFolder->setToolTip(m_doneFolder);
-            m_library->cmdOpenFolder->show();
-            showRunSummary(r.bookFolder);
-        }
-    } catch (const Error& e) {
-        m_observer->endVoicing();
-        showStatus(q(e.what()));
-        // The loop did not run to its end: give the user the panels and the continue
-        // button back rather than a window that can only be stopped.
-        setPanelsVisible(true);
-        m_library->Command21->show();
-        m_library->Command10->show();
-    }
-    m_loop = nullptr;
+    m_run->continueRun();
 }
 
 // The end of a run: the book's folder, its MP3 files and how long they play together.
@@ -622,35 +531,12 @@ void MainWindow::showRunSummary(const std::string& bookFolder) {
 }
 
 void MainWindow::stopConversion() {
-    if (m_running) {
-        // The run records where it stands and returns; the rest happens in finishStop().
-        m_stopPending = true;
-        if (m_job) m_job->requestStop();
-        if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
-        return;
-    }
-    // Nothing runs: the button ends the program, which is asked about first.
-    if (!askUser(this, QStringLiteral("Закончить сеанс и закрыть программу? Настройки будут "
-                                      "сохранены в «%1».")
-                           .arg(QString::fromUtf8(settings::kSettingsFileName))))
-        return;
-    finishStop();
-}
-
-void MainWindow::finishStop() {
-    m_stopPending = false;
-    if (!m_loopStopped) writeSettingsFile();
-    saveWindowPlace();
-    m_loopStopped = false;
-    if (m_services.engine) m_services.engine->stop();
-    emit quitRequested();
+    m_run->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_running) {
-        // Closing during a run is the stop button: nothing may be left half done.
+    if (!m_run->mayClose()) {
         event->ignore();
-        stopConversion();
         return;
     }
     saveWindowPlace();

@@ -1,7 +1,8 @@
 #pragma once
 // MainWindow: the program's one window, "Vocarta", with its four tabs. Each slot gathers the
 // values of the widgets, makes one core call and shows the result; the conversion reports
-// through a ConversionObserver made of the window's widgets.
+// through a ConversionObserver made of the window's widgets. A run itself (start, continue,
+// stop, close) is a RunController's; the window wires its buttons to it.
 //
 // Usage (apps/vocarta/main.cpp):
 //   MainWindow w({&engine, &runner, &shutdown});
@@ -29,11 +30,6 @@
 
 class QTabWidget;
 
-namespace vocarta::conversion {
-class ChunkLoop;
-class ConversionJob;
-}  // namespace vocarta::conversion
-
 namespace vocarta::window {
 
 class DictionaryTab;
@@ -41,6 +37,7 @@ class LibraryTab;
 class ParametersTab;
 class PathsTab;
 class Picker;
+class RunController;
 class WindowObserver;
 
 struct WindowServices {
@@ -74,7 +71,7 @@ class MainWindow : public QMainWindow {
     std::string voice() const { return m_voice ? std::to_string(*m_voice) : std::string(); }
     const std::string& proizvedenie() const { return m_proizvedenie; }
     const std::string& nazvanie() const { return m_nazvanie; }
-    bool runInProgress() const { return m_running; }
+    bool runInProgress() const;
 
     // The job parameters and the settings as the widgets hold them now.
     conversion::JobParameters jobParameters() const;
@@ -119,12 +116,9 @@ class MainWindow : public QMainWindow {
   private:
     void fillEngineList();
     void setRunControlsEnabled(bool enabled);
-    bool beginRun();  // false while another run is in progress
-    void endRun();
-    void runChunkLoop(bool rightAfterStart);
+    void clearForRun();
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
     void loadNamedDictionary();
-    void finishStop();
     bool writeSettingsFile();  // quietly; false (with a message) when it failed
     void showChosenCodePage();
     void saveWindowPlace();
@@ -145,6 +139,7 @@ class MainWindow : public QMainWindow {
     Picker* m_encoderPicker = nullptr;
     Picker* m_dictionaryPicker = nullptr;
     std::unique_ptr<WindowObserver> m_observer;
+    RunController* m_run = nullptr;
 
     dictionary::Dictionary m_dictionary;
     library::Recoder m_recoder;
@@ -155,13 +150,8 @@ class MainWindow : public QMainWindow {
     std::vector<QString> m_dictionaryFiles;
     QString m_doneFolder;  // the book folder of the last finished run
 
-    bool m_liveLine = false;     // the status box's last line is the run's, to be rewritten
-    bool m_running = false;      // a start or continue is in progress
-    bool m_stopPending = false;  // stop pressed (or window closed) during a run
-    conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
-    conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
-    bool m_loopStopped = false;                  // the loop saved the settings on its stop
-    QTimer m_engineErrors;                       // picks up background failures of the test phrase
+    bool m_liveLine = false;  // the status box's last line is the run's, to be rewritten
+    QTimer m_engineErrors;    // picks up background failures of the test phrase
 };
 
 }  // namespace vocarta::window

@@ -108,9 +108,12 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     writeBook(d.file("lib"), "Вторая", 6);
     writeBook(d.file("lib"), "Третья", 1);
     writeFile(d.file("list.txt"), "lib/Первая.txt\nlib/Вторая.txt\nlib/Третья.txt\n");
-    // A slower encoder, so the second book is surely cut off in the middle.
-    std::string enc = d.file("slow-lame.sh");
-    writeFile(enc, "#!/bin/sh\nsleep 0.3\nexec lame \"$@\"\n");
+    // Once the test lays down the «hang» file, no encoder started after it ever ends, so the
+    // second book is surely cut off in the middle, however fast the machine (exec: the
+    // waiting encoder is the program's own child and dies with it).
+    std::string enc = d.file("hanging-lame.sh");
+    writeFile(enc,
+              "#!/bin/sh\n[ -e '" + d.file("hang") + "' ] && exec sleep 600\nexec lame \"$@\"\n");
     fs::permissions(enc, fs::perms::owner_all);
 
     platform::PosixProcessRunner runner;
@@ -130,6 +133,9 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     };
     for (int i = 0; i < 6000 && !firstDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writeFile(d.file("hang"), "");
+    // Encoders already running may still finish; give them the time to, then kill.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(pid, SIGKILL);
     for (int i = 0; i < 1000 && !runner.poll(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -142,6 +148,7 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     ASSERT_FALSE(first.empty());
     ASSERT_GT(point.start, 1) << "finished chunks of the second book are recorded";
 
+    fs::remove(d.file("hang"));
     auto r = runCommand({cliPath(), "batch", "--continue"}, d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("книг озвучено 3"), std::string::npos) << r.out;

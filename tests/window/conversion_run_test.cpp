@@ -327,6 +327,24 @@ TEST_F(RunTest, ShutdownCheckBoxCallsTheShutdownAtTheEnd) {
     EXPECT_TRUE(w->isMinimized());  // minimised at the start, not restored at the end
 }
 
+// The voicing refuses to begin after the text side is done (the saved settings it runs with
+// are cut short): the window says why and gives the panels and the continue and stop
+// buttons back.
+TEST_F(RunTest, VoicingThatCannotBeginGivesTheWindowBack) {
+    FakeSpeechEngine engine;
+    auto w = readyWindow(engine, "Рассказ.txt", 3);
+    writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + work.str()});
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(engine.spoken.empty());
+    const QString status = child<QPlainTextEdit>(*w, "Text18")->toPlainText();
+    EXPECT_TRUE(status.contains(QStringLiteral("озвучка не начата"))) << status.toStdString();
+    expectPanelsShown(*w, true);
+    EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*w, "Command10")->isHidden());
+    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_FALSE(w->runInProgress());
+}
+
 TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);

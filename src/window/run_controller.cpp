@@ -1,0 +1,167 @@
+#include "window/run_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "conversion/chunk_loop.h"
+#include "conversion/conversion_job.h"
+#include "conversion/resume_file.h"
+#include "import/book_import.h"
+#include "settings/settings_file.h"
+#include "text/error.h"
+#include "window/widget_helpers.h"
+#include "window/window_observer.h"
+
+namespace vocarta::window {
+
+RunController::RunController(conversion::SpeechEngine* engine, conversion::ProcessRunner* runner,
+                             conversion::Shutdown* shutdown, dictionary::Dictionary& dictionary,
+                             WindowObserver& observer, RunHooks hooks, QObject* parent)
+    : QObject(parent),
+      m_engine(engine),
+      m_runner(runner),
+      m_shutdown(shutdown),
+      m_dictionary(dictionary),
+      m_observer(observer),
+      m_hooks(std::move(hooks)) {}
+
+bool RunController::begin() {
+    if (m_running || m_stopPending) return false;
+    m_running = true;
+    emit runBegins();
+    // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
+    // failure would be taken for the chunk's.
+    if (m_engine && m_engine->pending() > 0) {
+        m_engine->stop();
+        conversion::discardErrors(*m_engine);
+    }
+    return true;
+}
+
+void RunController::end() {
+    m_running = false;
+    emit runEnds();
+    if (m_stopPending) finishStop();
+}
+
+void RunController::start() {
+    if (!begin()) return;
+    conversion::ConversionJob job(m_hooks.parameters(), &m_dictionary, &m_observer);
+    m_job = &job;
+    try {
+        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
+        conversion::JobParameters& p = job.parameters();
+        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            import::ConversionText t = import::importForConversion(
+                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
+            p.bookPath = t.textPath;
+            p.nazvanie = t.nazvanie;
+        }
+        const conversion::PrepareResult r = job.prepare();
+        m_job = nullptr;
+        if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
+    } catch (const Error& e) {
+        m_hooks.status(q(e.what()));
+    }
+    m_job = nullptr;
+    end();
+}
+
+void RunController::continueRun() {
+    if (m_running || m_stopPending) return;
+    // Without the resume file there is nothing to continue, whatever the settings say.
+    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
+        m_hooks.status(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
+                                      "(он появляется, когда сеанс прерван кнопкой «Закончить "
+                                      "сеанс»)")
+                           .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                                QString::fromUtf8(conversion::kResumeFileName)));
+        return;
+    }
+    if (!begin()) return;
+    m_observer.continueButtonVisible(false);
+    runChunkLoop(false);
+    end();
+}
+
+void RunController::runChunkLoop(bool rightAfterStart) {
+    if (!m_engine || !m_runner) {
+        m_hooks.status(QStringLiteral("Нет голосового движка: озвучивать нечем"));
+        return;
+    }
+    conversion::ChunkLoop loop(*m_engine, *m_runner, &m_observer, m_shutdown);
+    loop.setSpeechPool(m_pool);
+    loop.setParameters(m_hooks.parameters());
+    // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
+    // does not use it, and a reload would drop unsaved edits of the dictionary tab.
+    loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
+        if (settings::voicesWithoutSettingsFile(rightAfterStart, settings::kSettingsFileName)) {
+            m_hooks.status(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
+                                          "настройками окна")
+                               .arg(QString::fromUtf8(settings::kSettingsFileName)));
+            p = m_hooks.parameters();
+            return std::vector<std::string>{};
+        }
+        auto problems = m_hooks.reloadSettings();
+        p = m_hooks.parameters();
+        return problems;
+    });
+    loop.setSettingsSink([this](const conversion::JobParameters&) {
+        m_hooks.saveSettings();
+        m_loopStopped = true;
+    });
+    m_loop = &loop;
+    QString title;
+    try {
+        title = q(conversion::readResumeFile().nazvanie);
+    } catch (const Error&) {
+        // The loop itself says what is wrong with the resume file.
+    }
+    m_observer.beginVoicing(title);
+    try {
+        const conversion::ChunkLoopResult r = loop.run();
+        m_observer.endVoicing();
+        if (!r.stopped) emit bookVoiced(q(r.bookFolder));
+    } catch (const Error& e) {
+        m_observer.endVoicing();
+        m_hooks.status(q(e.what()));
+        // The loop did not run to its end: give the user the panels and the continue
+        // button back rather than a window that can only be stopped.
+        m_observer.panelsVisible(true);
+        m_observer.continueButtonVisible(true);
+        m_observer.stopButtonVisible(true);
+    }
+    m_loop = nullptr;
+}
+
+void RunController::stop() {
+    if (m_running) {
+        // The run records where it stands and returns; the rest happens in finishStop().
+        m_stopPending = true;
+        if (m_job) m_job->requestStop();
+        if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
+        return;
+    }
+    // Nothing runs: the button ends the program, which is asked about first.
+    if (!m_hooks.confirm(QStringLiteral("Закончить сеанс и закрыть программу? Настройки будут "
+                                        "сохранены в «%1».")
+                             .arg(QString::fromUtf8(settings::kSettingsFileName))))
+        return;
+    finishStop();
+}
+
+bool RunController::mayClose() {
+    if (!m_running) return true;
+    stop();
+    return false;
+}
+
+void RunController::finishStop() {
+    m_stopPending = false;
+    if (!m_loopStopped) m_hooks.saveSettings();
+    m_loopStopped = false;
+    if (m_engine) m_engine->stop();
+    emit quitRequested();
+}
+
+}  // namespace vocarta::window

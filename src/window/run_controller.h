@@ -1,0 +1,98 @@
+#pragma once
+// RunController: a run of the window from its beginning to its end -- start (the text side,
+// then the voicing), continue (the voicing from the resume file), stop and close. It holds
+// the run's state (in progress, stop pending, the job or loop to stop) and makes the core
+// calls; the window wires its buttons to it and answers its signals with widgets.
+//
+// Usage (MainWindow):
+//   RunController run(engine, runner, shutdown, dictionary, observer, hooks);
+//   connect(startButton, &QPushButton::clicked, &run, &RunController::start);
+//   connect(&run, &RunController::quitRequested, ...);
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/job_parameters.h"
+#include "conversion/process_runner.h"
+#include "conversion/speech_engine.h"
+#include "conversion/speech_pool.h"
+#include "dictionary/dictionary.h"
+
+namespace vocarta::conversion {
+class ChunkLoop;
+class ConversionJob;
+}  // namespace vocarta::conversion
+
+namespace vocarta::window {
+
+class WindowObserver;
+
+// What a run needs from the window around it.
+struct RunHooks {
+    // The job parameters as the widgets hold them now.
+    std::function<conversion::JobParameters()> parameters;
+    // Loads the settings file into the widgets (the dictionary is left alone); its problems.
+    std::function<std::vector<std::string>()> reloadSettings;
+    // Writes the settings file quietly; false (with a message shown) when it failed.
+    std::function<bool()> saveSettings;
+    // A line in the status box.
+    std::function<void(const QString&)> status;
+    // A yes/no question to the user; true for yes.
+    std::function<bool(const QString&)> confirm;
+};
+
+class RunController : public QObject {
+    Q_OBJECT
+  public:
+    // `engine`, `runner` and `shutdown` may be null (no voicing, no shutdown).
+    RunController(conversion::SpeechEngine* engine, conversion::ProcessRunner* runner,
+                  conversion::Shutdown* shutdown, dictionary::Dictionary& dictionary,
+                  WindowObserver& observer, RunHooks hooks, QObject* parent = nullptr);
+
+    bool running() const { return m_running; }
+    // Speaking workers for runs with several jobs; null: the engine alone speaks.
+    void setSpeechPool(conversion::SpeechPool* pool) { m_pool = pool; }
+
+    // Closing the window: false while a run is in progress, which then stops as by the stop
+    // button (nothing may be left half done); true when the window may close.
+    bool mayClose();
+
+  public slots:
+    void start();        // the text side, then the voicing when the job asks for it
+    void continueRun();  // the voicing from the resume file
+    void stop();         // during a run: stop it; otherwise end the program (asked first)
+
+  signals:
+    // A run begins and ends.
+    void runBegins();
+    void runEnds();
+    // The voicing ran to its end and left its MP3 files in `bookFolder`.
+    void bookVoiced(const QString& bookFolder);
+    // The settings are saved and the engine stopped: end the program.
+    void quitRequested();
+
+  private:
+    bool begin();  // false while another run is in progress or a stop is pending
+    void end();
+    // Where the window sets the chunk loop going.
+    void runChunkLoop(bool rightAfterStart);
+    void finishStop();
+
+    conversion::SpeechEngine* m_engine;
+    conversion::ProcessRunner* m_runner;
+    conversion::Shutdown* m_shutdown;
+    conversion::SpeechPool* m_pool = nullptr;
+    dictionary::Dictionary& m_dictionary;
+    WindowObserver& m_observer;
+    RunHooks m_hooks;
+
+    bool m_running = false;                      // a start or continue is in progress
+    bool m_stopPending = false;                  // stop pressed (or window closed) during a run
+    conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
+    conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
+    bool m_loopStopped = false;                  // the loop saved the settings on its stop
+};
+
+}  // namespace vocarta::window
