@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench run clean
+.PHONY: all deps configure build test demo bench run clean install
 
 all: build
 
@@ -26,6 +26,11 @@ bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVOCARTA_BUILD_BENCH=ON -DVOCARTA_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash scripts/bench.sh $(BUILD)-bench
+
+# `make install PREFIX=~/.local` (default /usr/local; DESTDIR is honoured for packaging).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	@$(BUILD)/apps/vocarta

@@ -8,4 +8,4 @@ out="$root/demo-out"
 mkdir -p "$out"
 cd "$out"
 "$root/$build/apps/vocarta-cli" convert "$root/samples/sample.txt" \
-    --dict "$root/samples/sample.dic" --workdir "$out" --minutes 5
+    --dict "$root/samples/sample.dic" --with-default-dict --workdir "$out" --minutes 5

@@ -9,8 +9,10 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev pulseaudio
   lame mpg123 sox
+  libtag1-dev nlohmann-json3-dev help2man bash-completion
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   hunspell-ru
+  libxml2-dev libzip-dev
   xvfb xauth x11-apps imagemagick adwaita-icon-theme fonts-dejavu-core
 )
 

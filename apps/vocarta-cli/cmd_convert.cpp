@@ -41,6 +41,7 @@ class ConvertCommand : public Command {
         if (a.has("--settings") && !a.has("--workdir")) p.workFolder = s.job.workFolder;
         if (a.has("--settings") && dictionaries.empty() && !s.dictionaryPath().empty())
             dictionaries.push_back(s.dictionaryPath());
+        addDefaultDictionary(a, dictionaries, err);
         applyVoicingOptions(a, p);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
         RunLock lock;

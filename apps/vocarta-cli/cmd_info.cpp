@@ -6,6 +6,8 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/job_parameters.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "library/preview.h"
@@ -48,16 +50,26 @@ class InfoCommand : public Command {
         const int lines = args.intValue("--lines", 10, 0, static_cast<int>(library::kPreviewLines));
         const std::string& book = args.positional()[0];
 
-        library::BookInfo info = library::bookInfo(book, speeds, userDecimalSeparator());
+        const bool imported = import::needsImport(book);
+        library::BookInfo info =
+            imported ? import::importedBookInfo(book, speeds, userDecimalSeparator())
+                     : library::bookInfo(book, speeds, userDecimalSeparator());
         if (!info.error.empty() && info.preview.empty()) throw Error(info.error);
-        const int code = library::guessFileCodePage(book);
+        const int code =
+            import::isEbookName(book) ? library::kCodeWindows : library::guessFileCodePage(book);
 
         out << "Книга: " << info.proizvedenie << "\n"
             << "Название: " << info.nazvanie << "\n"
             << "Размер: " << info.size << " байт\n"
             << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration << ", "
-            << speeds.speech << ", " << speeds.author << ")\n"
-            << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
+            << speeds.speech << ", " << speeds.author << ")\n";
+        if (!import::isEbookName(book))  // an e-book says its own encoding in its markup
+            out << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
+        if (imported)
+            out << "Формат: " << import::formatName(book)
+                << " (читается через импорт; размер и время — по его тексту)\n";
+        else if (library::fileLooksBinary(book))
+            out << "Внимание: файл по большей части не текст (картинка, архив или программа?)\n";
         if (code != library::kCodeWindows) out << recodeHint(book, code) << "\n";
         const std::size_t shown = std::min<std::size_t>(lines, info.preview.size());
         if (shown > 0) {

@@ -35,6 +35,7 @@ class PrepareCommand : public Command {
         conversion::JobParameters p;
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
+        addDefaultDictionary(a, dictionaries, err);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
 
         RunLock lock;

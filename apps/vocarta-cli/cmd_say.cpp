@@ -1,9 +1,12 @@
 #include <ostream>
+#include <unordered_set>
 
 #include "args.h"
 #include "code_page_hint.h"
 #include "command.h"
+#include "dictionary/dictionary.h"
 #include "platform/espeak_engine.h"
+#include "settings/default_dictionary.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -11,23 +14,77 @@
 namespace vocarta::cli {
 namespace {
 
+// The typed text as the preparation leaves a book line (a space before each mark, single
+// spaces, and here one at either end so the first and last words count as whole words),
+// then the dictionaries.
+void applyDictionaries(const Args& args, std::string& text) {
+    if (args.flag("--no-dict")) {
+        if (args.has("--dict")) throw UsageError("--no-dict: нельзя вместе с --dict");
+        return;
+    }
+    std::vector<std::string> paths = args.values("--dict");
+    if (paths.empty()) {
+        std::string def = settings::defaultDictionaryPath();
+        if (def.empty()) return;
+        paths.push_back(def);
+    }
+    std::string line = " ";
+    for (char c : text) {
+        const bool mark = c == ',' || c == '.' || c == '!' || c == '?' || c == ':' || c == ';';
+        if (mark && line.back() != ' ') line += ' ';
+        if (!(c == ' ' && line.back() == ' ')) line += c;
+    }
+    if (line.back() != ' ') line += ' ';
+    dictionary::Dictionary d;
+    if (paths.size() == 1 && paths[0] == settings::defaultDictionaryPath()) {
+        // The default holds whole-word rules only: those for the words of the text are all
+        // it can apply, and a sentence answers without building the whole dictionary.
+        std::unordered_set<std::string> words;
+        std::string w;
+        for (char c : line) {
+            if (c != ' ') {
+                w += text::fold(c);
+            } else if (!w.empty()) {
+                words.insert(w);
+                w.clear();
+            }
+        }
+        std::vector<std::string> rules;
+        text::LineReader in(paths[0]);
+        for (std::string l; in.next(l);)
+            if (std::size_t eq = l.find('=');
+                eq != std::string::npos && words.count(text::foldCase(l.substr(0, eq))))
+                rules.push_back(l);
+        d.loadLines(rules, false, paths[0]);
+    } else {
+        settings::loadDictionaryFiles(d, paths);
+    }
+    d.obrabotka_slovarem(line);
+    text = line;
+}
+
 class SayCommand : public Command {
   public:
     std::string name() const override { return "say"; }
     std::string summary() const override { return "произносит текст или файл"; }
     std::string usage() const override {
-        return "vocarta-cli say [--voice N] [-o ФАЙЛ.wav] [--phonemes] (ТЕКСТ... | -f ФАЙЛ)\n"
+        return "vocarta-cli say [--voice N] [-o ФАЙЛ.wav] [--phonemes] [--dict СЛОВАРЬ]... "
+               "[--no-dict]\n"
+               "                (ТЕКСТ... | -f ФАЙЛ)\n"
                "  Произносит текст (в кодировке терминала) или текстовый файл в cp1251\n"
                "  (его строки соединяются, как при озвучке блока). Допустимы метки\n"
                "  \\pau=N\\ \\Spd=N\\ \\pit=N\\ и знак ударения «<» после ударной гласной.\n"
                "  --voice N      номер голоса из «vocarta-cli voices» (по умолчанию 1)\n"
                "  -o ФАЙЛ.wav    записать речь в файл WAV вместо громкоговорителя\n"
                "  --phonemes     не говорить, а вывести фонемы eSpeak, по фразе в строке\n"
-               "  -f ФАЙЛ        взять текст из файла\n";
+               "  -f ФАЙЛ        взять текст из файла\n"
+               "  --dict ФАЙЛ    словарь для ТЕКСТА (можно несколько; без --dict — словарь\n"
+               "                 ударений по умолчанию); файл -f — уже готовый фрагмент\n"
+               "  --no-dict      ТЕКСТ без словаря\n";
     }
 
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
-        Args args(argv, {"--voice", "-o", "-f"}, {"--phonemes"});
+        Args args(argv, {"--voice", "-o", "-f", "--dict"}, {"--phonemes", "--no-dict"});
         const bool hasFile = args.has("-f");
         if (hasFile && !args.positional().empty())
             throw UsageError("укажите либо текст, либо файл (-f), но не то и другое");
@@ -47,6 +104,7 @@ class SayCommand : public Command {
                 utf8 += p;
             }
             text = text::utf8ToCp1251Strict(utf8, "текст");
+            applyDictionaries(args, text);
         }
 
         platform::EspeakEngine engine;

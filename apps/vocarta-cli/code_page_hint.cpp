@@ -25,12 +25,20 @@ const char* fromOption(int code) {
 }  // namespace
 
 std::string recodeHint(const std::string& book, int code) {
+    if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be)
+        return "Программа читает книги в Windows-1251; эту книгу прочтёт команда import: "
+               "vocarta-cli import «" +
+               book + "»";
     if (code == library::kCodeWindows || *fromOption(code) == '\0') return {};
     return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «" + book +
            "» --from " + fromOption(code);
 }
 
 std::string codePageWarning(const std::string& book) {
+    if (library::fileLooksBinary(book))
+        return "Внимание: файл «" + book +
+               "» по большей части не текст (похоже на картинку, архив или программу); "
+               "озвучен будет шум";
     int code = library::kCodeWindows;
     try {
         code = library::guessFileCodePage(book);

@@ -45,6 +45,8 @@ std::unique_ptr<Command> makeVoicesCommand();
 std::unique_ptr<Command> makeSayCommand();
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeRecodeCommand();
+std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeDictCommand();
+std::unique_ptr<Command> makeTagCommand();
 
 }  // namespace vocarta::cli

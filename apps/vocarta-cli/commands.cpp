@@ -14,7 +14,9 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makeSayCommand());
     v.push_back(makeInfoCommand());
     v.push_back(makeRecodeCommand());
+    v.push_back(makeImportCommand());
     v.push_back(makeDictCommand());
+    v.push_back(makeTagCommand());
     return v;
 }
 

@@ -13,6 +13,9 @@
 #include "code_page_hint.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
+#include "settings/default_dictionary.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -22,7 +25,7 @@ namespace conv = vocarta::conversion;
 
 void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause"});
-    flags.insert({"--no-trim-tails", "--single-file"});
+    flags.insert({"--no-trim-tails", "--single-file", "--no-dict", "--with-default-dict"});
 }
 
 std::string jobOptionsUsage() {
@@ -30,6 +33,10 @@ std::string jobOptionsUsage() {
     return "  --workdir DIR     рабочий каталог, в нём появится папка книги (по умолчанию "
            "текущий)\n"
            "  --dict FILE       словарь произношения; можно несколько, объединяются по порядку\n"
+           "                    (без --dict — словарь ударений по умолчанию)\n"
+           "  --no-dict         без словаря, даже по умолчанию\n"
+           "  --with-default-dict  после словарей --dict ещё и словарь по умолчанию (для\n"
+           "                    одних и тех же слов действуют правила из --dict)\n"
            "  --minutes N       примерная длительность фрагмента в минутах, " +
            to_string(conv::kChunkMinutesRange.min) + "–" + to_string(conv::kChunkMinutesRange.max) +
            " (15)\n"
@@ -110,11 +117,24 @@ void WorkFolder::removeMade() {
 }
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
-    bool merge = false;
-    for (auto& path : paths) {
-        d.load(path, merge);
-        merge = true;
+    settings::loadDictionaryFiles(d, paths);
+}
+
+void addDefaultDictionary(const Args& a, std::vector<std::string>& dicts, std::ostream& err) {
+    if (a.flag("--no-dict")) {
+        if (a.has("--dict") || a.flag("--with-default-dict"))
+            throw UsageError("--no-dict: нельзя вместе с --dict и --with-default-dict");
+        dicts.clear();
+        return;
     }
+    if (!dicts.empty() && !a.flag("--with-default-dict")) return;
+    const std::string def = settings::defaultDictionaryPath();
+    if (def.empty()) {
+        err << "Словаря ударений по умолчанию нет среди данных программы: текст без него\n";
+        return;
+    }
+    err << "Словарь ударений по умолчанию: " << def << "\n";
+    dicts.push_back(def);
 }
 
 namespace {
@@ -131,12 +151,24 @@ class ProblemsToStream : public conv::ConversionObserver {
 
 }  // namespace
 
-PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
-                         std::ostream& err) {
+PreparedBook prepareBook(const conv::JobParameters& given,
+                         const std::vector<std::string>& dictionaries, std::ostream& err) {
     dictionary::Dictionary dictionary;
     loadDictionaries(dictionaries, dictionary);
-    WorkFolder workFolder(p.workFolder);
-    if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
+    WorkFolder workFolder(given.workFolder);
+    conv::JobParameters p = given;
+    if (import::needsImport(p.bookPath)) {
+        // The imported text stays in the book folder: continuing never needs the original.
+        import::ConversionText t =
+            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
+        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
+        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
+            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
+        p.bookPath = t.textPath;
+        p.nazvanie = t.nazvanie;
+    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
+        err << w << "\n";
+    }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
     std::optional<conv::ResumePoint> before;

@@ -30,6 +30,10 @@ void applyJobOptions(const Args& args, conversion::JobParameters& p,
 // merged into it. Throws vocarta::Error when one cannot be read.
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d);
 
+// The default stress dictionary joins `dicts` when none is named (or after them with
+// --with-default-dict); --no-dict empties the list. Says on `err` which default is used.
+void addDefaultDictionary(const Args& args, std::vector<std::string>& dicts, std::ostream& err);
+
 struct PreparedBook {
     conversion::PrepareResult result;
     std::string nazvanie;

@@ -7,6 +7,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
+#include "settings/default_dictionary.h"
 #include "text/error.h"
 #include "window/main_window.h"
 #include "window/screenshot.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     vocarta::platform::SystemShutdown shutdown(runner);
 
     vocarta::window::MainWindow window({engine.get(), &runner, &shutdown});
+    window.preselectDictionary(vocarta::settings::defaultDictionaryPath());
     if (!engineProblem.isEmpty()) window.showStatus(engineProblem);
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);

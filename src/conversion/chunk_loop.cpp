@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "conversion/encoder_command.h"
+#include "tagging/book_folder.h"
 #include "text/error.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +129,10 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.speakSeconds = r.voicing.speakSeconds();
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.nazvanie, p.bookPath,
+                                            m_state.lastNomer);
+        !w.empty() && m_observer)
+        m_observer->warning(w);
     if (r.result.stopped) return r.result;
 
     if (m_observer) {
@@ -255,6 +260,10 @@ void ChunkLoop::pollEncoders(Run& r) {
 void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
+        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
+                                               k, m_state.lastNomer);
+            !w.empty() && m_observer)
+            m_observer->warning(w);
         VoicedChunk v{k, mp3, o.audioSeconds};
         auto at = std::lower_bound(r.result.voiced.begin(), r.result.voiced.end(), k,
                                    [](const VoicedChunk& a, int b) { return a.chunk < b; });

@@ -85,6 +85,26 @@ bool looksUtf8(std::string_view s, bool cut) {
     return multi;
 }
 
+// UTF-16 without a byte-order mark: in Russian text nearly every high byte is 0x00 (ASCII)
+// or 0x04 (Cyrillic), at the even positions for big-endian and the odd ones for little-endian,
+// while the low bytes are almost never zero. No 8-bit Russian text looks like that.
+int looksUtf16(std::string_view s) {
+    const std::size_t units = s.size() / 2;
+    if (units < 8) return 0;
+    std::size_t high[2] = {0, 0}, zero[2] = {0, 0};
+    for (std::size_t k = 0; k < units * 2; ++k) {
+        auto b = static_cast<unsigned char>(s[k]);
+        if (b == 0x00 || b == 0x04) ++high[k % 2];
+        if (b == 0x00) ++zero[k % 2];
+    }
+    for (int odd = 0; odd < 2; ++odd) {
+        const int even = 1 - odd;
+        if (high[odd] * 10 >= units * 9 && zero[odd] > 0 && zero[even] * 50 <= units)
+            return odd ? kCodeUtf16Le : kCodeUtf16Be;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string codePageName(int code) {
@@ -99,14 +119,21 @@ std::string codePageName(int code) {
             return "ISO 8859-5";
         case kCodeUtf8:
             return "UTF-8";
+        case kCodeUtf16Le:
+            return "UTF-16 LE";
+        case kCodeUtf16Be:
+            return "UTF-16 BE";
         default:
             return "?";
     }
 }
 
 int guessCodePage(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE") return kCodeUtf16Le;
+    if (bytes.substr(0, 2) == "\xFE\xFF") return kCodeUtf16Be;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kCodeUtf8;
     std::string_view sample = bytes.substr(0, kGuessSampleBytes);
+    if (int utf16 = looksUtf16(sample)) return utf16;
     if (looksUtf8(sample, sample.size() < bytes.size())) return kCodeUtf8;
 
     static const Weights weights;
@@ -136,7 +163,8 @@ int guessCodePage(std::string_view bytes) {
     return best;
 }
 
-int guessFileCodePage(const std::string& path) {
+namespace {
+std::string readSample(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));
     // One byte past the sample tells the guess that the text goes on, so a UTF-8 letter cut
@@ -147,7 +175,33 @@ int guessFileCodePage(const std::string& path) {
     std::fclose(f);
     if (bad) throw Error("Ошибка чтения файла «" + path + "»: " + systemErrorText(bad));
     buf.resize(got);
-    return guessCodePage(buf);
+    return buf;
+}
+}  // namespace
+
+int guessFileCodePage(const std::string& path) {
+    return guessCodePage(readSample(path));
+}
+
+bool looksBinary(std::string_view bytes) {
+    std::string_view sample = bytes.substr(0, kGuessSampleBytes);
+    if (sample.empty() || guessCodePage(sample) == kCodeUtf16Le ||
+        guessCodePage(sample) == kCodeUtf16Be)
+        return false;
+    std::size_t control = 0;
+    for (char ch : sample) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++control;
+    }
+    return control * 20 > sample.size();
+}
+
+bool fileLooksBinary(const std::string& path) {
+    try {
+        return looksBinary(readSample(path));
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }  // namespace vocarta::library

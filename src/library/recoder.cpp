@@ -146,6 +146,9 @@ RecodeResult recodeBook(const std::string& bookPath, int src) {
         throw Error("Не выбрана кодировка исходного файла: нажмите «DOS», «KOI» или «ISO»");
     if (src == kCodeWindows)
         throw Error("Книга уже в кодировке Windows-1251, перекодировать нечего");
+    if (src == kCodeUtf16Le || src == kCodeUtf16Be)
+        throw Error("Книга в кодировке " + codePageName(src) +
+                    ": её перекодирует команда import (vocarta-cli import «" + bookPath + "»)");
     if (!isSource(src))
         throw Error("Неизвестная кодировка исходного файла: " + std::to_string(src));
     if (bookPath.empty())

@@ -83,14 +83,31 @@ bool LineReader::next(std::string& line) {
     std::size_t searchFrom = m_pos;
     for (;;) {
         const char* base = m_buf.data();
-        const void* nl = m_buf.size() > searchFrom
-                             ? std::memchr(base + searchFrom, '\n', m_buf.size() - searchFrom)
-                             : nullptr;
+        const std::size_t avail = m_buf.size() > searchFrom ? m_buf.size() - searchFrom : 0;
+        const char* from = base + searchFrom;
+        const char* nl = avail ? static_cast<const char*>(std::memchr(from, '\n', avail)) : nullptr;
+        const std::size_t before = nl ? static_cast<std::size_t>(nl - from) : avail;
+        const char* cr =
+            before ? static_cast<const char*>(std::memchr(from, '\r', before)) : nullptr;
+        if (cr) {
+            // CR LF, or a lone CR (old Mac files): either ends the line. A CR that is the
+            // last byte read so far needs the next byte to tell which.
+            const std::size_t end = cr - base;
+            if (end + 1 >= m_buf.size() && !m_eof) {
+                const std::size_t scanned = end - m_pos;
+                fill();
+                searchFrom = m_pos + scanned;
+                continue;
+            }
+            const std::size_t skip = end + 1 < m_buf.size() && m_buf[end + 1] == '\n' ? 2 : 1;
+            line.assign(m_buf, m_pos, end - m_pos);
+            m_consumed += end + skip - m_pos;
+            m_pos = end + skip;
+            return true;
+        }
         if (nl) {
-            std::size_t end = static_cast<const char*>(nl) - base;
-            std::size_t len = end - m_pos;
-            if (len > 0 && m_buf[end - 1] == '\r') --len;
-            line.assign(m_buf, m_pos, len);
+            const std::size_t end = nl - base;
+            line.assign(m_buf, m_pos, end - m_pos);
             m_consumed += end + 1 - m_pos;
             m_pos = end + 1;
             return true;

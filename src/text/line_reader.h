@@ -1,6 +1,6 @@
 #pragma once
 // LineReader: reads a cp1251 text file line by line without holding the whole file.
-// A line ends at LF; a CR right before the LF belongs to the line end (CR LF or bare LF).
+// A line ends at CR LF, a bare LF or a lone CR (old Mac files).
 // A final line without a line end is still a line. Read errors throw vocarta::Error.
 #include <cstdint>
 #include <cstdio>

@@ -146,6 +146,9 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     chunkRow->addWidget(Label3);
     chunkRow->addWidget(Text17);
     chunkRow->addWidget(Text18, 1);
+    cmdOpenFolder = makeButton("cmdOpenFolder", QStringLiteral("Открыть папку книги"));
+    cmdOpenFolder->hide();
+    chunkRow->addWidget(cmdOpenFolder);
 
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);

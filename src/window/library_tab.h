@@ -36,6 +36,7 @@ class LibraryTab : public QWidget {
     QPushButton* Command18;
     QPushButton* Command19;
     QPushButton* Command20;
+    QPushButton* cmdOpenFolder;  // after a run: the book folder in the file manager
     QGroupBox* Frame15;
     QPushButton* Command1;
     QGroupBox* Frame4;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -9,14 +10,19 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
+#include "settings/default_dictionary.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -159,6 +165,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(L->Command19, &QPushButton::clicked, this,
             [this] { recodePreview(library::kCodeIso); });
     connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
+    connect(L->cmdOpenFolder, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_doneFolder)); });
     connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
@@ -334,8 +342,12 @@ void MainWindow::selectBook(const QString& fileName) {
                            m_parameters->Slider7->value()};
     library::BookInfo info;
     try {
-        info = library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
-                                   s8(QLocale().decimalPoint()));
+        const std::string path =
+            (std::filesystem::path(s8(m_libraryPicker->folder())) / s8(fileName)).string();
+        info = import::needsImport(path)
+                   ? import::importedBookInfo(path, speeds, s8(QLocale().decimalPoint()))
+                   : library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
+                                         s8(QLocale().decimalPoint()));
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
@@ -360,6 +372,7 @@ void MainWindow::selectBook(const QString& fileName) {
         showStatus(q(info.error));
         return;
     }
+    if (import::needsImport(info.proizvedenie)) return;  // read through the import
     try {
         const int code = library::guessFileCodePage(info.proizvedenie);
         if (code != library::kCodeWindows)
@@ -407,12 +420,24 @@ void MainWindow::loadDictionary() {
     const QString path = m_dictionaryPicker->selectedPath();
     if (path.isEmpty()) return;
     try {
-        m_dictionary.load(s8(path), m_dictionaryTab->mergeChecked());
+        settings::loadDictionaryFile(m_dictionary, s8(path), m_dictionaryTab->mergeChecked());
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
     }
     m_dictionaryTab->refreshFromDictionary();
+}
+
+void MainWindow::preselectDictionary(const std::string& path) {
+    if (path.empty()) return;
+    // The first run already has the stress dictionary, unless the user picks another.
+    const QFileInfo def(q(path));
+    m_dictionaryPicker->setFolder(def.absolutePath());
+    if (m_dictionaryPicker->selectFile(def.fileName())) loadDictionary();
+    // The program's data folder is no place for the user's saves and additions log (once
+    // installed it is not even writable): they stay in the current folder until the user
+    // opens a folder of their own in the picker.
+    m_dictionaryTab->setDictionaryFolder(QDir::currentPath());
 }
 
 void MainWindow::fillEngineList() {
@@ -464,6 +489,7 @@ void MainWindow::checkEngineError() {
 bool MainWindow::beginRun() {
     if (m_running || m_stopPending) return false;
     m_running = true;
+    m_library->cmdOpenFolder->hide();
     setRunControlsEnabled(false);
     m_engineErrors.stop();
     // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
@@ -487,6 +513,14 @@ void MainWindow::startConversion() {
     conversion::ConversionJob job(jobParameters(), &m_dictionary, m_observer.get());
     m_job = &job;
     try {
+        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
+        conversion::JobParameters& p = job.parameters();
+        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            import::ConversionText t = import::importForConversion(
+                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
+            p.bookPath = t.textPath;
+            p.nazvanie = t.nazvanie;
+        }
         const conversion::PrepareResult r = job.prepare();
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
@@ -536,7 +570,12 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     });
     m_loop = &loop;
     try {
-        loop.run();
+        const conversion::ChunkLoopResult r = loop.run();
+        if (!r.stopped) {
+            m_doneFolder = q(r.bookFolder);
+            m_library->cmdOpenFolder->setToolTip(m_doneFolder);
+            m_library->cmdOpenFolder->show();
+        }
     } catch (const Error& e) {
         showStatus(q(e.what()));
         // The loop did not run to its end: give the user the panels and the continue

@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
     ParametersTab* parametersTab() const { return m_parameters; }
     PathsTab* pathsTab() const { return m_paths; }
     DictionaryTab* dictionaryTab() const { return m_dictionaryTab; }
+    // Preselects the default dictionary in the dictionary picker and loads it.
+    void preselectDictionary(const std::string& path);
     Picker* libraryPicker() const { return m_libraryPicker; }
     Picker* workPicker() const { return m_workPicker; }
     Picker* encoderPicker() const { return m_encoderPicker; }
@@ -132,6 +134,7 @@ class MainWindow : public QMainWindow {
     std::string m_voice;
     std::string m_proizvedenie;
     std::string m_nazvanie;
+    QString m_doneFolder;  // the book folder of the last finished run
 
     bool m_running = false;                      // a start or continue is in progress
     bool m_stopPending = false;                  // stop pressed (or window closed) during a run

@@ -141,8 +141,8 @@ TEST(PrepareCommand, FailuresExitOneAndWriteNothing) {
 
 TEST(PrepareCommand, TheDemoRunWorks) {
     TempDir t;
-    RunResult r =
-        runCommand({cliPath(), "prepare", sampleBook(), "--workdir", "demo-out"}, t.str());
+    RunResult r = runCommand(
+        {cliPath(), "prepare", sampleBook(), "--workdir", "demo-out", "--no-dict"}, t.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(t.file("demo-out/sample/0001.txt")));
     EXPECT_TRUE(fs::exists(t.file("Vocarta.tmp")));
@@ -207,7 +207,7 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
     std::string utf8;
     for (const auto& line : manyLines(3)) utf8 += line + "\r\n";
     writeFile(t.file("utf.txt"), utf8);
-    CliRun r = prepare({"cp.txt"});
+    CliRun r = prepare({"cp.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     r = prepare({"utf.txt"});
@@ -258,7 +258,7 @@ TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
     }
     // The same book prepared again: its own place, nothing to tell.
     writeCp1251Lines(t.file("Vocarta.tmp"), {"2", "5", (fs::current_path() / "").string(), "b"});
-    CliRun r = prepare({"b.txt"});
+    CliRun r = prepare({"b.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

@@ -333,6 +333,15 @@ TEST(Loader, LineEndsCrLfAndBareLfAndSpacesKept) {
     EXPECT_EQ(utf8(d.findTexts()[3]), "$Пушкин ");
 }
 
+TEST(Loader, LoneCrEndsARuleAsOldMacFilesHaveIt) {
+    TempDir dir;
+    vocarta::testing::writeFile(dir.file("mac.dic"), cp("облако=о<блако\rкот=ко<т\rслон=сло<н\r"));
+    vd::Dictionary d;
+    d.load(dir.file("mac.dic"), false);
+    ASSERT_EQ(d.dicItem(), 3);
+    EXPECT_EQ(utf8(d.findTexts()[2]), " слон ");
+}
+
 TEST(Loader, FileThatCannotBeReadLeavesMemoryUnchanged) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder.dic"));

@@ -97,6 +97,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
         expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
         expectDecodes(chunkFile(folder, k, "mp3"));
     }
+    expected.push_back("Паром.m3u8");
     EXPECT_EQ(namesIn(folder), expected);
     EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastNomer)), std::string::npos)
         << r.out;
@@ -113,7 +114,7 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
-    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last));
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 1));  // + playlist
 }
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
@@ -196,6 +197,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
             expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
             expectDecodes(chunkFile(folder, k, "mp3"));
         }
+        expected.push_back("Паром.m3u8");  // and nothing a killed tagging left behind
         EXPECT_EQ(namesIn(folder), expected);
     }
 }

@@ -66,10 +66,10 @@ TEST(SelectBook, PreviewHoldsAtMost100LinesAsTheConversionReadsThem) {
         EXPECT_EQ(info.size, fs::file_size(dir.file(name)));
         EXPECT_EQ(info.bookProgressMaximum, c.lines ? static_cast<std::int64_t>(info.size) : 1);
     }
-    // Line ends as the conversion takes them: CR LF or LF, a last line without one.
+    // Line ends as the conversion takes them: CR LF, LF or a lone CR, a last line without one.
     vocarta::testing::writeFile(dir.file("mixed.txt"), "a\r\nb\nc\r\r\nlast");
     EXPECT_EQ(selectBook(dir.str(), "mixed.txt").preview,
-              (std::vector<std::string>{"a", "b", "c\r", "last"}));
+              (std::vector<std::string>{"a", "b", "c", "", "last"}));
 }
 
 TEST(SelectBook, EmptyBookShowsZeroSizeAndEstimate) {

@@ -106,3 +106,31 @@ TEST(GuessFileCodePage, UnreadableFileIsAnError) {
     EXPECT_THROW(guessFileCodePage(dir.file("gone.txt")), vocarta::Error);
     EXPECT_THROW(guessFileCodePage(dir.str()), vocarta::Error);
 }
+
+TEST(GuessCodePage, Utf16FirstAndBinaryFiles) {
+    const std::string le = iconvConvert(kProse, "CP1251", "UTF-16LE");
+    const std::string be = iconvConvert(kProse, "CP1251", "UTF-16BE");
+    const std::string english =
+        iconvConvert("Chapter one.\r\nIt was a quiet evening.\r\n", "CP1251", "UTF-16LE");
+    std::string picture = "\x89PNG\r\n\x1A\n";
+    for (int k = 0; k < 2000; ++k) picture += static_cast<char>((k * 131 + 7) % 256);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+        bool binary;
+    } cases[] = {
+        {"UTF-16 LE with BOM", "\xFF\xFE" + le, kCodeUtf16Le, false},
+        {"UTF-16 BE with BOM", "\xFE\xFF" + be, kCodeUtf16Be, false},
+        {"UTF-16 LE without BOM", le, kCodeUtf16Le, false},
+        {"UTF-16 BE without BOM", be, kCodeUtf16Be, false},
+        {"English UTF-16 LE without BOM", english, kCodeUtf16Le, false},
+        {"Windows-1251 prose", kProse, kCodeWindows, false},
+        {"a picture", picture, guessCodePage(picture), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(guessCodePage(c.bytes), c.code) << c.what;
+        EXPECT_EQ(looksBinary(c.bytes), c.binary) << c.what;
+    }
+    EXPECT_EQ(codePageName(kCodeUtf16Le), "UTF-16 LE");
+}

@@ -101,7 +101,8 @@ TEST(ChunkLoop, VoicesEveryChunkAndLeavesOnlyMp3s) {
     EXPECT_FALSE(r.stopped);
     EXPECT_TRUE(r.failed.empty());
     ASSERT_EQ(r.voiced.size(), 3u);
-    EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3"}));
+    EXPECT_EQ(b.names(),
+              (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3", "Книга.m3u8"}));
     for (int k = 1; k <= 3; ++k) {
         double s = mp3Seconds(b.file(k, "mp3"));
         EXPECT_NEAR(s, r.voiced[k - 1].audioSeconds, 0.2) << k;
@@ -137,7 +138,7 @@ TEST(ChunkLoop, KeepsAllThreeKindsWhenDeletingIsOffAndShutsDownWhenAsked) {
     Rig rig(b, p);
     rig.loop.run();
     EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0001.txt", "0001.wav", "0002.mp3",
-                                                   "0002.txt", "0002.wav"}));
+                                                   "0002.txt", "0002.wav", "Книга.m3u8"}));
     EXPECT_EQ(rig.shutdown.calls, 1);
 }
 
@@ -222,8 +223,8 @@ TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
         auto again = rig.loop.run();
         EXPECT_FALSE(again.stopped);
         EXPECT_TRUE(again.failed.empty());
-        EXPECT_EQ(b.names(),
-                  (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3", "0004.mp3"}));
+        EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3",
+                                                       "0004.mp3", "Книга.m3u8"}));
     }
 }
 
@@ -282,7 +283,7 @@ TEST(ChunkLoop, ParallelEncodingKeepsToJobs) {
     auto r = rig.loop.run();
     EXPECT_TRUE(r.failed.empty());
     EXPECT_EQ(r.voiced.size(), 6u);
-    EXPECT_EQ(b.names().size(), 6u);
+    EXPECT_EQ(b.names().size(), 7u);  // the MP3s and the playlist
     std::ifstream in(t.file("counts"));
     int n, most = 0;
     while (in >> n) most = std::max(most, n);

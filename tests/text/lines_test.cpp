@@ -30,12 +30,19 @@ TEST(LineReader, LineEnds) {
         {"a\nb", {"a", "b"}},
         {"a\r\n\r\n\r\nb", {"a", "", "", "b"}},
         {"\r\n", {""}},
-        {"a\rb\r\n", {"a\rb"}},
-        {"x\r", {"x\r"}},
+        // A lone CR ends a line as old Mac files have it.
+        {"a\rb\r\n", {"a", "b"}},
+        {"x\r", {"x"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\r\r\nb\n", {"a", "", "b"}},
+        // A CR as the last byte of a read buffer: the next buffer tells CR LF from a lone CR.
+        {std::string(65535, 'x') + "\r\nb", {std::string(65535, 'x'), "b"}},
+        {std::string(65535, 'x') + "\rb", {std::string(65535, 'x'), "b"}},
+        {std::string(65535, 'x') + "\r", {std::string(65535, 'x')}},
     };
     for (auto& c : cases) {
         writeFile(t.file("f"), c.bytes);
-        EXPECT_EQ(readAll(t.file("f")), c.lines) << c.bytes;
+        EXPECT_EQ(readAll(t.file("f")), c.lines) << c.bytes.substr(0, 20);
     }
 }
 

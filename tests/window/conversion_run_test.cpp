@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
 
@@ -19,6 +22,7 @@
 #include "platform/process_runner_posix.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
+#include "window/dictionary_tab.h"
 #include "window/main_window.h"
 #include "window/picker.h"
 #include "window_test_support.h"
@@ -147,6 +151,29 @@ TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
     EXPECT_TRUE(child<QWidget>(*w, "Command21")->isHidden());
     EXPECT_FALSE(w->runInProgress());
     EXPECT_EQ(shutdown.calls, 0);
+
+    // The end of the run offers the book folder; the desktop is asked to open it (here a
+    // browser's setSource stands in for the file manager).
+    auto* open = child<QPushButton>(*w, "cmdOpenFolder");
+    ASSERT_FALSE(open->isHidden());
+    QTextBrowser fileManager;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &fileManager, "setSource");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(fileManager.source(), QUrl::fromLocalFile(QString::fromStdString(book.string())));
+}
+
+TEST_F(RunTest, TheDefaultDictionaryIsPreselectedAndLoaded) {
+    auto w = makeWindow(nullptr);
+    EXPECT_TRUE(child<QPushButton>(*w, "cmdOpenFolder")->isHidden());  // no run yet
+    const std::string def = VOCARTA_SOURCE_DIR "/data/dictionaries/stress-ru.dic";
+    w->preselectDictionary(def);
+    auto* files = child<QListWidget>(*w, "File5");
+    ASSERT_NE(files->currentItem(), nullptr);
+    EXPECT_EQ(files->currentItem()->text(), QStringLiteral("stress-ru.dic"));
+    EXPECT_EQ(w->dictionary().digalo, def);
+    EXPECT_GT(w->dictionary().dicItem(), 100000);
+    EXPECT_EQ(w->dictionaryTab()->dictionaryFolder(), QDir::currentPath());  // saves go here
 }
 
 TEST_F(RunTest, FirstStartWithoutSavedSettingsVoicesWithTheWindowValues) {

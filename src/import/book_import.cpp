@@ -1,0 +1,330 @@
+#include "import/book_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "conversion/conversion_state.h"
+#include "conversion/job_parameters.h"
+#include "conversion/resume_file.h"
+#include "import/markup.h"
+#include "import/zip_archive.h"
+#include "library/code_page.h"
+#include "library/recoder.h"
+#include "text/cp1251.h"
+#include "text/error.h"
+#include "text/line_writer.h"
+#include "text/system_error.h"
+
+namespace vocarta::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool endsWith(const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+constexpr std::string_view kZipMagic = "PK\x03\x04";
+
+// The refusals every book file gets before it is read: missing, a folder, a device or a
+// pipe (which could be endless), or larger than any book.
+void checkBookFile(const std::string& path) {
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) throw Error("Книга «" + path + "» не найдена");
+    if (fs::is_directory(st)) throw Error("«" + path + "» — это папка, а не файл книги");
+    if (!fs::is_regular_file(st))
+        throw Error("«" + path +
+                    "» — не обычный файл (устройство или канал), книгой он быть не может");
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > kMaxBookBytes)
+        throw Error("Файл «" + path + "» больше " + std::to_string(kMaxBookBytes / (1024 * 1024)) +
+                    " МБ — это не книга");
+}
+
+std::string readBookFile(const std::string& path) {
+    checkBookFile(path);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));
+    std::string data(static_cast<std::size_t>(ec ? 0 : size), '\0');
+    std::size_t got = std::fread(data.data(), 1, data.size(), f);
+    const bool bad = std::ferror(f);
+    const int why = errno;
+    std::fclose(f);
+    if (bad) throw Error("Ошибка чтения файла «" + path + "»: " + systemErrorText(why));
+    data.resize(got);
+    return data;
+}
+
+void putUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf16ToUtf8(std::string_view b, bool bigEndian) {
+    if (b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"))
+        b.remove_prefix(2);
+    std::string out;
+    out.reserve(b.size());
+    auto unit = [&](std::size_t k) -> char32_t {
+        const auto lo = static_cast<unsigned char>(b[bigEndian ? k + 1 : k]);
+        const auto hi = static_cast<unsigned char>(b[bigEndian ? k : k + 1]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    for (std::size_t k = 0; k + 1 < b.size(); k += 2) {
+        char32_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 3 < b.size()) {
+            const char32_t low = unit(k + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                putUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+                k += 2;
+                continue;
+            }
+        }
+        putUtf8(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
+    }
+    return out;
+}
+
+void readPlainText(const std::string& bytes, const std::string& path, BookText& out,
+                   ImportedBook& book) {
+    if (library::looksBinary(bytes))
+        throw Error("Файл «" + path +
+                    "» по большей части не текст (похоже на картинку, архив или программу)");
+    const int code = library::guessCodePage(bytes);
+    book.codePage = library::codePageName(code);
+    std::string utf8;
+    if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be) {
+        utf8 = utf16ToUtf8(bytes, code == library::kCodeUtf16Be);
+    } else if (code == library::kCodeUtf8) {
+        utf8 = bytes.substr(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    } else if (code == library::kCodeWindows) {
+        utf8 = text::cp1251ToUtf8(bytes);
+    } else {
+        utf8 = text::cp1251ToUtf8(library::recodeLine(bytes, code));
+    }
+    // CR LF, LF or a lone CR each end a line; a last line end adds no empty line.
+    std::string_view s = utf8;
+    while (!s.empty()) {
+        const std::size_t end = s.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            out.plainLine(s);
+            break;
+        }
+        out.plainLine(s.substr(0, end));
+        const std::size_t skip = s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1;
+        s.remove_prefix(end + skip);
+    }
+}
+
+// An archive: an EPUB when it says so, a zipped FB2 when it holds one.
+void readArchive(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
+    ZipArchive zip(path);
+    if (zip.has("META-INF/container.xml") || zip.has("mimetype")) {
+        book.format = BookFormat::Epub;
+        detail::readEpub(path, out, notes, book);
+        return;
+    }
+    for (const std::string& name : zip.names()) {
+        if (!endsWith(lower(name), ".fb2")) continue;
+        auto bytes = zip.read(name);
+        book.format = BookFormat::Fb2Zip;
+        detail::readFb2(*bytes, path + ":" + name, out, notes, book);
+        return;
+    }
+    throw Error("Архив «" + path + "» не содержит книги: в нём нет ни FB2, ни EPUB");
+}
+
+}  // namespace
+
+BookFormat formatOfName(const std::string& path) {
+    const std::string name = lower(fs::path(path).filename().string());
+    if (endsWith(name, ".fb2.zip")) return BookFormat::Fb2Zip;
+    if (endsWith(name, ".fb2")) return BookFormat::Fb2;
+    if (endsWith(name, ".epub")) return BookFormat::Epub;
+    if (endsWith(name, ".html") || endsWith(name, ".htm") || endsWith(name, ".xhtml"))
+        return BookFormat::Html;
+    return BookFormat::PlainText;
+}
+
+bool isEbookName(const std::string& path) {
+    return formatOfName(path) != BookFormat::PlainText;
+}
+
+ImportedBook importBook(const std::string& path, const ImportOptions& options) {
+    ImportedBook book;
+    book.format = formatOfName(path);
+    book.metadata.source = fs::path(path).filename().string();
+    BookText out, notes;
+    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
+        checkBookFile(path);
+        readArchive(path, out, notes, book);
+    } else {
+        const std::string bytes = readBookFile(path);
+        if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
+            readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
+        } else if (book.format == BookFormat::Fb2) {
+            detail::readFb2(bytes, path, out, notes, book);
+        } else if (book.format == BookFormat::Html) {
+            detail::readHtml(bytes, path, out, notes, book);
+        } else {
+            readPlainText(bytes, path, out, book);
+        }
+    }
+    if (options.notes && notes.textLines() > 0) {
+        // Under «Примечания»: the notes' own leading heading when it says that; a marker in
+        // another language («notes») gives way to ours.
+        auto leadingHeading = [&notes]() -> const std::string* {
+            std::size_t first = 0;
+            while (first < notes.lines().size() && notes.lines()[first].empty()) ++first;
+            const auto& h = notes.headingLines();
+            return !h.empty() && h.front() == first ? &notes.lines()[first] : nullptr;
+        };
+        auto russian = [](const std::string* h) {
+            return h && text::foldCase(*h) == text::cp("примечания");
+        };
+        if (const std::string* h = leadingHeading(); h && !russian(h) && detail::isNotesHeading(*h))
+            notes.removeLine(static_cast<std::size_t>(h - notes.lines().data()));
+        const bool own = russian(leadingHeading());
+        out.emptyLine();
+        if (!own) out.heading("Примечания");
+        out.append(std::move(notes));
+    }
+    if (out.textLines() == 0) throw Error("В книге «" + path + "» нет текста: она пуста");
+    while (!out.lines().empty() && out.lines().back().empty()) out.lines().pop_back();
+    book.headings = out.headings();
+    book.textLines = out.textLines();
+    book.dropped = out.dropped();
+    book.lines = std::move(out.lines());
+    return book;
+}
+
+std::string importedText(const ImportedBook& book) {
+    std::string s;
+    std::size_t n = 0;
+    for (const auto& l : book.lines) n += l.size() + 2;
+    s.reserve(n);
+    for (const auto& l : book.lines) {
+        s += l;
+        s += "\r\n";
+    }
+    return s;
+}
+
+std::string defaultImportPath(const std::string& bookPath) {
+    const fs::path p(bookPath);
+    std::string name = p.filename().string();
+    const std::string low = lower(name);
+    for (std::string_view ext : {".fb2.zip", ".fb2", ".epub", ".html", ".htm", ".xhtml"})
+        if (endsWith(low, ext))
+            return (p.parent_path() / (name.substr(0, name.size() - ext.size()) + ".txt")).string();
+    if (endsWith(low, ".txt")) name.resize(name.size() - 4);
+    return (p.parent_path() / (name + ".cp1251.txt")).string();
+}
+
+namespace {
+
+void writeAtomically(const std::string& path, std::string_view bytes) {
+    text::LineWriter w(path, text::LineWriter::Mode::Atomic);
+    w.write(bytes);
+    w.commit();
+}
+
+bool sameContent(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) != bytes.size() || ec) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string have(bytes.size(), '\0');
+    const std::size_t got = std::fread(have.data(), 1, have.size(), f);
+    std::fclose(f);
+    return got == bytes.size() && have == bytes;
+}
+
+}  // namespace
+
+void writeImportedBook(const ImportedBook& book, const std::string& textPath, bool force) {
+    const std::string text = importedText(book);
+    std::error_code ec;
+    if (fs::is_directory(textPath, ec)) throw Error("«" + textPath + "» — это папка");
+    if (fs::exists(textPath, ec) && !force && !sameContent(textPath, text))
+        throw Error("Файл «" + textPath +
+                    "» уже есть, и в нём другой текст; чтобы заменить его, добавьте --force "
+                    "(или укажите другой файл: --out)");
+    writeAtomically(textPath, text);
+
+    const bool ebook = book.format != BookFormat::PlainText;
+    std::string coverName;
+    for (const char* ext : {"jpg", "png", "gif", "webp", "svg"}) {
+        const std::string path = coverPathFor(textPath, ext);
+        if (ebook && ext == book.coverExtension && !book.cover.empty()) {
+            writeAtomically(path, book.cover);
+            coverName = fs::path(path).filename().string();
+        } else {
+            fs::remove(path, ec);  // an earlier import's cover
+        }
+    }
+    if (!ebook) {
+        fs::remove(metadataPathFor(textPath), ec);
+        return;
+    }
+    BookMetadata m = book.metadata;
+    m.coverFile = coverName;
+    writeAtomically(metadataPathFor(textPath), metadataJson(m));
+}
+
+bool needsImport(const std::string& bookPath) {
+    if (isEbookName(bookPath)) return true;
+    std::error_code ec;
+    if (!fs::is_regular_file(bookPath, ec)) return false;
+    try {
+        const int code = library::guessFileCodePage(bookPath);
+        return code == library::kCodeUtf16Le || code == library::kCodeUtf16Be;
+    } catch (const Error&) {
+        return false;  // the preparation says itself what is wrong with the file
+    }
+}
+
+ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
+                                   const ImportOptions& options) {
+    ConversionText r;
+    r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
+    // What the preparation would refuse is refused before anything is written.
+    conversion::checkTitle(r.nazvanie);
+    conversion::checkResumeFields(dest, r.nazvanie);
+    r.book = importBook(bookPath, options);
+    const std::string folder = dest + r.nazvanie;
+    std::error_code ec;
+    if (!fs::is_directory(dest, ec))
+        throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
+    if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec))
+        throw Error("Не удалось создать папку книги «" + folder + "»: " + systemErrorText(ec));
+    r.textPath = (fs::path(folder) / (r.nazvanie + ".txt")).string();
+    writeImportedBook(r.book, r.textPath, true);
+    return r;
+}
+
+}  // namespace vocarta::import

@@ -1,0 +1,49 @@
+#include "import/ebook_info.h"
+
+#include <filesystem>
+
+#include "conversion/job_parameters.h"
+#include "import/book_import.h"
+#include "library/preview.h"
+#include "text/error.h"
+
+namespace vocarta::import {
+
+library::BookInfo importedBookInfo(const std::string& bookPath, const library::Speeds& speeds,
+                                   std::string_view decimalSeparator) {
+    library::BookInfo info;
+    info.proizvedenie = bookPath;
+    info.nazvanie =
+        conversion::titleFromFileName(std::filesystem::path(bookPath).filename().string());
+    info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
+    try {
+        const ImportedBook book = importBook(bookPath);
+        std::uint64_t size = 0;
+        for (const auto& l : book.lines) size += l.size() + 2;
+        for (std::size_t k = 0; k < book.lines.size() && k < library::kPreviewLines; ++k)
+            info.preview.push_back(book.lines[k]);
+        info.size = size;
+        info.bookProgressMaximum = static_cast<std::int64_t>(std::max<std::uint64_t>(1, size));
+        info.estimate = library::soundingEstimate(size, speeds, decimalSeparator);
+    } catch (const Error& e) {
+        info.error = e.what();
+    }
+    return info;
+}
+
+std::string formatName(const std::string& bookPath) {
+    switch (formatOfName(bookPath)) {
+        case BookFormat::Fb2:
+            return "FB2";
+        case BookFormat::Fb2Zip:
+            return "FB2 в zip-архиве";
+        case BookFormat::Epub:
+            return "EPUB";
+        case BookFormat::Html:
+            return "HTML";
+        default:
+            return "текст";
+    }
+}
+
+}  // namespace vocarta::import

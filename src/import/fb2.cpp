@@ -1,0 +1,231 @@
+#include <set>
+
+#include "import/markup.h"
+#include "text/error.h"
+
+namespace vocarta::import::detail {
+
+namespace {
+
+bool isNotesBody(const xmlNode* body) {
+    const std::string name = attribute(body, "name");
+    return name == "notes" || name == "comments" || name == "footnotes";
+}
+
+std::string decodeBase64(std::string_view s) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+' || c == '-') return 62;
+        if (c == '/' || c == '_') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(s.size() / 4 * 3);
+    unsigned acc = 0;
+    int bits = 0;
+    for (char c : s) {
+        const int v = value(c);
+        if (v < 0) continue;  // line breaks, padding
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Walks the bodies of a FictionBook into lines.
+class Fb2Walker {
+  public:
+    Fb2Walker(BookText& out, const std::set<std::string>& noteIds) : m_out(&out), m_ids(noteIds) {}
+    void setOut(BookText& out) { m_out = &out; }
+
+    void body(const xmlNode* b) { container(b); }
+
+  private:
+    // A note reference: marked as one, a link into the notes, or a link inside the book
+    // that shows only a note mark ("*", "[1]"), whether or not its target exists.
+    bool isNoteRef(const xmlNode* a) const {
+        if (attribute(a, "type") == "note") return true;
+        const std::string href = attribute(a, "href");
+        if (href.size() < 2 || href[0] != '#') return false;
+        return m_ids.count(href.substr(1)) || looksLikeNoteMark(plainText(a));
+    }
+
+    void inlineText(const xmlNode* n, std::string& s) const {
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (const char* t = nodeText(c)) {
+                s += t;
+            } else if (c->type == XML_ELEMENT_NODE) {
+                const auto name = localName(c);
+                if (name == "a" && isNoteRef(c)) continue;
+                if (name == "image") continue;
+                inlineText(c, s);
+            }
+        }
+    }
+    std::string inlineText(const xmlNode* n) const {
+        std::string s;
+        inlineText(n, s);
+        return s;
+    }
+
+    void title(const xmlNode* t) {
+        m_out->emptyLine();
+        for (const xmlNode* c = t->children; c; c = c->next)
+            if (localName(c) == "p") m_out->heading(inlineText(c));
+        m_out->emptyLine();
+    }
+
+    // A body, section, epigraph, cite, poem or stanza: its children in order.
+    void container(const xmlNode* n) {
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            const auto name = localName(c);
+            if (name.empty()) continue;
+            if (name == "title") {
+                title(c);
+            } else if (name == "p" || name == "v" || name == "text-author" || name == "date") {
+                m_out->paragraph(inlineText(c));
+            } else if (name == "subtitle") {
+                m_out->emptyLine();
+                m_out->heading(inlineText(c));
+                m_out->emptyLine();
+            } else if (name == "empty-line") {
+                m_out->emptyLine();
+            } else if (name == "section" || name == "annotation") {
+                container(c);
+            } else if (name == "epigraph" || name == "cite" || name == "poem" || name == "stanza") {
+                m_out->emptyLine();
+                container(c);
+                m_out->emptyLine();
+            } else if (name == "table") {
+                for (const xmlNode* row = c->children; row; row = row->next)
+                    if (localName(row) == "tr") {
+                        std::string line;
+                        for (const xmlNode* cell = row->children; cell; cell = cell->next)
+                            if (!localName(cell).empty()) line += inlineText(cell) + " ";
+                        m_out->paragraph(line);
+                    }
+            }
+            // Anything else (images, elements FB2 does not define) says nothing to speak.
+        }
+    }
+
+    BookText* m_out;
+    const std::set<std::string>& m_ids;
+};
+
+void collectIds(const xmlNode* n, std::set<std::string>& ids) {
+    for (const xmlNode* c = n->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (std::string id = attribute(c, "id"); !id.empty()) ids.insert(id);
+        collectIds(c, ids);
+    }
+}
+
+const xmlNode* child(const xmlNode* n, std::string_view name) {
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (localName(c) == name) return c;
+    return nullptr;
+}
+
+void readDescription(const xmlNode* root, ImportedBook& book) {
+    const xmlNode* info = child(child(root, "description"), "title-info");
+    if (!info) return;
+    BookMetadata& m = book.metadata;
+    for (const xmlNode* c = info->children; c; c = c->next) {
+        const auto name = localName(c);
+        if (name == "book-title") {
+            m.title = plainText(c);
+        } else if (name == "author") {
+            std::string full;
+            for (const char* part : {"first-name", "middle-name", "last-name"})
+                if (const xmlNode* p = child(c, part); p && !plainText(p).empty())
+                    full += (full.empty() ? "" : " ") + plainText(p);
+            if (full.empty())
+                if (const xmlNode* nick = child(c, "nickname")) full = plainText(nick);
+            if (!full.empty()) m.authors.push_back(full);
+        } else if (name == "sequence" && m.series.empty()) {
+            m.series = attribute(c, "name");
+            const std::string number = attribute(c, "number");
+            if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+                number.size() < 9)
+                m.seriesNumber = std::stoi(number);
+        } else if (name == "date") {
+            const std::string value = attribute(c, "value");
+            m.year = yearIn(value.empty() ? plainText(c) : value);
+        } else if (name == "lang") {
+            m.language = plainText(c);
+        } else if (name == "annotation") {
+            m.annotation = plainText(c);
+        }
+    }
+    if (!m.year)
+        if (const xmlNode* year = child(child(child(root, "description"), "publish-info"), "year"))
+            m.year = yearIn(plainText(year));
+    // The cover: the first image of <coverpage>, whose picture is a <binary> of the file.
+    const xmlNode* cover = child(child(info, "coverpage"), "image");
+    const std::string href = cover ? attribute(cover, "href") : std::string();
+    if (href.size() < 2 || href[0] != '#') return;
+    for (const xmlNode* c = root->children; c; c = c->next) {
+        if (localName(c) != "binary" || attribute(c, "id") != href.substr(1)) continue;
+        const std::string ext = imageExtension(attribute(c, "content-type"));
+        if (ext.empty()) return;
+        xmlChar* content = xmlNodeGetContent(c);
+        if (content) book.cover = decodeBase64(reinterpret_cast<const char*>(content));
+        xmlFree(content);
+        if (!book.cover.empty()) book.coverExtension = ext;
+        return;
+    }
+}
+
+// The last characters of the file, white space aside, close the root element: a file cut
+// short (a broken download) does not, and the recovering parser would quietly read half a
+// book.
+bool endsWithRoot(std::string_view bytes) {
+    std::size_t end = bytes.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return false;
+    bytes = bytes.substr(0, end + 1);
+    constexpr std::string_view root = "FictionBook>";
+    if (bytes.size() < root.size() || bytes.substr(bytes.size() - root.size()) != root)
+        return false;
+    return bytes.rfind("</", bytes.size() - root.size()) != std::string_view::npos;
+}
+
+}  // namespace
+
+void readFb2(std::string_view bytes, const std::string& name, BookText& out, BookText& notes,
+             ImportedBook& book) {
+    const bool wide = bytes.find('\0') != std::string_view::npos;  // UTF-16 XML
+    if (!wide && !endsWithRoot(bytes))
+        throw Error("Файл FB2 «" + name +
+                    "» обрезан или повреждён: он кончается, не закрыв книгу (</FictionBook>)");
+    ParsedXml xml = parseXml(bytes, name);
+    const xmlNode* root = xml.doc ? xmlDocGetRootElement(xml.doc.get()) : nullptr;
+    if (!root || localName(root) != "FictionBook")
+        throw Error("Файл «" + name + "» — не книга FB2: в нём нет разметки FictionBook");
+    if (!xml.wellFormed)
+        book.warnings.push_back("В разметке FB2 есть ошибки (одна — в строке " +
+                                std::to_string(xml.errorLine) +
+                                "); текст прочитан с исправлениями, проверьте его");
+    readDescription(root, book);
+
+    std::set<std::string> noteIds;
+    for (const xmlNode* c = root->children; c; c = c->next)
+        if (localName(c) == "body" && isNotesBody(c)) collectIds(c, noteIds);
+    Fb2Walker walker(out, noteIds);
+    bool anyBody = false;
+    for (const xmlNode* c = root->children; c; c = c->next) {
+        if (localName(c) != "body") continue;
+        anyBody = true;
+        walker.setOut(isNotesBody(c) ? notes : out);
+        walker.body(c);
+    }
+    if (!anyBody) throw Error("В книге FB2 «" + name + "» нет текста (элемента <body>)");
+}
+
+}  // namespace vocarta::import::detail

@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <cctype>
+
+#include "import/markup.h"
+#include "text/cp1251.h"
+#include "text/error.h"
+
+namespace vocarta::import::detail {
+
+namespace {
+
+bool oneOf(std::string_view n, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+class HtmlWalker {
+  public:
+    HtmlWalker(BookText& out, BookText* notes) : m_out(out), m_notes(notes) {}
+
+    void walk(const xmlNode* n) {
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (const char* t = nodeText(c)) {
+                text(t);
+                continue;
+            }
+            if (c->type != XML_ELEMENT_NODE) continue;
+            const std::string name = lower(localName(c));
+            const std::string type = attribute(c, "type");  // epub:type
+            if (oneOf(name, {"script", "style", "nav", "head", "noscript", "template", "svg",
+                             "math", "object", "iframe", "form", "button", "select", "audio",
+                             "video", "img", "image"}))
+                continue;
+            if (type.find("noteref") != std::string::npos ||
+                type.find("pagebreak") != std::string::npos)
+                continue;
+            // EPUB 3 notes in the document itself go with the other notes.
+            if (type.find("footnote") != std::string::npos ||
+                type.find("endnote") != std::string::npos ||
+                type.find("rearnote") != std::string::npos) {
+                if (m_notes) {
+                    HtmlWalker notes(*m_notes, nullptr);
+                    notes.walk(c);
+                    notes.flush();
+                }
+                continue;
+            }
+            if ((name == "a" || name == "sup") && looksLikeNoteMark(plainText(c))) {
+                if (name == "sup" || attribute(c, "href").find('#') != std::string::npos) continue;
+            }
+            if (name == "br") {
+                flush();
+                continue;
+            }
+            if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+                flush();
+                m_out.emptyLine();
+                const bool was = m_heading;
+                m_heading = true;
+                walk(c);
+                flush();
+                m_heading = was;
+                m_out.emptyLine();
+                continue;
+            }
+            if (name == "td" || name == "th") {
+                m_line += ' ';
+                walk(c);
+                m_line += ' ';
+                continue;
+            }
+            if (oneOf(name,
+                      {"p",       "div",   "li",   "dt",     "dd",     "blockquote", "section",
+                       "article", "main",  "body", "header", "footer", "figure",     "figcaption",
+                       "table",   "tr",    "ul",   "ol",     "dl",     "address",    "center",
+                       "caption", "aside", "html", "tbody",  "thead",  "tfoot"})) {
+                flush();
+                walk(c);
+                flush();
+                continue;
+            }
+            if (name == "pre") {
+                flush();
+                const bool was = m_pre;
+                m_pre = true;
+                walk(c);
+                flush();
+                m_pre = was;
+                continue;
+            }
+            if (name == "hr") {
+                flush();
+                m_out.emptyLine();
+                continue;
+            }
+            walk(c);  // inline markup: its text is kept
+        }
+    }
+
+    void flush() {
+        if (m_heading)
+            m_out.heading(m_line);
+        else
+            m_out.paragraph(m_line);
+        m_line.clear();
+    }
+
+  private:
+    void text(std::string_view s) {
+        if (!m_pre) {
+            m_line += s;
+            return;
+        }
+        for (std::size_t nl; (nl = s.find('\n')) != std::string_view::npos;
+             s.remove_prefix(nl + 1)) {
+            m_line += s.substr(0, nl);
+            flush();
+        }
+        m_line += s;
+    }
+
+    BookText& m_out;
+    BookText* m_notes;
+    std::string m_line;
+    bool m_heading = false;
+    bool m_pre = false;
+};
+
+// The HTML file's own declaration of its encoding, in its first kilobytes.
+bool declaresEncoding(std::string_view bytes) {
+    return lower(bytes.substr(0, 4096)).find("charset") != std::string::npos ||
+           lower(bytes.substr(0, 200)).find("encoding=") != std::string::npos;
+}
+
+}  // namespace
+
+bool looksLikeNoteMark(std::string s) {
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+            s.end());
+    if (s.empty()) return false;
+    if (s.find_first_not_of("*") == std::string::npos) return s.size() <= 3;
+    if ((s.front() == '[' && s.back() == ']') || (s.front() == '(' && s.back() == ')'))
+        s = s.substr(1, s.size() - 2);
+    return !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void walkHtml(const xmlDoc* doc, BookText& out, BookText* notes) {
+    const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
+    if (!root) return;
+    HtmlWalker w(out, notes);
+    // The body, or the whole document when there is none (the walker leaves <head> out).
+    w.walk(root);
+    w.flush();
+}
+
+void readHtml(std::string_view bytes, const std::string& name, BookText& out, BookText& notes,
+              ImportedBook& book) {
+    const char* encoding = nullptr;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        encoding = "UTF-8";
+    else if (!declaresEncoding(bytes) && !text::isValidUtf8(bytes))
+        encoding = "windows-1251";  // an undeclared Russian page is most often that
+    else if (!declaresEncoding(bytes))
+        encoding = "UTF-8";
+    Doc doc = parseHtml(bytes, name, encoding);
+    if (!doc) throw Error("Файл «" + name + "» не удалось прочитать как HTML");
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    for (const xmlNode* c = root ? root->children : nullptr; c; c = c->next)
+        if (localName(c) == "head")
+            for (const xmlNode* t = c->children; t; t = t->next)
+                if (localName(t) == "title") book.metadata.title = plainText(t);
+    walkHtml(doc.get(), out, &notes);
+}
+
+}  // namespace vocarta::import::detail

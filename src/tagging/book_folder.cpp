@@ -1,0 +1,98 @@
+#include "tagging/book_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "tagging/book_tags.h"
+#include "tagging/mp3_tags.h"
+#include "tagging/playlist.h"
+#include "text/error.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::tagging {
+
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
+                             const std::string& bookPath, int k, int lastNomer) {
+    try {
+        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
+        writeChunkTags((fs::path(bookFolder) / chunkFileName(k)).string(), k, lastNomer, t);
+    } catch (const std::exception& e) {
+        return "Фрагмент " + chunkFileName(k) + ": " + e.what();
+    }
+    return {};
+}
+
+namespace {
+
+// A run that was killed while it tagged or wrote the playlist leaves its temporary copy.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        auto endsWith = [&](const std::string& tail) {
+            return name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (name[0] == '.' && (endsWith(".mp3.tagging") || endsWith(".m3u8.new")))
+            gone.push_back(e.path());
+    }
+    for (const auto& p : gone) fs::remove(p, ec);
+}
+
+}  // namespace
+
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
+                              const std::string& bookPath, int lastNomer) {
+    try {
+        removeLeftovers(bookFolder);
+        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
+        writePlaylist(playlistPath(bookFolder, nazvanie),
+                      playlistEntries(bookFolder, lastNomer, t));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+FolderTagResult tagBookFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::path dir = fs::path(folder).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();
+    if (!fs::is_directory(dir, ec)) throw Error("Папки книги «" + folder + "» нет");
+    FolderTagResult r;
+    // The number of chunks: the highest numbered chunk file, voiced or not.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if (name.size() != 8 || (ext != ".mp3" && ext != ".txt" && ext != ".wav")) continue;
+        // The imported text of a book titled «1984» is no chunk.
+        if (ext == ".txt" && e.path().stem() == dir.filename()) continue;
+        const std::string digits = name.substr(0, 4);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        r.lastNomer = std::max(r.lastNomer, std::stoi(digits));
+    }
+    if (ec) throw Error("Папка книги «" + folder + "» не читается");
+    removeLeftovers(dir);
+    BookTags t = loadBookTags(dir.string(), dir.filename().string());
+    r.title = t.title;
+    for (int k = 1; k <= r.lastNomer; ++k) {
+        const std::string mp3 = (dir / chunkFileName(k)).string();
+        if (!fs::is_regular_file(mp3, ec)) continue;
+        try {
+            writeChunkTags(mp3, k, r.lastNomer, t);
+            r.tagged.push_back(k);
+        } catch (const Error& e) {
+            r.failed.emplace_back(k, e.what());
+        }
+    }
+    if (r.tagged.empty() && r.failed.empty())
+        throw Error("В папке «" + folder + "» нет MP3-файлов фрагментов (0001.mp3, …)");
+    auto entries = playlistEntries(dir.string(), r.lastNomer, t);
+    for (const auto& e : entries) r.totalSeconds += e.seconds;
+    r.playlist = writePlaylist(playlistPath(dir.string(), dir.filename().string()), entries);
+    return r;
+}
+
+}  // namespace vocarta::tagging

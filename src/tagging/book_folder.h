@@ -1,0 +1,38 @@
+#pragma once
+// What tagging does to a book folder: a run tags each chunk MP3 as it is accepted and
+// writes the playlist at its end; `tag` does both again for a whole existing folder.
+// Tagging never fails a chunk: its problems come back as Russian warnings.
+//
+// Usage (chunk loop):
+//   if (auto w = tagging::tagAcceptedChunk(folder, nazvanie, bookPath, k, lastNomer); !w.empty())
+//       observer->warning(w);
+//   ... tagging::writeBookPlaylist(folder, nazvanie, bookPath, lastNomer) at the end.
+#include <string>
+#include <vector>
+
+namespace vocarta::tagging {
+
+// `nazvanie` is the title as the resume file holds it; `bookPath` the book the run was
+// prepared from, or empty (continue). Empty result: tagged.
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
+                             const std::string& bookPath, int k, int lastNomer);
+
+// Writes «<название>.m3u8» listing the chunk MP3s that exist. Empty result: written.
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
+                              const std::string& bookPath, int lastNomer);
+
+struct FolderTagResult {
+    std::string title;  // UTF-8, as tagged
+    int lastNomer = 0;  // the highest chunk number in the folder
+    std::vector<int> tagged;
+    std::vector<std::pair<int, std::string>> failed;  // chunk, Russian reason
+    std::string playlist;                             // its path
+    double totalSeconds = 0;
+};
+
+// Re-tags every chunk MP3 of an existing book folder (its title is the folder's name) and
+// rewrites its playlist. Throws vocarta::Error when the folder is missing or holds no
+// chunk MP3, or when the playlist cannot be written.
+FolderTagResult tagBookFolder(const std::string& folder);
+
+}  // namespace vocarta::tagging

@@ -1,0 +1,28 @@
+#pragma once
+// ID3v2.4 tags of one chunk MP3, written with TagLib: title «<название> — <n>», album, artist
+// and album artist, track n/N, genre, year, language and the cover as the front picture.
+// Older tags of any kind are replaced. The audio frames are never touched: the tag goes to
+// a copy in the same folder, which then replaces the file, so a break leaves the old file.
+#include <cstdint>
+#include <string>
+
+#include "tagging/book_tags.h"
+
+namespace vocarta::tagging {
+
+inline constexpr const char* kGenre = "Audiobook";
+// A larger cover is left out of the tags (it stays in the book folder).
+inline constexpr std::uintmax_t kMaxCoverBytes = 2 * 1024 * 1024;
+
+// «<название> — <n>», n without leading zeros.
+std::string chunkTitle(const BookTags& t, int n);
+
+// Throws vocarta::Error (Russian) when the file is not an MP3 or cannot be rewritten; the
+// file is then as it was.
+void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags& t);
+
+// Duration of an MP3 in seconds from TagLib's reading of its frames; negative when the file
+// is missing or no MP3.
+double mp3Duration(const std::string& mp3Path);
+
+}  // namespace vocarta::tagging

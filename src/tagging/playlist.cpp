@@ -1,0 +1,69 @@
+#include "tagging/playlist.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "tagging/mp3_tags.h"
+#include "text/error.h"
+#include "text/system_error.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::tagging {
+
+std::string chunkFileName(int k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d.mp3", k);
+    return buf;
+}
+
+std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastNomer,
+                                           const BookTags& t) {
+    std::vector<PlaylistEntry> v;
+    for (int k = 1; k <= lastNomer; ++k) {
+        std::string file = chunkFileName(k);
+        double sec = mp3Duration((fs::path(bookFolder) / file).string());
+        if (sec < 0) continue;
+        v.push_back({file, static_cast<int>(std::lround(sec)), chunkTitle(t, k)});
+    }
+    return v;
+}
+
+std::string playlistPath(const std::string& bookFolder, const std::string& title) {
+    return (fs::path(bookFolder) / (title + ".m3u8")).string();
+}
+
+std::string writePlaylist(const std::string& path, const std::vector<PlaylistEntry>& entries) {
+    fs::path target(path);
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".new");
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << "#EXTM3U\n";
+        for (const auto& e : entries) {
+            // A line break in a title would end the entry early.
+            std::string title = e.title;
+            for (char& c : title)
+                if (c == '\n' || c == '\r') c = ' ';
+            f << "#EXTINF:" << e.seconds << "," << title << "\n" << e.file << "\n";
+        }
+        f.flush();
+        if (!f) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw Error("Список воспроизведения «" + path + "» не записан");
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw Error("Список воспроизведения «" + path + "» не записан: " + systemErrorText(ec));
+    }
+    return path;
+}
+
+}  // namespace vocarta::tagging

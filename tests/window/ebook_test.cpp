@@ -1,0 +1,74 @@
+// A book in an e-book format in the window's library: it shows its preview, size and
+// sounding time as its imported text has them, and starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <filesystem>
+
+#include "import/book_import.h"
+#include "platform/process_runner_posix.h"
+#include "support/test_support.h"
+#include "window/main_window.h"
+#include "window/picker.h"
+#include "window_test_support.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
+    qtApp();
+    TempDir dir, lib, work, tools;
+    ScopedCwd cwd(dir.path());
+    std::string body = "<body><section><title><p>Глава первая</p></title>";
+    for (int k = 0; k < 30; ++k)
+        body += "<p>Он шёл по дороге и думал о том, как хорошо было бы вернуться домой.</p>";
+    writeFile(lib.file("kniga.fb2"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook "
+              "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+              "<book-title>Книга</book-title></title-info></description>" +
+                  body + "</section></body></FictionBook>");
+    const std::string encoder = tools.file("copy-encoder");
+    writeFile(encoder,
+              "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
+              "cp \"$prev\" \"$last\"\n");
+    chmod(encoder.c_str(), 0755);
+
+    ScriptedEngine engine;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+    window::MainWindow w(window::WindowServices{&engine, &runner, &shutdown});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+    w.workPicker()->setFolder(QString::fromStdString(work.str()));
+    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
+    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
+    child<QSlider>(w, "Slider1")->setValue(1);
+    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.fb2")));
+
+    // The preview, size and sounding time are those of the text the conversion will read.
+    auto* preview = child<QListWidget>(w, "List1");
+    ASSERT_GE(preview->count(), 3);
+    EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Глава первая"));
+    EXPECT_EQ(preview->item(1)->text(), QString());
+    const std::string imported = import::importedText(import::importBook(lib.file("kniga.fb2")));
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text().toStdString(), std::to_string(imported.size()));
+    EXPECT_NE(child<QLineEdit>(w, "Text4")->text(), QStringLiteral("0"));
+
+    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    const fs::path book = work.path() / "kniga";
+    EXPECT_EQ(readFile((book / "kniga.txt").string()), imported);
+    EXPECT_TRUE(fs::exists(book / "kniga.meta.json"));
+    EXPECT_TRUE(fs::exists(book / "0001.mp3"));
+    EXPECT_FALSE(w.runInProgress());
+}
+
+}  // namespace
+}  // namespace vocarta::testing
