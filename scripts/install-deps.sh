@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need.
-# Idempotent and quiet when everything is already there.
+# Installs the Debian packages that building, testing and the demo need, and what the
+# benchmarks (espeak-ng's own program), the formatting check (clang-format) and the
+# screenshots (xvfb, icons, fonts) use. Idempotent and quiet when everything is already there.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,10 +11,9 @@ PACKAGES=(
   libsndfile1-dev libpulse-dev pulseaudio
   lame mpg123 sox
   libtag1-dev nlohmann-json3-dev help2man bash-completion
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
-  hunspell-ru
+  libgtest-dev libbenchmark-dev clang-format
   libxml2-dev libzip-dev
-  xvfb xauth x11-apps imagemagick adwaita-icon-theme fonts-dejavu-core
+  xvfb xauth adwaita-icon-theme fonts-dejavu-core
 )
 
 missing=()
