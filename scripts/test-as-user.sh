@@ -26,8 +26,10 @@ home=$(mktemp -d /tmp/vocarta-user-tests-XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/tmp" "$home/run" "$build/Testing"
 chmod 700 "$home/run"
+# What the user writes into the build folder: CTest's records, and the install test's manifest.
+touch "$build/install_manifest.txt"
 if [ ${#run[@]} -gt 0 ]; then
-  chown -R "$user:$group" "$home" "$build/Testing"
+  chown -R "$user:$group" "$home" "$build/Testing" "$build/install_manifest.txt"
 fi
 
 # A clean environment, as a fresh login of that user would have, plus what the tests read.
