@@ -39,13 +39,15 @@ ci: ci-format ci-nowindow ci-sanitize
 ci-format:
 	@bash scripts/check-format.sh
 
+# Both unoptimised: each finds what it is for as well, and builds in half the time or less
+# (the optimised build with its warnings is the one above).
 ci-nowindow:
-	@$(MAKE) build BUILD=$(BUILD)-nowindow CMAKE_FLAGS="-DVOCARTA_BUILD_WINDOW=OFF"
+	@$(MAKE) build BUILD=$(BUILD)-nowindow \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_BUILD_WINDOW=OFF"
 	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
 	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS)
 	@bash scripts/skipped-tests.sh $(BUILD)-nowindow
 
-# Unoptimised: the sanitizers find the same faults, and it builds in a third of the time.
 ci-sanitize:
 	@$(MAKE) build BUILD=$(BUILD)-sanitize \
 	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_SANITIZE=ON"
