@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ make pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
-  libsndfile1-dev libpulse-dev pulseaudio
+  libsndfile1-dev libpulse-dev pulseaudio libmpg123-dev
   lame mpg123 sox
   libtag1-dev nlohmann-json3-dev help2man bash-completion
   libgtest-dev libbenchmark-dev clang-format

@@ -56,9 +56,11 @@ class ConvertCommand : public Command {
         auto prepare = [&]() {
             PreparedBook book = prepareBook(p, dictionaries, err);
             if (book.result.stopped) {
-                err << "Подготовка прервана; файл продолжения не менялся.\n";
+                err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";
                 return kExitInterrupted;
             }
+            // Held until the voicing ends, so no other run slips in between.
+            lock.add(book.result.bookFolder, conversion::RunLock::Kind::Book);
             err << "Книга подготовлена: «" << book.nazvanie
                 << "», фрагментов: " << book.result.chunks << "\n";
             if (!book.result.voicingFollows)

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +20,27 @@
 
 namespace vocarta::cli {
 namespace {
+
+// The estimate (full digits, for the window) as a terminal shows it: "18.2 ч (18:14)", in
+// the user's decimal separator.
+std::string roundedHours(const std::string& estimate) {
+    std::string dotted = estimate;
+    const bool comma = dotted.find(',') != std::string::npos;
+    for (char& c : dotted)
+        if (c == ',') c = '.';
+    char* end = nullptr;
+    const double hours = std::strtod(dotted.c_str(), &end);
+    if (end == dotted.c_str() || hours < 0) return estimate + " ч";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", hours);
+    std::string s = buf;
+    if (comma)
+        for (char& c : s)
+            if (c == '.') c = ',';
+    const long minutes = std::lround(hours * 60);
+    std::snprintf(buf, sizeof buf, " ч (%ld:%02ld)", minutes / 60, minutes % 60);
+    return s + buf;
+}
 
 // The user's decimal separator, from the environment (LANG, LC_ALL), without touching the
 // process's global locale.
@@ -61,8 +85,8 @@ class InfoCommand : public Command {
         out << "Книга: " << info.proizvedenie << "\n"
             << "Название: " << info.nazvanie << "\n"
             << "Размер: " << info.size << " байт\n"
-            << "Время звучания: " << info.estimate << " ч (скорости " << speeds.narration << ", "
-            << speeds.speech << ", " << speeds.author << ")\n";
+            << "Время звучания: " << roundedHours(info.estimate) << " (скорости "
+            << speeds.narration << ", " << speeds.speech << ", " << speeds.author << ")\n";
         if (!import::isEbookName(book))  // an e-book says its own encoding in its markup
             out << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
         if (imported)

@@ -42,8 +42,7 @@ class PrepareCommand : public Command {
         PreparedBook book = prepareBook(p, dictionaries, err);
         const conversion::PrepareResult& r = book.result;
         if (r.stopped) {
-            err << "Подготовка прервана: записано фрагментов — " << r.chunks
-                << "; файл продолжения не менялся.\n";
+            err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";
             return kExitInterrupted;
         }
         out << "Книга подготовлена: «" << book.nazvanie << "»\n"

@@ -1,9 +1,5 @@
 #include "job_options.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -171,11 +167,6 @@ PreparedBook prepareBook(const conv::JobParameters& given,
     }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
-    std::optional<conv::ResumePoint> before;
-    try {
-        before = conv::readResumeFile(job.resumePath());
-    } catch (const Error&) {
-    }
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
@@ -183,31 +174,7 @@ PreparedBook prepareBook(const conv::JobParameters& given,
     }
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
-    // The place of another book's unfinished voicing is gone now: say where it stood.
-    if (before && !book.result.stopped && before->start < before->lastNomer &&
-        (before->Dest != job.state().Dest || before->nazvanie != book.nazvanie))
-        err << "Внимание: заменён файл продолжения незаконченной книги «" << before->nazvanie
-            << "» в «" << before->Dest << "» (с фрагмента " << conv::chunkName(before->start)
-            << " из " << conv::chunkName(before->lastNomer) << ")\n";
     return book;
-}
-
-RunLock::RunLock() {
-    m_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0) return;  // nothing to lock; the run itself will say what is wrong
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        if (why == EWOULDBLOCK)
-            throw Error("В этом каталоге уже идёт работа другого запуска vocarta-cli (файл " +
-                        std::string(conv::kResumeFileName) +
-                        " у них общий); дождитесь его конца или остановите его");
-    }
-}
-
-RunLock::~RunLock() {
-    if (m_fd >= 0) ::close(m_fd);
 }
 
 namespace {
@@ -226,7 +193,9 @@ InterruptGuard::InterruptGuard(std::atomic<bool>& flag) {
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;  // the second signal takes its usual course
+    // The second signal takes its usual course. SA_RESTART: a read or write the signal
+    // interrupts goes on, so a stop is a stop and never a failed system call.
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &sa, &g_oldInt);
     sigaction(SIGTERM, &sa, &g_oldTerm);
 }

@@ -11,6 +11,7 @@
 #include "args.h"
 #include "conversion/conversion_job.h"
 #include "conversion/job_parameters.h"
+#include "conversion/run_lock.h"
 #include "dictionary/dictionary.h"
 
 namespace vocarta::cli {
@@ -63,18 +64,12 @@ class WorkFolder {
     bool m_keep = false;
 };
 
-// While alive, holds the current directory's run lock: the resume file there belongs to
-// one prepare, convert or continue at a time. The system drops the lock when the process
-// ends, however it ends. Throws vocarta::Error when another run holds it.
-class RunLock {
+// While alive, holds the run lock of the current directory (the resume file there belongs
+// to one prepare, convert or continue at a time, window included); the book folder is
+// added once known. Throws vocarta::Error when another run holds it.
+class RunLock : public conversion::RunLock {
   public:
-    RunLock();
-    ~RunLock();
-    RunLock(const RunLock&) = delete;
-    RunLock& operator=(const RunLock&) = delete;
-
-  private:
-    int m_fd = -1;
+    RunLock() : conversion::RunLock(".") {}
 };
 
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop

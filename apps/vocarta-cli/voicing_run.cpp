@@ -37,8 +37,8 @@ std::string formatDuration(double seconds) {
 }
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
-    valueOptions.insert(
-        {"--voice", "--encoder", "--encoder-options", "--jobs", "--settings", "--save-settings"});
+    valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
+                         "--save-settings", "--encoder-timeout"});
     flags.insert({"--keep-wav", "--keep-txt"});
 }
 
@@ -54,6 +54,8 @@ std::string voicingOptionsUsage() {
            "  --jobs N          сколько кодировщиков работает одновременно, " +
            std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
            " (по умолчанию число ядер)\n"
+           "  --encoder-timeout S  остановить кодировщик, работающий дольше S секунд;\n"
+           "                    его фрагмент не готов (повторить: continue)\n"
            "  --settings FILE   взять параметры из файла настроек (Vocarta.ini);\n"
            "                    параметры командной строки действуют поверх него\n"
            "  --save-settings FILE  записать итоговые параметры в файл настроек\n"
@@ -63,9 +65,7 @@ std::string voicingOptionsUsage() {
 
 settings::Settings startingSettings(const Args& a) {
     settings::Settings s = settings::defaultSettings();
-    unsigned cores = std::thread::hardware_concurrency();
-    s.job.jobs =
-        std::clamp(static_cast<int>(cores ? cores : 1), conv::kJobsRange.min, conv::kJobsRange.max);
+    s.job.jobs = conv::defaultEncoderJobs();
     if (auto file = a.value("--settings")) {
         auto problems = settings::loadSettings(*file, s);
         if (!problems.empty()) {
@@ -86,8 +86,9 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     if (a.flag("--keep-wav")) p.deleteWav = false;
     if (a.flag("--keep-txt")) p.deleteTxt = false;
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
+    p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
     if (auto v = a.value("--voice"))
-        p.voice = std::to_string(parseIntInRange("--voice", *v, 1, 999) - 1);
+        p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
 }
 
 void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobParameters& p) {
@@ -117,10 +118,8 @@ class ProgressDisplay : public conv::ConversionObserver {
         }
     }
     void chunkNumber(const std::string& n) override { m_chunk = n; }
-    void status(const std::string& t) override {
-        m_status = t;
-        m_finished = m_finished || t == "Работа завершена";
-    }
+    void status(const std::string& t) override { m_status = t; }
+    void finished(const conv::ChunkLoopResult&) override { m_finished = true; }
     void warning(const std::string& t) override {
         // The loop's closing words (failed chunks, a refused shutdown) are for the window's
         // status box; the command prints its own summary of them.
@@ -183,12 +182,13 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
 
     platform::EspeakEngine engine;
     engine.initialise();
-    if (!p.voice.empty()) {
-        int n = std::stoi(p.voice) + 1;
-        if (n < 1 || n > engine.engineCount())
-            throw UsageError("--voice: ожидается номер от 1 до " +
-                             std::to_string(engine.engineCount()) +
-                             " (список: vocarta-cli voices)");
+    if (p.voice && *p.voice + 1 > engine.engineCount()) {
+        const std::string list =
+            "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
+        if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);
+        // The value came from the settings file (0-based there), not from an option.
+        throw Error("Номер голоса " + std::to_string(*p.voice) + " в файле настроек «" +
+                    a.value("--settings").value_or("") + "» вне списка: голоса от " + list);
     }
     if (prepare)
         if (int code = prepare(); code != kExitOk) return code;
@@ -238,9 +238,24 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
     if (!r.failed.empty()) {
         err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";
-        for (auto& f : r.failed)
+        // Chunks that only lack their text are one line however many there are.
+        std::vector<int> missing;
+        auto flushMissing = [&] {
+            if (!missing.empty())
+                err << "  " << conv::chunkList(missing) << ": нет текстового файла\n";
+            missing.clear();
+        };
+        for (auto& f : r.failed) {
+            if (f.message.rfind("нет текстового файла", 0) == 0) {
+                if (!missing.empty() && missing.back() != f.chunk - 1) flushMissing();
+                missing.push_back(f.chunk);
+                continue;
+            }
+            flushMissing();
             err << "  " << conv::chunkName(f.chunk) << ": " << f.message << "\n";
-        err << "Их текст и WAV сохранены. Повторить: vocarta-cli continue\n";
+        }
+        flushMissing();
+        err << conv::failedChunksAdvice(r.failed, r.bookFolder, "vocarta-cli continue") << "\n";
         return kExitFailure;
     }
     return kExitOk;

@@ -1,6 +1,9 @@
 #include "conversion/audio_duration.h"
 
+#include <mpg123.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -115,6 +118,61 @@ double mp3Seconds(const std::string& path) {
         i += len;
     }
     return frames > 0 ? seconds : -1.0;
+}
+
+double mp3DecodedSeconds(const std::string& path) {
+    // mpg123_init() is a no-op since 1.27 and safe to call again.
+    if (mpg123_init() != MPG123_OK) return -1.0;
+    int err = 0;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (!h) return -1.0;
+    struct Close {
+        mpg123_handle* h;
+        ~Close() {
+            mpg123_close(h);
+            mpg123_delete(h);
+        }
+    } close{h};
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Garbage is not to be searched for long for something that looks like a frame.
+    mpg123_param(h, MPG123_RESYNC_LIMIT, 2048, 0.0);
+    if (mpg123_open(h, path.c_str()) != MPG123_OK) return -1.0;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0)
+        return -1.0;
+    const int bytesPerSample = mpg123_encsize(encoding) * channels;
+    if (bytesPerSample <= 0) return -1.0;
+    std::vector<unsigned char> buf(64 * 1024);
+    std::int64_t bytes = 0;
+    for (;;) {
+        std::size_t got = 0;
+        int rc = mpg123_read(h, buf.data(), buf.size(), &got);
+        bytes += static_cast<std::int64_t>(got);
+        if (rc == MPG123_DONE) break;
+        if (rc == MPG123_NEW_FORMAT) continue;  // the same stream, described again
+        if (rc != MPG123_OK) return -1.0;
+    }
+    if (bytes == 0) return -1.0;
+    return static_cast<double>(bytes / bytesPerSample) / static_cast<double>(rate);
+}
+
+bool mp3MatchesWav(const std::string& mp3, double wavSeconds, std::string& why) {
+    const double sec = mp3DecodedSeconds(mp3);
+    if (sec < 0) {
+        why = "MP3-файл «" + mp3 + "» не декодируется";
+        return false;
+    }
+    if (wavSeconds < 0) return true;  // nothing to compare with
+    // The encoder may pad a frame or two; a cut-off file is short by far more.
+    const double tolerance = std::max(0.03 * wavSeconds, 0.25);
+    if (std::fabs(sec - wavSeconds) > tolerance) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%.1f с вместо %.1f с", sec, wavSeconds);
+        why = "MP3-файл «" + mp3 + "» длится " + buf;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vocarta::conversion

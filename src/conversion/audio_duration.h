@@ -21,4 +21,12 @@ bool readWavInfo(const std::string& path, WavInfo& info);
 double wavSeconds(const std::string& path);
 double mp3Seconds(const std::string& path);
 
+// Decodes the whole MP3 file; its length in seconds, or negative when it does not decode
+// (missing, empty, not an MP3, a decoding error on the way).
+double mp3DecodedSeconds(const std::string& path);
+
+// Whether an MP3 is the finished audio of a WAV of `wavSeconds`: it decodes and lasts
+// within a few percent of the WAV. `why` gets the reason when not (Russian).
+bool mp3MatchesWav(const std::string& mp3, double wavSeconds, std::string& why);
+
 }  // namespace vocarta::conversion

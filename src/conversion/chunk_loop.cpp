@@ -6,7 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
+#include "conversion/run_lock.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
 
@@ -23,6 +25,27 @@ bool nonEmptyFile(const std::string& path) {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
+// The highest chunk number that has a text, WAV or MP3 file in `folder` (0: none).
+int highestChunkIn(const std::string& folder) {
+    int best = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos || dot < 4 || dot > 9) continue;
+        const std::string ext = name.substr(dot);
+        if (ext != ".txt" && ext != ".wav" && ext != ".mp3") continue;
+        int k = 0;
+        bool digits = true;
+        for (std::size_t i = 0; i < dot; ++i) {
+            digits = digits && name[i] >= '0' && name[i] <= '9';
+            if (digits) k = k * 10 + (name[i] - '0');
+        }
+        if (digits) best = std::max(best, k);
+    }
+    return best;
+}
+
 std::string joinLines(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& x : v) s += (s.empty() ? "" : "\n") + x;
@@ -30,6 +53,45 @@ std::string joinLines(const std::vector<std::string>& v) {
 }
 
 }  // namespace
+
+std::string chunkList(const std::vector<int>& chunks) {
+    std::string s;
+    for (std::size_t i = 0; i < chunks.size();) {
+        std::size_t j = i;
+        while (j + 1 < chunks.size() && chunks[j + 1] == chunks[j] + 1) ++j;
+        s += (s.empty() ? "" : ", ") + chunkName(chunks[i]);
+        if (j > i) s += (j == i + 1 ? ", " : "–") + chunkName(chunks[j]);
+        i = j + 1;
+    }
+    return s;
+}
+
+std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
+                               const std::string& bookFolder, const std::string& retry) {
+    std::vector<int> all, kept, lost;
+    bool wavs = true;
+    std::error_code ec;
+    for (const auto& f : failed) {
+        all.push_back(f.chunk);
+        const std::string base = bookFolder + "/" + chunkName(f.chunk);
+        if (fs::exists(base + ".txt", ec)) {
+            kept.push_back(f.chunk);
+            wavs = wavs && fs::exists(base + ".wav", ec);
+        } else {
+            lost.push_back(f.chunk);
+        }
+    }
+    std::string s = chunkList(all) + ".";
+    if (!kept.empty())
+        s += std::string(lost.empty() ? " Их" : " У " + chunkList(kept) + " ") +
+             (wavs ? " текст и WAV сохранены" : " текст сохранён") + "; " + retry + " повторит их.";
+    if (!lost.empty())
+        s += " " + std::string(kept.empty() ? "Их" : "У " + chunkList(lost)) +
+             " текста нет: повторить нельзя, подготовьте книгу заново.";
+    // "Их  текст" / "У 0001  текст": one space only.
+    for (std::size_t at; (at = s.find("  ")) != std::string::npos;) s.erase(at, 1);
+    return s;
+}
 
 struct ChunkLoop::Run {
     Run(SpeechEngine& e, ProcessRunner& pr, ConversionObserver* o, const std::atomic<bool>& stop)
@@ -42,6 +104,7 @@ struct ChunkLoop::Run {
     std::vector<RunningEncoder> encoders;
     int lastFinished = 0;
     bool resumeWarned = false;
+    int missingFrom = 0, missingTo = 0;  // a run of chunks without text, told as one
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -61,11 +124,16 @@ ChunkLoopResult ChunkLoop::run() {
     if (m_running)
         throw Error("Озвучка уже идёт: второй сеанс нельзя начать, пока не закончен первый");
     m_running = true;
+    // A stop asked for before the loop got here (a Ctrl-C right after the handler was
+    // installed) still stops this run; it is cleared once the run is over.
     struct Guard {
         bool& flag;
-        ~Guard() { flag = false; }
-    } guard{m_running};
-    m_stop.store(false);
+        std::atomic<bool>& stop;
+        ~Guard() {
+            flag = false;
+            stop.store(false);
+        }
+    } guard{m_running, m_stop};
     auto t0 = Clock::now();
 
     if (m_observer) m_observer->continueButtonVisible(false);
@@ -80,14 +148,9 @@ ChunkLoopResult ChunkLoop::run() {
     if (auto problems = validate(p); !problems.empty())
         throw Error("Неверные параметры, озвучка не начата:\n" + joinLines(problems));
     m_params = p;
-    if (!p.voice.empty()) {
-        try {
-            m_engine.selectEngine(std::stoi(p.voice) + 1);
-        } catch (const std::exception&) {
-            throw Error("Номер голоса «" + p.voice + "» не является числом");
-        }
-    }
+    if (p.voice) m_engine.selectEngine(*p.voice + 1);
 
+    RunLock lock(resumeFolderOf(m_resumePath));
     ResumePoint rp = readResumeFile(m_resumePath);
     if (rp.lastNomer < 1)
         throw Error("В файле продолжения «" + m_resumePath +
@@ -106,6 +169,17 @@ ChunkLoopResult ChunkLoop::run() {
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
+    lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    removeStalePreparations(m_state.Dest);
+    makeEncoderLogFolder();
+    // A last chunk beyond every chunk file is not this folder's book: walking up to it
+    // would only report missing chunks.
+    if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)
+        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: последний фрагмент " +
+                    std::to_string(rp.lastNomer) + ", а в папке книги «" + m_state.bookFolder() +
+                    "» " +
+                    (highest == 0 ? std::string("нет ни одного фрагмента")
+                                  : "фрагменты только до " + chunkName(highest)));
 
     Run r(m_engine, m_runner, m_observer, m_stop);
     r.p = p;
@@ -126,6 +200,7 @@ ChunkLoopResult ChunkLoop::run() {
         for (auto& e : r.encoders) m_runner.terminate(e.pid);
         throw;
     }
+    tellMissing(r);
     r.result.speakSeconds = r.voicing.speakSeconds();
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -136,17 +211,14 @@ ChunkLoopResult ChunkLoop::run() {
     if (r.result.stopped) return r.result;
 
     if (m_observer) {
+        m_observer->finished(r.result);
         m_observer->chunkNumber("");
         m_observer->status("Работа завершена");
         m_observer->pump(false);
-        if (!r.result.failed.empty()) {
-            std::string list;
-            for (const auto& f : r.result.failed)
-                list += (list.empty() ? "" : ", ") + chunkName(f.chunk);
-            m_observer->warning("Не превратились в MP3 фрагменты: " + list +
-                                ". Их текст и WAV сохранены; «Продолжить сеанс» начнёт с " +
-                                chunkName(r.result.failed.front().chunk));
-        }
+        if (!r.result.failed.empty())
+            m_observer->warning(
+                "Не превратились в MP3 фрагменты: " +
+                failedChunksAdvice(r.result.failed, r.result.bookFolder, "«Продолжить сеанс»"));
         m_observer->panelsVisible(true);
     }
     if (p.shutDown && m_shutdown) {
@@ -172,11 +244,29 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
         ChunkOutcome o;
         o.kind = ChunkOutcome::Kind::Failed;
         o.message = "нет текстового файла «" + m_state.w + "», фрагмент пропущен";
-        chunkEnded(r, k, o, m_state.mp3);
+        if (r.missingTo != k - 1) tellMissing(r);
+        if (r.missingFrom == 0) r.missingFrom = k;
+        r.missingTo = k;
+        chunkEnded(r, k, o, m_state.mp3, false);
         return false;
     }
     writeResume(r);
     return false;
+}
+
+void ChunkLoop::tellMissing(Run& r) {
+    if (r.missingFrom == 0) return;
+    if (m_observer) {
+        if (r.missingFrom == r.missingTo)
+            m_observer->warning("Фрагмент " + chunkName(r.missingFrom) +
+                                " не превратился в MP3: нет его текстового файла, фрагмент "
+                                "пропущен");
+        else
+            m_observer->warning("Фрагменты " + chunkName(r.missingFrom) + "–" +
+                                chunkName(r.missingTo) +
+                                " не превратились в MP3: нет их текстовых файлов, они пропущены");
+    }
+    r.missingFrom = r.missingTo = 0;
 }
 
 void ChunkLoop::voiceInOrder(Run& r) {
@@ -247,6 +337,12 @@ void ChunkLoop::pollEncoders(Run& r) {
     for (std::size_t i = 0; i < r.encoders.size();) {
         auto code = m_runner.poll(r.encoders[i].pid);
         if (!code) {
+            if (auto timedOut = r.voicing.watchEncoder(r.encoders[i], r.p)) {
+                RunningEncoder e = r.encoders[i];
+                r.encoders.erase(r.encoders.begin() + static_cast<std::ptrdiff_t>(i));
+                chunkEnded(r, e.chunk, *timedOut, e.mp3);
+                continue;
+            }
             ++i;
             continue;
         }
@@ -257,7 +353,8 @@ void ChunkLoop::pollEncoders(Run& r) {
     }
 }
 
-void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3) {
+void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
+                           bool warn) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
@@ -275,7 +372,7 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,
                                    [](const FailedChunk& a, int b) { return a.chunk < b; });
         r.result.failed.insert(at, f);
-        if (m_observer)
+        if (m_observer && warn)
             m_observer->warning("Фрагмент " + chunkName(k) + " не превратился в MP3: " + o.message);
     }
     writeResume(r);
@@ -307,8 +404,10 @@ void ChunkLoop::stopRun(Run& r) {
             if (m_observer) m_observer->warning(e.what());
         }
     }
-    writeResume(r);
     m_engine.stop();
+    // Encoders that have ended are finished chunks, not half MP3s: a stop keeps them.
+    pollEncoders(r);
+    writeResume(r);
     for (auto& e : r.encoders) {
         m_runner.terminate(e.pid);
         removeFileIfPresent(e.mp3);  // half an MP3 is no MP3; the text is still there

@@ -26,6 +26,7 @@
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
 #include "conversion/resume_file.h"
+#include "conversion/shutdown.h"
 #include "conversion/speech_engine.h"
 #include "conversion/voicing.h"
 
@@ -56,6 +57,15 @@ struct ChunkLoopResult {
     double wallSeconds = 0;
     std::string shutdownRefused;  // why a requested shutdown did not happen
 };
+
+// "0001, 0002–0007, 0009": consecutive chunks as one range.
+std::string chunkList(const std::vector<int>& chunks);
+
+// The failed chunks and what can be done about them, as their files now stand: the ones
+// whose text is still there can be voiced again by `retry` (the window's button or the
+// CLI command), the others only by preparing the book again. Russian.
+std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
+                               const std::string& bookFolder, const std::string& retry);
 
 class ChunkLoop {
   public:
@@ -96,7 +106,8 @@ class ChunkLoop {
     void voiceInParallel(Run& r);
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void pollEncoders(Run& r);
-    void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3);
+    void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3, bool warn = true);
+    void tellMissing(Run& r);
     void writeResume(Run& r);
     void stopRun(Run& r);
 

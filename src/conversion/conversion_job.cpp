@@ -1,10 +1,21 @@
 #include "conversion/conversion_job.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "conversion/resume_file.h"
+#include "conversion/run_lock.h"
 #include "conversion/text_preparation.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -32,14 +43,176 @@ ConversionJob::ConversionJob(const JobParameters& p, const dictionary::Dictionar
 
 namespace {
 
-// Creates the book folder, reusing one that is already there.
-void createBookFolder(const std::string& dest, const std::string& folder) {
+constexpr const char* kPreparingPrefix = ".vocarta-prep-";
+
+bool isChunkFileName(const std::string& name) {
+    std::size_t dot = name.find('.');
+    if (dot < 4 || dot == std::string::npos) return false;
+    for (std::size_t i = 0; i < dot; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    std::string ext = name.substr(dot);
+    return ext == ".txt" || ext == ".wav" || ext == ".mp3";
+}
+
+int chunkFilesIn(const std::string& folder) {
     std::error_code ec;
-    if (fs::is_directory(folder, ec)) return;
-    if (!fs::is_directory(dest, ec))
-        throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
-    if (!fs::create_directory(folder, ec) && !fs::is_directory(folder))
-        throw Error("Не удалось создать папку книги «" + folder + "»: " + systemErrorText(ec));
+    int n = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        n += isChunkFileName(it->path().filename().string());
+    return n;
+}
+
+}  // namespace
+
+void removeStalePreparations(const std::string& dest) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kPreparingPrefix, 0) != 0) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // One that holds finished audio is an old cut caught between two renames: it is
+        // the user's, never removed; it is put where the user sees it.
+        bool audio = false;
+        std::error_code rc;
+        for (fs::directory_iterator f(it->path(), rc), e; !rc && f != e && !audio; f.increment(rc))
+            audio = f->path().extension() == ".mp3";
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!audio)
+                fs::remove_all(it->path(), rc);
+            else
+                fs::rename(it->path(),
+                           fs::path(dest) /
+                               ("прежняя нарезка " + name.substr(std::strlen(kPreparingPrefix))),
+                           rc);
+        }
+        ::close(fd);
+    }
+}
+
+namespace {
+
+// The new cut is written into a private sibling of the book folder and swapped in only
+// when complete, so an interrupted preparation leaves the old cut whole.
+class PreparingFolder {
+  public:
+    explicit PreparingFolder(const std::string& dest) {
+        if (!fs::is_directory(dest))
+            throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
+        removeStalePreparations(dest);
+        std::string tmpl = dest + kPreparingPrefix + "XXXXXX";
+        if (!::mkdtemp(tmpl.data()))
+            throw Error("Не удалось создать папку книги в «" + dest +
+                        "»: " + systemErrorText(errno));
+        m_path = tmpl;  // the caller locks it as the book folder it will become
+    }
+    ~PreparingFolder() {
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_path, ec);
+        }
+    }
+    PreparingFolder(const PreparingFolder&) = delete;
+    PreparingFolder& operator=(const PreparingFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string name() const { return fs::path(m_path).filename().string(); }
+
+    // Puts the prepared cut in place of `book`. An old cut there is kept whole in a
+    // subfolder of the new book folder; its name is returned (empty when there was none).
+    std::string swapInto(const std::string& book) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(book, ec))) {
+            if (::rename(m_path.c_str(), book.c_str()) != 0)
+                throw Error("Не удалось создать папку книги «" + book +
+                            "»: " + systemErrorText(errno));
+            m_path.clear();
+            return {};
+        }
+        if (!fs::is_directory(book, ec))
+            throw Error("«" + book + "» — не папка: папку книги негде создать");
+        // One atomic exchange: at every moment the book folder holds one whole cut.
+        if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, book.c_str(), RENAME_EXCHANGE) != 0) {
+            const std::string aside = m_path + "-old";
+            if (::rename(book.c_str(), aside.c_str()) != 0)
+                throw Error("Не удалось заменить папку книги «" + book +
+                            "»: " + systemErrorText(errno));
+            if (::rename(m_path.c_str(), book.c_str()) != 0) {
+                const int why = errno;
+                ::rename(aside.c_str(), book.c_str());
+                throw Error("Не удалось заменить папку книги «" + book +
+                            "»: " + systemErrorText(why));
+            }
+            m_path = aside;
+        }
+        // m_path now holds the old folder.
+        if (chunkFilesIn(m_path) == 0) {
+            // No cut of its own: whatever else the user kept there moves over.
+            moveBookFiles(m_path, book);
+            fs::remove(m_path, ec);  // only when emptied
+            if (!ec) m_path.clear();
+            return {};
+        }
+        std::string sub = oldCutName(book);
+        if (::rename(m_path.c_str(), (fs::path(book) / sub).c_str()) != 0)
+            throw Error("Прежняя нарезка книги осталась в «" + m_path +
+                        "»: не удалось перенести её в папку книги: " + systemErrorText(errno));
+        m_path.clear();
+        // What is not the cut itself (the imported text, its metadata and cover, the user's
+        // own files) stays with the book.
+        moveBookFiles((fs::path(book) / sub).string(), book);
+        return sub;
+    }
+
+  private:
+    // Moves the files of `from` that are not a cut's own (chunk files, playlists) to `to`,
+    // where `to` has none of that name.
+    static void moveBookFiles(const std::string& from, const std::string& to) {
+        std::error_code ec;
+        std::vector<fs::path> move;
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::string ext = it->path().extension().string();
+            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u") continue;
+            move.push_back(it->path());
+        }
+        for (const auto& f : move) {
+            std::error_code rc;
+            const fs::path target = fs::path(to) / f.filename();
+            if (!fs::exists(fs::symlink_status(target, rc))) fs::rename(f, target, rc);
+        }
+    }
+
+    static std::string oldCutName(const std::string& book) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        ::localtime_r(&now, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tm);
+        std::string base = std::string("прежняя нарезка ") + stamp;
+        std::string name = base;
+        std::error_code ec;
+        for (int k = 2; fs::exists(fs::path(book) / name, ec); ++k)
+            name = base + " (" + std::to_string(k) + ")";
+        return name;
+    }
+
+    std::string m_path;
+};
+
+// The resume file must be writable before a whole book is prepared for it.
+void checkResumeWritable(const std::string& resumePath) {
+    std::error_code ec;
+    auto st = fs::symlink_status(resumePath, ec);
+    if (fs::exists(st) && !fs::is_regular_file(fs::status(resumePath, ec)))
+        throw Error("Файл продолжения «" + resumePath + "» — не обычный файл: его нельзя заменить");
+    std::string probe = resumePath + ".check-XXXXXX";
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        throw Error("Файл продолжения «" + resumePath + "» не записать в каталог «" +
+                    resumeFolderOf(resumePath) + "»: " + systemErrorText(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
 }
 
 }  // namespace
@@ -67,8 +240,22 @@ PrepareResult ConversionJob::prepare() {
     if (::access(s.proizvedenie.c_str(), R_OK) != 0)
         throw Error("Книгу «" + s.proizvedenie + "» не удалось открыть: нет права на чтение");
     text::LineReader book(s.proizvedenie);
+    RunLock lock(resumeFolderOf(m_resumePath));
+    const std::string bookFolder = s.bookFolder();
+    if (fs::exists(fs::symlink_status(bookFolder, ec)) && !fs::is_directory(bookFolder, ec))
+        throw Error("Не удалось создать папку книги «" + bookFolder + "»: на её месте файл");
+    if (!fs::is_directory(s.Dest, ec))
+        throw Error("Рабочий каталог «" + s.Dest + "» не найден: папку книги негде создать");
+    lock.add(bookFolder, RunLock::Kind::Book);
+    checkResumeWritable(m_resumePath);
     const std::uint64_t bookSize = text::fileSize(s.proizvedenie);
-    createBookFolder(s.Dest, s.bookFolder());
+    std::optional<ResumePoint> before;
+    try {
+        before = readResumeFile(m_resumePath);
+    } catch (const Error&) {
+    }
+    PreparingFolder preparing(s.Dest);
+    lock.add(preparing.path(), RunLock::Kind::Book);  // the book folder once swapped in
 
     if (m_observer) {
         if (p.minimise) m_observer->minimise();
@@ -79,9 +266,36 @@ PrepareResult ConversionJob::prepare() {
         m_observer->bookProgress(0);
     }
 
+    const std::string title = s.nazvanie;
     try {
-        return run(book, bookSize);
+        s.nazvanie = preparing.name();  // the chunk files go to the preparation folder
+        PrepareResult r = run(book, bookSize);
+        s.nazvanie = title;
+        r.bookFolder = bookFolder;
+        if (r.stopped) return r;  // a half-prepared book is nothing to continue from
+
+        std::string oldCut = preparing.swapInto(bookFolder);
+        writeResumeFile({1, s.nomer, s.Dest, s.nazvanie}, m_resumePath);
+        s.setChunk(s.nomer, p);
+        s.start = 1;
+        s.lastNomer = s.nomer;
+        if (m_observer) {
+            if (!oldCut.empty())
+                m_observer->warning("Прежние фрагменты книги перенесены в папку «" + bookFolder +
+                                    "/" + oldCut + "»: с новой нарезкой они не смешаются");
+            // The place of another book's unfinished voicing is gone now: say where it stood.
+            if (before && before->start < before->lastNomer &&
+                (before->Dest != s.Dest || before->nazvanie != s.nazvanie))
+                m_observer->warning("Внимание: заменён файл продолжения незаконченной книги «" +
+                                    before->nazvanie + "» в «" + before->Dest + "» (с фрагмента " +
+                                    chunkName(before->start) + " из " +
+                                    chunkName(before->lastNomer) + ")");
+            m_observer->stopButtonVisible(true);
+        }
+        r.voicingFollows = !p.textOnly;
+        return r;
     } catch (...) {
+        s.nazvanie = title;
         // The run is over: give the window its panels back instead of leaving it stuck.
         if (m_observer) {
             m_observer->panelsVisible(true);
@@ -122,14 +336,6 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
 
     r.chunks = s.nomer;
     r.counted = s.obrabotano;
-    r.bookFolder = s.bookFolder();
-    if (r.stopped) return r;  // a half-prepared book is nothing to continue from
-
-    writeResumeFile({1, s.nomer, s.Dest, s.nazvanie}, m_resumePath);
-    s.start = 1;
-    s.lastNomer = s.nomer;
-    if (m_observer) m_observer->stopButtonVisible(true);
-    r.voicingFollows = !p.textOnly;
     return r;
 }
 

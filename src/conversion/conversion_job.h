@@ -26,6 +26,10 @@ namespace vocarta::conversion {
 std::string endOfBookLine();      // ".\pau=500\. конец произведения."
 std::string closingCreditLine();  // three short sentences, each led by ".\pau=500\. "
 
+// Removes the preparation folders that killed runs left in the working folder `dest`
+// (those whose run no longer holds their lock).
+void removeStalePreparations(const std::string& dest);
+
 struct PrepareResult {
     int chunks = 0;               // last chunk written (`nomer`)
     std::int64_t counted = 0;     // characters counted (`obrabotano`)

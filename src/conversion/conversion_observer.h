@@ -11,6 +11,8 @@
 
 namespace vocarta::conversion {
 
+struct ChunkLoopResult;
+
 class ConversionObserver {
   public:
     virtual ~ConversionObserver() = default;
@@ -31,6 +33,9 @@ class ConversionObserver {
     // Let the window handle pending events. `waiting` is true inside a polling wait,
     // where the pump should sleep briefly instead of spinning.
     virtual void pump(bool waiting) { (void)waiting; }
+    // The chunk loop ran to its end (not stopped): what it did. Comes before the closing
+    // status and the closing warnings, which repeat it for the window's status box.
+    virtual void finished(const ChunkLoopResult& result) { (void)result; }
 };
 
 }  // namespace vocarta::conversion

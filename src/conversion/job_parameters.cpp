@@ -1,5 +1,8 @@
 #include "conversion/job_parameters.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace vocarta::conversion {
 
 namespace {
@@ -35,6 +38,11 @@ double chunkBudget(const JobParameters& p) {
     long long product =
         static_cast<long long>(p.chunkMinutes) * (p.narrationSpeed + p.speechSpeed + p.authorSpeed);
     return static_cast<double>(product) * 2.16;
+}
+
+int defaultEncoderJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores ? cores : 1), kJobsRange.min, kJobsRange.max);
 }
 
 }  // namespace vocarta::conversion

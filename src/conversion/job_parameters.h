@@ -2,6 +2,7 @@
 // JobParameters: the values of the window's controls that a conversion reads, with their
 // ranges and defaults. The window, the CLI and the settings file all fill this one record.
 // Paths are UTF-8 (file-system names); they become cp1251 only inside files.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ inline constexpr IntRange kSpeedRange{135, 190};
 inline constexpr IntRange kPitchRange{70, 190};
 inline constexpr IntRange kPauseRange{0, 500};
 inline constexpr IntRange kJobsRange{1, 64};
+inline constexpr IntRange kVoiceRange{1, 999};  // voice numbers as the user sees them
 
 struct JobParameters {
     std::string workFolder;   // Dir2: working folder; the book folder goes inside it
@@ -38,12 +40,16 @@ struct JobParameters {
     bool minimise = false;  // Check1 "Сворачивать при работе"
     bool trimTails = true;  // Check2 "Обрезать хвосты"
     bool shutDown = false;  // Check3 "После выполнения выключить компьютер"
-    bool textOnly = false;    // Check4 "Единым   файлом"
-    bool deleteWav = true;    // Check5 "Удалять WAV"
-    bool deleteTxt = true;    // Check6 "Удалять TXT"
-    std::string voice = "0";  // 0-based engine index as text; empty when no engine
-    int jobs = 1;             // encoder processes that may run at once
+    bool textOnly = false;         // Check4 "Единым   файлом"
+    bool deleteWav = true;         // Check5 "Удалять WAV"
+    bool deleteTxt = true;         // Check6 "Удалять TXT"
+    std::optional<int> voice = 0;  // 0-based engine index; none when no engine was listed
+    int jobs = 1;                  // encoder processes that may run at once
+    int encoderTimeout = 0;        // seconds an encoder may run before it is ended; 0: no limit
 };
+
+// Encoders to run at once when nobody chose: one per core, within kJobsRange.
+int defaultEncoderJobs();
 
 // Russian messages for every value outside its range; empty when all are valid.
 std::vector<std::string> validate(const JobParameters& p);

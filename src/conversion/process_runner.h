@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/shutdown.h"  // callers that used to find Shutdown here
+
 namespace vocarta::conversion {
 
 class ProcessRunner {
@@ -18,14 +20,6 @@ class ProcessRunner {
     virtual int start(const std::vector<std::string>& argv, const std::string& logPath = {}) = 0;
     virtual std::optional<int> poll(int pid) = 0;
     virtual void terminate(int pid) = 0;
-};
-
-// Shutdown: asks the system to power off. Tests always inject a fake.
-class Shutdown {
-  public:
-    virtual ~Shutdown() = default;
-    // Returns false (with a message in `why`) when the request was refused or failed.
-    virtual bool request(std::string& why) = 0;
 };
 
 }  // namespace vocarta::conversion

@@ -7,12 +7,16 @@
 #include "conversion/conversion_state.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/input_file.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "text/shown_text.h"
 
 namespace vocarta::conversion {
 
 namespace {
+
+constexpr std::uint64_t kMaxResumeFileBytes = 64 * 1024;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -26,7 +30,7 @@ int parseNumberLine(const std::string& path, int lineNo, const std::string& line
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || s.front() == '-' || ec != std::errc() || p != s.data() + s.size())
         throw Error("Файл продолжения «" + path + "» испорчен: в строке " + std::to_string(lineNo) +
-                    " должен стоять номер фрагмента, а там «" + text::cp1251ToUtf8(line) + "»");
+                    " должен стоять номер фрагмента, а там «" + text::shownText(line) + "»");
     return v;
 }
 
@@ -62,6 +66,11 @@ ResumePoint readResumeFile(const std::string& path) {
     if (!std::filesystem::exists(path, ec))
         throw Error("Нет файла продолжения «" + path +
                     "»: прерванного сеанса нет, начните обработку книги заново");
+    // Four short lines: anything much bigger is not a resume file, and is not read whole.
+    std::fclose(text::openInputFile(path));
+    if (text::fileSize(path) > kMaxResumeFileBytes)
+        throw Error("Файл продолжения «" + path + "» испорчен: в нём " +
+                    std::to_string(text::fileSize(path)) + " байт, а должно быть четыре строки");
     text::LineReader in(path);
     std::string lines[4];
     for (int k = 0; k < 4; ++k)

@@ -1,9 +1,14 @@
 #include "conversion/voicing.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +16,7 @@
 #include "conversion/encoder_command.h"
 #include "text/error.h"
 #include "text/line_reader.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +48,63 @@ bool nonEmptyFile(const std::string& path) {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
+// Why a leftover file could not be removed, right after removeFileIfPresent failed: the
+// file itself, or the way to it (a folder gone or replaced).
+std::string notRemoved(const std::string& what, const std::string& path) {
+    const int why = errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
+    return "файл «" + path + "» недоступен: " + systemErrorText(why);
+}
+
+// The encoder logs live in a folder of this process alone (made by mkdtemp, mode 0700):
+// nobody can plant a link under a predictable name there. Folders of owners that have
+// died (a killed run) are removed when the next one is made.
+class LogFolder {
+  public:
+    static const std::string& path() {
+        static LogFolder folder;
+        if (folder.m_path.empty())
+            throw Error("Не удалось создать временную папку для журналов кодировщика");
+        return folder.m_path;
+    }
+    ~LogFolder() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        if (::getpid() == m_owner) fs::remove_all(m_path, ec);
+    }
+
+  private:
+    LogFolder() : m_owner(::getpid()) {
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
+        removeStale(tmp);
+        std::string tmpl = (tmp / (kPrefix + std::to_string(m_owner) + "-XXXXXX")).string();
+        if (::mkdtemp(tmpl.data())) m_path = tmpl;
+    }
+    static void removeStale(const fs::path& tmp) {
+        std::error_code ec;
+        for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(kPrefix, 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+            struct stat st {};
+            if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != ::geteuid())
+                continue;
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::error_code rc;
+                fs::remove_all(it->path(), rc);
+            }
+        }
+    }
+    inline static const std::string kPrefix = "vocarta-logs-";
+    std::string m_path;
+    pid_t m_owner;
+};
+
 // The last line the encoder wrote, to say why it failed.
 std::string lastLogLine(const std::string& log) {
     std::FILE* f = std::fopen(log.c_str(), "rb");
@@ -63,6 +126,10 @@ std::string lastLogLine(const std::string& log) {
 }
 
 }  // namespace
+
+void makeEncoderLogFolder() {
+    LogFolder::path();
+}
 
 bool removeFileIfPresent(const std::string& path) {
     if (std::remove(path.c_str()) == 0) return true;
@@ -107,7 +174,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->pump(false);
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
-    if (!removeFileIfPresent(s.wav)) return failed("старый аудиофайл «" + s.wav + "» не удаляется");
+    if (!removeFileIfPresent(s.wav)) return failed(notRemoved("старый аудиофайл", s.wav));
     while (!m_engine.takeError().empty()) {
     }
 
@@ -143,17 +210,16 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.mp3 = s.mp3;
     e.audioSeconds = audioSeconds;
     // A leftover MP3 must not pass for this run's.
-    if (!removeFileIfPresent(s.mp3)) throw Error("старый MP3-файл «" + s.mp3 + "» не удаляется");
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) tmp = "/tmp";
-    e.log = (tmp / ("vocarta-encoder-" + std::to_string(::getpid()) + "-" + s.n + ".log")).string();
+    if (!removeFileIfPresent(s.mp3)) throw Error(notRemoved("старый MP3-файл", s.mp3));
+    e.log = LogFolder::path() + "/" + s.n + ".log";
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
     e.line = cmd.line;
-    if (std::FILE* f = std::fopen(e.log.c_str(), "wb")) {
-        std::fprintf(f, "%s\n", cmd.line.c_str());
-        std::fclose(f);
+    int fd = ::open(e.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string first = cmd.line + "\n";
+        [[maybe_unused]] auto n = ::write(fd, first.data(), first.size());
+        ::close(fd);
     }
     e.started = Clock::now();
     e.pid = m_runner.start(cmd.argv, e.log);
@@ -165,11 +231,25 @@ ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
     m_encodeSeconds += secondsSince(e.started);
     std::string why = exitCode != 0 ? lastLogLine(e.log) : std::string();
     removeFileIfPresent(e.log);
-    if (exitCode != 0)
+    if (exitCode != 0) {
+        // What a failed encoder left (a full disk cuts it short) is no MP3.
+        removeFileIfPresent(e.mp3);
         return failed("кодировщик завершился с кодом " + std::to_string(exitCode) +
                       (why.empty() || why == e.line ? std::string() : ": " + why) +
                       " (команда: " + e.line + ")");
-    if (!nonEmptyFile(e.mp3)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
+    }
+    std::error_code ec;
+    if (!fs::exists(e.mp3, ec)) return failed("кодировщик не создал MP3-файл «" + e.mp3 + "»");
+    if (!nonEmptyFile(e.mp3)) {
+        removeFileIfPresent(e.mp3);
+        return failed("кодировщик оставил пустой MP3-файл «" + e.mp3 + "» (удалён)");
+    }
+    // Exit code 0 proves nothing: only an MP3 that decodes to the WAV's length is done.
+    double wav = e.audioSeconds >= 0 ? e.audioSeconds : wavSeconds(e.wav);
+    if (!mp3MatchesWav(e.mp3, wav, why)) {
+        removeFileIfPresent(e.mp3);
+        return failed(why + " (удалён; команда: " + e.line + ")");
+    }
     // Only now is the MP3 the chunk's one copy; the text and WAV may go.
     if (params.deleteTxt && !removeFileIfPresent(e.w) && m_observer)
         m_observer->warning("Не удалось удалить «" + e.w + "»");
@@ -178,6 +258,33 @@ ChunkOutcome Voicing::finishEncoding(const RunningEncoder& e, int exitCode,
     ChunkOutcome o;
     o.audioSeconds = e.audioSeconds;
     return o;
+}
+
+double unusualEncoderSeconds(double audioSeconds) {
+    // The encoder turns speech into MP3 at twenty times its length or faster.
+    return 10 * std::max(0.3, std::max(0.0, audioSeconds) / 20);
+}
+
+std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
+    const double ran = secondsSince(e.started);
+    if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
+        m_runner.terminate(e.pid);
+        m_encodeSeconds += ran;
+        removeFileIfPresent(e.mp3);
+        removeFileIfPresent(e.log);
+        return failed("кодировщик не закончил работу за " + std::to_string(params.encoderTimeout) +
+                      " с и остановлен (команда: " + e.line + ")");
+    }
+    if (!e.slowTold && ran > unusualEncoderSeconds(e.audioSeconds)) {
+        e.slowTold = true;
+        if (m_observer) {
+            m_observer->warning(
+                "Кодировщик фрагмента " + chunkName(e.chunk) + " работает необычно долго (" +
+                std::to_string(static_cast<long>(ran)) + " с); если он завис, остановите работу");
+            m_observer->stopButtonVisible(true);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<int> Voicing::waitProcess(int pid) {
@@ -204,7 +311,13 @@ ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& pa
     } catch (const Error& err) {
         return failed(err.what());
     }
-    auto code = waitProcess(e.pid);
+    std::optional<int> code;
+    while (!(code = m_runner.poll(e.pid))) {
+        if (auto timedOut = watchEncoder(e, params)) return *timedOut;
+        waitTick();
+        if (stopped()) break;
+    }
+    if (!code) code = m_runner.poll(e.pid);  // it may have ended just as the stop came
     if (!code) {
         m_runner.terminate(e.pid);
         removeFileIfPresent(e.log);

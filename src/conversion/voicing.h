@@ -48,7 +48,12 @@ struct RunningEncoder {
     std::string log;          // the encoder's output, read when it fails
     double audioSeconds = -1;
     std::chrono::steady_clock::time_point started;
+    bool slowTold = false;  // "runs unusually long" was shown
 };
+
+// How long an encoder may take before it is said to run unusually long: ten times what
+// encoding `audioSeconds` of speech normally takes.
+double unusualEncoderSeconds(double audioSeconds);
 
 class Voicing {
   public:
@@ -76,6 +81,10 @@ class Voicing {
     // requested first (the process is then still running).
     std::optional<int> waitProcess(int pid);
 
+    // Called while an encoder runs: says once when it runs unusually long (and offers the
+    // stop button); past `params.encoderTimeout` ends it and returns the failed outcome.
+    std::optional<ChunkOutcome> watchEncoder(RunningEncoder& e, const JobParameters& params);
+
     // Called on every poll of both waits (the chunk loop checks its other encoders there).
     void setDuringWait(std::function<void()> f) { m_duringWait = std::move(f); }
 
@@ -98,6 +107,10 @@ class Voicing {
     double m_speakSeconds = 0;
     double m_encodeSeconds = 0;
 };
+
+// Makes this process's private folder for encoder logs now (startEncoder would on the first
+// encoder), removing those of earlier runs that were killed. Throws vocarta::Error.
+void makeEncoderLogFolder();
 
 // Removes a file if it is there; false (with errno kept) when it exists and cannot go.
 bool removeFileIfPresent(const std::string& path);

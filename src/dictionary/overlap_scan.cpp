@@ -5,6 +5,7 @@
 
 #include "dictionary/duplicates.h"
 #include "text/cp1251.h"
+#include "text/shown_text.h"
 
 namespace vocarta::dictionary {
 
@@ -348,7 +349,7 @@ AnswerResult applyAnswerToShown(Dictionary& dict, const Overlap& shown, OverlapA
     }
     if (!stillThere(dict, block, pos, *entry)) {
         r.applied = false;
-        r.message = "Запись «" + text::cp1251ToUtf8(*entry) + "» блока «" + blockName(block) +
+        r.message = "Запись «" + text::shownText(*entry) + "» блока «" + blockName(block) +
                     "» уже изменена или сдвинута; словарь не изменён.";
         return r;
     }

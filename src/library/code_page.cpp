@@ -8,6 +8,7 @@
 
 #include "library/recoder.h"
 #include "text/error.h"
+#include "text/input_file.h"
 #include "text/system_error.h"
 
 namespace vocarta::library {
@@ -165,8 +166,7 @@ int guessCodePage(std::string_view bytes) {
 
 namespace {
 std::string readSample(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw Error("Не удалось открыть файл «" + path + "»: " + systemErrorText(errno));
+    std::FILE* f = text::openInputFile(path);
     // One byte past the sample tells the guess that the text goes on, so a UTF-8 letter cut
     // at the sample's end is not taken for a broken one.
     std::string buf(kGuessSampleBytes + 1, '\0');

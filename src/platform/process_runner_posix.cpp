@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "text/error.h"
@@ -25,15 +27,6 @@ int exitCodeOf(int status) {
     return -1;
 }
 
-// Owns a posix_spawn_file_actions_t.
-struct FileActions {
-    posix_spawn_file_actions_t fa;
-    FileActions() { posix_spawn_file_actions_init(&fa); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&fa); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-};
-
 }  // namespace
 
 PosixProcessRunner::~PosixProcessRunner() {
@@ -41,36 +34,89 @@ PosixProcessRunner::~PosixProcessRunner() {
     for (int pid : pids) terminate(pid);
 }
 
+namespace {
+
+// The program file for `name`: as given when it holds a "/", else the first executable of
+// that name on PATH. Searched here, before the fork, as the child may only make system calls.
+std::string programPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* env = std::getenv("PATH");
+    std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find(':', at);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = path.substr(at, end - at);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    throw Error("Не удалось запустить программу «" + name + "»: " + systemErrorText(ENOENT));
+}
+
+}  // namespace
+
 int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::string& logPath) {
     if (argv.empty() || argv[0].empty()) throw Error("Не указана программа для запуска");
     const std::string& program = argv[0];
-    std::string out = logPath.empty() ? "/dev/null" : logPath;
-
-    FileActions actions;
-    posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions.fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions.fa, 1, 2);
+    const std::string file = programPath(program);
+    const std::string out = logPath.empty() ? "/dev/null" : logPath;
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
-    // Its own process group: a Ctrl-C at the terminal reaches us, not the encoder, and
-    // terminate() can end a wrapper script together with what it started.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-
-    pid_t pid = 0;
-    int rc = program.find('/') == std::string::npos
-                 ? posix_spawnp(&pid, program.c_str(), &actions.fa, &attr, args.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &actions.fa, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(rc));
+    // The child reports a failed exec through this pipe; a successful one closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(errno));
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int why = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(why));
+    }
+    if (pid == 0) {
+        // Only system calls from here to exec. Its own process group: a Ctrl-C at the
+        // terminal reaches us, not the encoder, and terminate() can end a wrapper script
+        // together with what it started. It dies with us, even when we are killed.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // we died before the line above
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        int in = ::open("/dev/null", O_RDONLY);
+        int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+        if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0) {
+            int e = errno;
+            [[maybe_unused]] auto n = ::write(report[1], &e, sizeof e);
+            ::_exit(127);
+        }
+        ::execve(file.c_str(), args.data(), environ);
+        int e = errno;
+        [[maybe_unused]] auto n = ::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also here, so the group exists whoever runs first
+    ::close(report[1]);
+    int childError = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof childError)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw Error("Не удалось запустить программу «" + program +
+                    "»: " + systemErrorText(childError));
+    }
     m_running.insert(pid);
     return static_cast<int>(pid);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// PosixProcessRunner: the ProcessRunner of the real system. Programs start through
-// posix_spawn with an argument vector (never a shell), stdin from /dev/null, stdout and
-// stderr to a log file or /dev/null. poll() reaps with waitpid(WNOHANG). Children still
-// running when the runner dies are ended, so no encoder outlives the run that started it.
+// PosixProcessRunner: the ProcessRunner of the real system. Programs start through fork
+// and exec with an argument vector (never a shell), stdin from /dev/null, stdout and
+// stderr to a log file or /dev/null, in a process group of their own. poll() reaps with
+// waitpid(WNOHANG). Children still running when the runner dies are ended, and a child
+// gets SIGKILL when the thread that started it dies (PR_SET_PDEATHSIG), so no encoder
+// outlives the program even when the program is killed.
 #include <map>
 #include <set>
 

@@ -3,6 +3,7 @@
 // It refuses whenever the environment variable VOCARTA_NO_SHUTDOWN is set (every test
 // run sets it), so no test can switch the machine off.
 #include "conversion/process_runner.h"
+#include "conversion/shutdown.h"
 
 namespace vocarta::platform {
 

@@ -10,6 +10,7 @@
 #include "text/error.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "text/shown_text.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,7 @@ struct Row {
     std::string& (*text)(Settings&) = nullptr;
     int& (*number)(Settings&) = nullptr;
     bool& (*check)(Settings&) = nullptr;
+    std::optional<int>& (*voice)(Settings&) = nullptr;
 };
 
 constexpr IntRange kNoRange{0, 0};
@@ -90,7 +92,10 @@ const std::vector<Row>& rows() {
          nullptr,
          [](Settings& s) -> bool& { return s.job.textOnly; }},
         {{22, "Номер голоса =", Kind::Voice, 0, kNoRange},
-         [](Settings& s) -> std::string& { return s.job.voice; }},
+         nullptr,
+         nullptr,
+         nullptr,
+         [](Settings& s) -> std::optional<int>& { return s.job.voice; }},
         {{23, "Сворачивать при работе =", Kind::Check, 0, kCheckRange},
          nullptr,
          nullptr,
@@ -201,7 +206,7 @@ Settings defaultSettings(const std::string& currentDir) {
                 r.text(s) = conversion::kDefaultEncoderOptions;
                 break;
             case Kind::Voice:
-                r.text(s).assign(1, '0');
+                r.voice(s) = 0;
                 break;
             case Kind::Number:
                 r.number(s) = r.meta.defaultValue;
@@ -219,9 +224,12 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     std::vector<std::string> problems;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        problems.push_back(fs::is_directory(path, ec)
-                               ? "«" + path + "» — это папка, а не файл настроек"
-                               : "Файл настроек «" + path + "» не найден");
+        problems.push_back(
+            fs::is_directory(path, ec) ? "«" + path + "» — это папка, а не файл настроек"
+            : fs::exists(path, ec)
+                ? "«" + path +
+                      "» — не обычный файл (устройство, канал или сокет), а не файл настроек"
+                : "Файл настроек «" + path + "» не найден");
         return problems;
     }
     std::vector<std::string> lines;
@@ -256,11 +264,16 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 break;
             case Kind::Voice: {
                 int n = 0;
-                if (value.empty() || (parseNumber(value, n) && n >= 0))
-                    r.text(s) = value.empty() ? std::string() : std::to_string(n);
+                // Parsed once, here: a number the voice list could never reach is as bad
+                // as no number.
+                if (value.empty())
+                    r.voice(s) = std::nullopt;
+                else if (parseNumber(value, n) && n >= 0 && n < conversion::kVoiceRange.max)
+                    r.voice(s) = n;
                 else
                     problems.push_back("Файл настроек, " + where + ": номер голоса «" +
-                                       text::cp1251ToUtf8(value) + "» не является числом");
+                                       text::shownText(value) + "» — не номер голоса 0–" +
+                                       std::to_string(conversion::kVoiceRange.max - 1));
                 break;
             }
             case Kind::Number:
@@ -268,8 +281,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 int n = 0;
                 const IntRange range = r.meta.range;
                 if (!parseNumber(value, n)) {
-                    problems.push_back("Файл настроек, " + where + ": «" +
-                                       text::cp1251ToUtf8(value) + "» не является числом");
+                    problems.push_back("Файл настроек, " + where + ": «" + text::shownText(value) +
+                                       "» не является числом");
                 } else if (n < range.min || n > range.max) {
                     problems.push_back("Файл настроек, " + where + ": значение " +
                                        std::to_string(n) + " вне допустимого диапазона " +
@@ -317,8 +330,10 @@ void saveSettings(const std::string& path, const Settings& given) {
             case Kind::Folder:
             case Kind::FileName:
             case Kind::Text:
-            case Kind::Voice:
                 value = text::utf8ToCp1251Strict(r.text(s), "Настройки не сохранены, " + where);
+                break;
+            case Kind::Voice:
+                value = r.voice(s) ? std::to_string(*r.voice(s)) : std::string();
                 break;
             case Kind::Number:
                 value = std::to_string(r.number(s));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "text/error.h"
+#include "text/input_file.h"
 #include "text/system_error.h"
 
 namespace vocarta::text {
@@ -45,11 +46,7 @@ LineReader& LineReader::operator=(LineReader&& o) noexcept {
 void LineReader::open(const std::string& path) {
     close();
     m_path = path;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw Error("Не удалось открыть файл «" + path + "»: это папка");
-    m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) throw Error("Не удалось открыть файл «" + path + "»: " + why());
+    m_file = openInputFile(path);
     m_buf.clear();
     m_pos = 0;
     m_eof = false;

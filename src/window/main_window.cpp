@@ -303,13 +303,7 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
 
     if (reloadDictionary && !s.dictionaryFile.empty()) loadDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
-    if (m_services.engine && !m_voice.empty()) {
-        try {
-            m_services.engine->selectEngine(std::stoi(m_voice) + 1);
-        } catch (const std::exception&) {
-            showStatus(QStringLiteral("Номер голоса «%1» в настройках не число").arg(q(m_voice)));
-        }
-    }
+    if (m_services.engine && m_voice) m_services.engine->selectEngine(*m_voice + 1);
     m_libraryPicker->refreshFiles();
     m_encoderPicker->refreshFiles();
     m_dictionaryPicker->refreshFiles();
@@ -455,7 +449,7 @@ void MainWindow::fillEngineList() {
 void MainWindow::chooseEngine(int row) {
     if (row < 0 || !m_services.engine) return;
     m_services.engine->selectEngine(row + 1);
-    m_voice = std::to_string(row);
+    m_voice = row;
 }
 
 void MainWindow::speakTestPhrase() {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class MainWindow : public QMainWindow {
 
     dictionary::Dictionary& dictionary() { return m_dictionary; }
     // `voice`: the chosen engine's 0-based position as text; empty with no engine listed.
-    const std::string& voice() const { return m_voice; }
+    std::string voice() const { return m_voice ? std::to_string(*m_voice) : std::string(); }
     const std::string& proizvedenie() const { return m_proizvedenie; }
     const std::string& nazvanie() const { return m_nazvanie; }
     bool runInProgress() const { return m_running; }
@@ -131,7 +132,7 @@ class MainWindow : public QMainWindow {
 
     dictionary::Dictionary m_dictionary;
     library::Recoder m_recoder;
-    std::string m_voice;
+    std::optional<int> m_voice;
     std::string m_proizvedenie;
     std::string m_nazvanie;
     QString m_doneFolder;  // the book folder of the last finished run

@@ -38,7 +38,7 @@ TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
     EXPECT_NE(r.out.find("Название: Война и мир\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Размер: 1000000 байт\n"), std::string::npos) << r.out;
     // The test process has the "C" locale unless told otherwise: a full stop.
-    EXPECT_NE(r.out.find("Время звучания: 18.22821728035 ч (скорости 136, 150, 136)"),
+    EXPECT_NE(r.out.find("Время звучания: 18.2 ч (18:14) (скорости 136, 150, 136)"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Кодировка: вероятно, Windows-1251\n"), std::string::npos) << r.out;
@@ -48,7 +48,7 @@ TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
 
     CliRun fast = info({book, "--speed", "190,150,136", "--lines", "2"});
     ASSERT_EQ(fast.code, 0) << fast.err;
-    EXPECT_NE(fast.out.find("16.1603102779573 ч (скорости 190, 150, 136)"), std::string::npos);
+    EXPECT_NE(fast.out.find("16.2 ч (16:10) (скорости 190, 150, 136)"), std::string::npos);
     EXPECT_NE(fast.out.find("Первые строки (2):\nСтрока 1\nСтрока 2\n"), std::string::npos);
     EXPECT_EQ(fast.out.find("Строка 3\n"), std::string::npos);
 }
@@ -73,7 +73,7 @@ TEST(InfoCommand, EmptyBookAndErrors) {
     vocarta::testing::writeFile(dir.file("empty.txt"), "");
     CliRun empty = info({dir.file("empty.txt")});
     EXPECT_EQ(empty.code, 0) << empty.err;
-    EXPECT_NE(empty.out.find("Размер: 0 байт\nВремя звучания: 0 ч"), std::string::npos)
+    EXPECT_NE(empty.out.find("Размер: 0 байт\nВремя звучания: 0.0 ч (0:00)"), std::string::npos)
         << empty.out;
     EXPECT_EQ(empty.out.find("Первые строки"), std::string::npos);
 
@@ -112,8 +112,8 @@ TEST(InfoCommand, RussianLocaleWritesTheCommaSeparator) {
     }
     auto ru = vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, env);
     ASSERT_EQ(ru.exitCode, 0) << ru.err;
-    EXPECT_NE(ru.out.find("Время звучания: 18,22821728035 ч"), std::string::npos) << ru.out;
+    EXPECT_NE(ru.out.find("Время звучания: 18,2 ч (18:14)"), std::string::npos) << ru.out;
     auto c =
         vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, {"LC_ALL=C"});
-    EXPECT_NE(c.out.find("Время звучания: 18.22821728035 ч"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("Время звучания: 18.2 ч (18:14)"), std::string::npos) << c.out;
 }

@@ -218,20 +218,36 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
         << r.err;
 }
 
-TEST(PrepareCommand, SecondRunInTheSameDirectoryIsRefused) {
+TEST(PrepareCommand, SecondRunInTheSameDirectoryOrBookFolderIsRefused) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), manyLines(3));
-    {
-        vocarta::cli::RunLock other;  // as another vocarta-cli in this directory holds it
-        CliRun r = prepare({"b.txt"});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("уже идёт работа другого запуска"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));
-        EXPECT_FALSE(fs::exists(t.file("b")));
+    fs::create_directory(t.file("work"));
+    fs::create_directory(t.file("work/b"));
+    struct Case {
+        std::string locked;  // held by another run
+        std::string said;
+    } cases[] = {
+        {t.str(), "уже идёт работа другого запуска"},
+        // A run of the same book started from another current directory.
+        {t.file("work/b"), "С папкой книги «" + t.file("work") + "/b» уже работает"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locked);
+        {
+            FolderLockedElsewhere other({c.locked});
+            CliRun r = prepare({"b.txt", "--workdir", "work"});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(t.file("Vocarta.tmp")));
+            EXPECT_TRUE(fs::is_empty(t.file("work/b")));
+        }
+        CliRun r = prepare({"b.txt", "--workdir", "work"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        fs::remove(t.file("Vocarta.tmp"));
+        fs::remove_all(t.file("work/b"));
+        fs::create_directory(t.file("work/b"));
     }
-    CliRun r = prepare({"b.txt"});
-    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
@@ -256,7 +272,9 @@ TEST(PrepareCommand, ReplacingAnotherBooksUnfinishedResumeFileIsTold) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err.find(warning) != std::string::npos, c.told) << r.err;
     }
-    // The same book prepared again: its own place, nothing to tell.
+    // The same book prepared again: its own place, nothing to tell (the earlier cut is
+    // out of the way, so nothing is moved aside either).
+    fs::remove_all(t.file("b"));
     writeCp1251Lines(t.file("Vocarta.tmp"), {"2", "5", (fs::current_path() / "").string(), "b"});
     CliRun r = prepare({"b.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;

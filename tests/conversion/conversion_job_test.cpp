@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "conversion/text_preparation.h"
 #include "support/test_support.h"
@@ -162,15 +163,74 @@ TEST(ConversionJob, SingleFilePutsTheWholeBookIntoChunkOne) {
     EXPECT_EQ(readCp1251Lines(s.resume())[1], "1");
 }
 
-TEST(ConversionJob, ExistingBookFolderIsReused) {
+// Files of the book folder other than the preparation's own, with their contents.
+std::map<std::string, std::string> filesUnder(const std::string& folder) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) {
+            std::string rel = fs::relative(e.path(), folder).string();
+            if (rel.rfind("прежняя нарезка ", 0) == 0)
+                rel = "OLD" + rel.substr(rel.find('/'));  // the name carries the time
+            m[rel] = readFile(e.path().string());
+        }
+    return m;
+}
+
+TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> before;
+        std::map<std::string, std::string> afterBesidesNewChunk;
+        bool told;
+    } cases[] = {
+        {"no folder yet", {}, {}, false},
+        {"a cut with more chunks and audio",
+         {{"0001.txt", "old"}, {"0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
+         // The user's own files stay with the book.
+         {{"OLD/0001.txt", "old"}, {"OLD/0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
+         true},
+        {"only the user's own files", {{"обложка.jpg", "c"}}, {{"обложка.jpg", "c"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobSetup s;
+        const std::string folder = s.p.workFolder + "/Книга";
+        if (!c.before.empty()) fs::create_directory(folder);
+        for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
+        writeCp1251Lines(s.p.bookPath, {"Новый текст."});
+        RecordingObserver obs;
+        s.run(&obs);
+        auto after = filesUnder(folder);
+        ASSERT_TRUE(after.count("0001.txt"));
+        EXPECT_NE(after["0001.txt"], "old");
+        after.erase("0001.txt");
+        EXPECT_EQ(after, c.afterBesidesNewChunk);
+        bool told = false;
+        for (const auto& w : obs.warnings)
+            told = told || w.find("Прежние фрагменты книги перенесены в папку «" + folder +
+                                  "/прежняя нарезка ") != std::string::npos;
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(s.p.workFolder), {}),
+                  std::vector<fs::path>{folder});  // no preparation folder left behind
+    }
+}
+
+// What killed preparations left: half a new cut goes; an old cut caught between the two
+// renames of a swap is the user's audio and is kept, in sight.
+TEST(ConversionJob, LeftoversOfKilledPreparationsAreCleared) {
     JobSetup s;
-    fs::create_directory(s.p.workFolder + "/Книга");
-    writeFile(s.chunk("0001"), "old");
-    writeFile(s.chunk("0099"), "old");
-    writeCp1251Lines(s.p.bookPath, {"Новый текст."});
+    const std::string half = s.p.workFolder + "/.vocarta-prep-aaaaaa";
+    const std::string old = s.p.workFolder + "/.vocarta-prep-bbbbbb";
+    fs::create_directory(half);
+    writeFile(half + "/0001.txt", "half");
+    fs::create_directory(old);
+    writeFile(old + "/0001.mp3", "audio");
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
     s.run();
-    EXPECT_NE(readFile(s.chunk("0001")), "old");
-    EXPECT_EQ(readFile(s.chunk("0099")), "old");
+    auto left = filesUnder(s.p.workFolder);
+    left.erase("Книга/0001.txt");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"OLD/0001.mp3", "audio"}}));
+    EXPECT_TRUE(fs::exists(s.p.workFolder + "/прежняя нарезка bbbbbb/0001.mp3"));
 }
 
 TEST(ConversionJob, TitleIsTheNameBeforeItsFirstDot) {
@@ -249,6 +309,26 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
     }
 }
 
+// The resume file is checked before the book is prepared for it, and named.
+TEST(ConversionJob, AResumeFileThatCannotBeWrittenIsToldBeforeAnyPreparation) {
+    JobSetup s;
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    fs::create_directory(s.resume());  // a folder where the resume file should be
+    RecordingObserver obs;
+    std::string m;
+    try {
+        ConversionJob job(s.p, nullptr, &obs);
+        job.setResumePath(s.resume());
+        job.prepare();
+    } catch (const vocarta::Error& e) {
+        m = e.what();
+    }
+    EXPECT_NE(m.find("Файл продолжения «" + s.resume() + "» — не обычный файл"), std::string::npos)
+        << m;
+    EXPECT_TRUE(fs::is_empty(s.p.workFolder));
+    EXPECT_TRUE(obs.events.empty());
+}
+
 TEST(ConversionJob, UnreadableBook) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     JobSetup s;
@@ -268,11 +348,14 @@ TEST(ConversionJob, StopBetweenLinesLeavesNoResumeFile) {
     obs.onPump = [&] {
         if (obs.pumps == 10) job.requestStop();
     };
+    fs::create_directory(s.p.workFolder + "/Книга");
+    writeFile(s.chunk("0001"), "old cut");
     PrepareResult r = job.prepare();
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(readFile(s.resume()), "keep");
-    auto lines = readCp1251Lines(s.chunk("0001"));
-    EXPECT_EQ(lines.size(), 9u);  // one pump shows chunk 0001, then one per line
+    // The old cut stays whole; nothing of the new one is left anywhere.
+    EXPECT_EQ(filesUnder(s.p.workFolder),
+              (std::map<std::string, std::string>{{"Книга/0001.txt", "old cut"}}));
 }
 
 TEST(ConversionJob, CorpusChunksTrackTheBudget) {
@@ -315,13 +398,19 @@ TEST(ConversionJob, WriteFailureMidwayIsReportedAndGivesThePanelsBack) {
     s.p.chunkMinutes = 1;
     s.p.narrationSpeed = s.p.speechSpeed = s.p.authorSpeed = 135;
     writeCp1251Lines(s.p.bookPath, manyLines(60));
-    fs::create_directories(s.chunk("0002"));  // a folder where chunk 2 should go
     writeFile(s.resume(), "keep");
     RecordingObserver obs;
+    // A folder where chunk 2 should go, made once the preparation shows chunk 2.
+    obs.onPump = [&] {
+        if (obs.m_chunk != "0002") return;
+        for (auto& e : fs::directory_iterator(s.p.workFolder))
+            fs::create_directory(e.path() / "0002.txt");
+    };
     ConversionJob job(s.p, nullptr, &obs);
     job.setResumePath(s.resume());
     EXPECT_THROW(job.prepare(), vocarta::Error);
     EXPECT_EQ(readFile(s.resume()), "keep");
+    EXPECT_TRUE(fs::is_empty(s.p.workFolder));
     ASSERT_GE(obs.events.size(), 3u);
     EXPECT_EQ(obs.events[obs.events.size() - 3], "panels: 1");
 }

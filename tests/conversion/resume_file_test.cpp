@@ -69,6 +69,9 @@ TEST(ResumeFile, ClearMessagesForBadFiles) {
         {"1\r\n2\r\n/w/\r\n../x\r\n", "вело бы за пределы рабочего каталога"},
         {"1\r\n2\r\n/w/\r\n/etc\r\n", "вело бы за пределы рабочего каталога"},
         {"1\r\n2\r\n/w/\r\n\r\n", "Не задано название книги"},
+        // Control bytes are not echoed; a huge file is not read whole.
+        {"\x1b[2J\r\n2\r\n/w/\r\nКнига\r\n", "а там «?[2J»"},
+        {std::string(100000, '1'), "в нём 100000 байт, а должно быть четыре строки"},
     };
     for (auto& c : cases) {
         writeFile(t.file("r"), cp(c.bytes));

@@ -30,7 +30,11 @@ class ScriptedRunner : public ProcessRunner {
     }
     std::optional<int> poll(int) override {
         if (--m_polls > 0) return std::nullopt;
-        if (writeMp3) testing::writeFile(started.back().back(), "ID3-not-really-mp3");
+        const auto& argv = started.back();
+        if (mp3)
+            testing::writeFile(argv.back(), *mp3);
+        else if (writeMp3)
+            testing::writeFile(argv.back(), testing::silentMp3(wavSeconds(argv[argv.size() - 2])));
         return exitCode;
     }
     void terminate(int pid) override { terminated.push_back(pid); }
@@ -39,6 +43,7 @@ class ScriptedRunner : public ProcessRunner {
     std::vector<int> terminated;
     bool refuse = false;
     bool writeMp3 = true;
+    std::optional<std::string> mp3;  // what the encoder writes instead of a good MP3
     int exitCode = 0;
 
   private:
@@ -104,11 +109,20 @@ TEST(Voicing, EncoderFailuresKeepTextAndWav) {
         bool writeMp3;
         int exitCode;
         std::string expect;
+        std::optional<std::string> mp3 = {};
     };
+    std::string garbage;
+    for (int k = 0; k < 500; ++k) garbage += "not an mp3 at all ";
     const std::vector<Case> cases = {
         {"cannot start", true, true, 0, "Не удалось запустить"},
         {"exits 2", false, true, 2, "кодом 2"},
+        {"exits 1 after part of the MP3 (a full disk)", false, true, 1, "кодом 1",
+         testing::silentMp3(0.5)},
         {"no mp3", false, false, 0, "не создал MP3"},
+        {"exits 0 with garbage", false, true, 0, "не декодируется", garbage},
+        {"exits 0 with an empty file", false, true, 0, "пустой MP3-файл", std::string()},
+        {"exits 0 with an MP3 of the wrong length", false, true, 0, "длится",
+         testing::silentMp3(5)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -120,6 +134,7 @@ TEST(Voicing, EncoderFailuresKeepTextAndWav) {
         runner.refuse = k.refuse;
         runner.writeMp3 = k.writeMp3;
         runner.exitCode = k.exitCode;
+        runner.mp3 = k.mp3;
         std::atomic<bool> stop{false};
         Voicing v(engine, runner, nullptr, stop);
         auto o = v.ozvuchka(c.s, c.p);
@@ -127,6 +142,7 @@ TEST(Voicing, EncoderFailuresKeepTextAndWav) {
         EXPECT_NE(o.message.find(k.expect), std::string::npos) << o.message;
         EXPECT_TRUE(fs::exists(c.s.w));
         EXPECT_TRUE(fs::exists(c.s.wav));
+        EXPECT_FALSE(fs::exists(c.s.mp3));  // nothing that could pass for a finished chunk
     }
 }
 

@@ -11,6 +11,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/resume_file.h"
 #include "platform/process_runner_posix.h"
+#include "settings/settings_file.h"
 #include "support/test_support.h"
 
 namespace vocarta::testing {
@@ -287,11 +288,31 @@ TEST(Convert, VoiceOutOfTheListPreparesNothing) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
     writeFile(d.file("Vocarta.tmp"), "3\r\n9\r\n/другая/\r\nКнига\r\n");
-    auto r = runCommand({cliPath(), "convert", book, "--voice", "999"}, d.str());
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("--voice"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(d.file("Паром")));
-    EXPECT_EQ(readFile(d.file("Vocarta.tmp")), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+    settings::Settings s = settings::defaultSettings(d.str());
+    s.job.voice = 997;  // a number, but beyond every engine list
+    settings::saveSettings(d.file("far.ini"), s);
+    struct Case {
+        std::vector<std::string> options;
+        int code;
+        std::string said, notSaid;
+    } cases[] = {
+        {{"--voice", "999"}, 2, "--voice", "файл настроек"},
+        // From the settings file: the file is named, not an option never given.
+        {{"--settings", d.file("far.ini")},
+         1,
+         "в файле настроек «" + d.file("far.ini") + "»",
+         "--voice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {cliPath(), "convert", book};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        auto r = runCommand(argv, d.str());
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.notSaid), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(d.file("Паром")));
+        EXPECT_EQ(readFile(d.file("Vocarta.tmp")), "3\r\n9\r\n/другая/\r\nКнига\r\n");
+    }
 }
 
 TEST(Convert, MissingWorkingFolderIsMadeAsByPrepare) {

@@ -639,7 +639,7 @@ TEST(ImportCommands, InfoAndPrepareReadEbooksAndUtf16Text) {
     r = runCli({"info"}, {"u16.txt"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("vocarta-cli import"), std::string::npos) << r.out;
-    r = runCli({"prepare"}, {"u16.txt"});
+    r = runCli({"prepare"}, {"u16.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Книга импортирована"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(t.file("u16/u16.txt")), cp("Глава\r\nЖили-были дед и баба.\r\n"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,7 +95,7 @@ TEST(ChunkLoop, VoicesEveryChunkAndLeavesOnlyMp3s) {
     REQUIRE_LAME();
     Book b(3);
     JobParameters p;
-    p.voice = "2";
+    p.voice = 2;
     Rig rig(b, p);
     auto r = rig.loop.run();
 
@@ -152,9 +153,14 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         std::string marker;   // engine failure put into the chunk's text
         std::string encoder;  // empty: lame
         std::string expect;   // in the message
+        int jobs = 1;
+        bool oldWav = false;  // a WAV of an earlier run is there: it must not pass for this one
     };
     const std::vector<Case> cases = {
         {"no wav", 2, "NO-WAV", "", "не создан"},
+        {"no wav, an old one there", 2, "NO-WAV", "", "не создан", 1, true},
+        {"no wav while other chunks encode", 2, "NO-WAV", "", "не создан", 3, true},
+        {"engine error while other chunks encode", 2, "ENGINE-ERROR", "", "сбой движка", 3},
         {"empty wav", 2, "EMPTY-WAV", "", "пуст"},
         {"engine error", 2, "ENGINE-ERROR", "", "сбой движка"},
         {"encoder exits 1", 0, "", testing::writeFailingEncoder(scripts.str()), "кодом 1"},
@@ -166,8 +172,10 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         Book b(3);
         if (!c.marker.empty())
             testing::writeCp1251Lines(b.file(c.badChunk, "txt"), {"Текст " + c.marker});
+        if (c.oldWav) testing::writeTestWav(b.file(c.badChunk, "wav"), 22050);
         JobParameters p;
         p.encoderPath = c.encoder;
+        p.jobs = c.jobs;
         Rig rig(b, p);
         auto r = rig.loop.run();
         std::vector<int> bad =
@@ -189,6 +197,32 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
         EXPECT_EQ(rig.observer.warnings.size(), bad.size() + 1);  // one each + the summary
         EXPECT_TRUE(rig.saw("status: Работа завершена"));
     }
+}
+
+// A shutdown that the system refuses: the run is still done, and the reason is told.
+TEST(ChunkLoop, RefusedShutdownIsToldAndTheRunStillCounts) {
+    REQUIRE_LAME();
+    struct Refusing : conversion::Shutdown {
+        bool request(std::string& why) override {
+            why = "выключение запрещено";
+            return false;
+        }
+    } refusing;
+    Book b(1);
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    RecordingObserver observer;
+    ChunkLoop loop(engine, runner, &observer, &refusing);
+    loop.setResumePath(b.resume);
+    JobParameters p;
+    p.shutDown = true;
+    loop.setParameters(p);
+    auto r = loop.run();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.shutdownRefused, "выключение запрещено");
+    EXPECT_EQ(observer.warnings, std::vector<std::string>{"выключение запрещено"});
+    EXPECT_TRUE(b.has(1, "mp3"));
 }
 
 // Stop during the speech of chunk 2 of 4, then continue: nothing lost, nothing skipped.
@@ -255,6 +289,50 @@ TEST(ChunkLoop, StopDuringEncodingEndsTheEncoder) {
         int pid;
         while (in >> pid) EXPECT_NE(::kill(pid, 0), 0) << "encoder " << pid << " still runs";
     }
+}
+
+// A stop that comes before the loop starts (a Ctrl-C right after the handler was installed)
+// stops the run before its first chunk; the next run is not stopped by it.
+TEST(ChunkLoop, StopRequestedBeforeTheRunStartsStopsIt) {
+    REQUIRE_LAME();
+    Book b(2);
+    Rig rig(b);
+    rig.loop.requestStop();
+    auto r = rig.loop.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(rig.engine.spoken.empty());
+    EXPECT_EQ(b.point().start, 1);
+    r = rig.loop.run();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.voiced.size(), 2u);
+}
+
+// Encoders that ended just before a stop made finished chunks: the stop keeps their MP3s.
+TEST(ChunkLoop, StopKeepsTheMp3sOfEncodersThatHaveEnded) {
+    REQUIRE_LAME();
+    Book b(3);
+    TempDir t;
+    const std::string go = t.file("go");
+    JobParameters p;
+    p.jobs = 3;
+    // No encoder ends before all three run and the test lets them.
+    p.encoderPath = writeScript(
+        t.str(), "held.sh", "while [ ! -e '" + go + "' ]; do sleep 0.01; done\nexec lame \"$@\"");
+    Rig rig(b, p);
+    rig.observer.onPump = [&] {
+        if (rig.observer.m_lastStatus != kStatusEncoding || rig.runner.running().size() < 3) return;
+        testing::writeFile(go, "");
+        for (int pid : rig.runner.running()) {  // ended, not yet reaped by the loop
+            siginfo_t info{};
+            ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        }
+        rig.loop.requestStop();
+    };
+    auto r = rig.loop.run();
+    EXPECT_TRUE(r.stopped);
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(b.has(k, "mp3")) << k;
+    EXPECT_EQ(r.voiced.size(), 3u);
+    EXPECT_EQ(b.point().start, 3);
 }
 
 // With several encoders: never more than `jobs` at once, and every chunk done.
@@ -360,6 +438,40 @@ TEST(ChunkLoop, MissingChunkTextIsReportedAndSkipped) {
     EXPECT_EQ(r.voiced.size(), 2u);
     EXPECT_EQ(rig.engine.spoken.size(), 2u);
     EXPECT_EQ(b.point().start, 2);
+}
+
+// A resume file whose last chunk lies far beyond the book folder's files is refused before
+// anything is walked; a run of chunks without text within the book is told as one range.
+TEST(ChunkLoop, AbsurdLastChunkIsRefusedAndMissingChunksAreOneRange) {
+    REQUIRE_LAME();
+    {
+        Book b(5);
+        writeResumeFile({1, 2147483647, b.dir.str() + "/", "Книга"}, b.resume);
+        const std::string before = testing::readFile(b.resume);
+        Rig rig(b);
+        try {
+            rig.loop.run();
+            ADD_FAILURE() << "the run started";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("последний фрагмент 2147483647, а в папке "
+                                                 "книги «" +
+                                                 b.folder + "» фрагменты только до 0005"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(rig.engine.spoken.empty());
+        EXPECT_EQ(testing::readFile(b.resume), before);
+    }
+    Book b(6);
+    for (int k = 2; k <= 5; ++k) fs::remove(b.file(k, "txt"));
+    Rig rig(b);
+    auto r = rig.loop.run();
+    EXPECT_EQ(r.failed.size(), 4u);
+    const std::vector<std::string> told = {
+        "Фрагменты 0002–0005 не превратились в MP3: нет их текстовых файлов, они пропущены",
+        "Не превратились в MP3 фрагменты: 0002–0005. Их текста нет: повторить нельзя, "
+        "подготовьте книгу заново."};
+    EXPECT_EQ(rig.observer.warnings, told);
 }
 
 TEST(ChunkLoop, OneRunAtATimeAndStopBeforeAnyRunKeepsTheResumeFile) {

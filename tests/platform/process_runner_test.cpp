@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "platform/system_shutdown.h"
@@ -119,6 +123,38 @@ class RecordingRunner : public conversion::ProcessRunner {
     void terminate(int) override {}
     std::vector<std::vector<std::string>> started;
 };
+
+// A program killed outright (no destructor runs) takes its children with it.
+TEST(PosixProcessRunner, ChildrenDieWithAKilledParent) {
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ::close(pipefd[0]);
+        PosixProcessRunner r;
+        int child = r.start({"sleep", "60"});
+        [[maybe_unused]] auto n = ::write(pipefd[1], &child, sizeof child);
+        for (;;) ::pause();
+    }
+    ::close(pipefd[1]);
+    int child = 0;
+    ASSERT_EQ(::read(pipefd[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(pipefd[0]);
+    ASSERT_EQ(::kill(child, 0), 0);
+    ::kill(parent, SIGKILL);
+    int status = 0;
+    ::waitpid(parent, &status, 0);
+    // Gone, or at most a zombie waiting for the system to reap it.
+    auto alive = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    };
+    for (int i = 0; i < 1000 && alive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(alive()) << "child " << child << " outlived its parent";
+}
 
 TEST(SystemShutdown, RefusesUnderVocartaNoShutdown) {
     ::setenv("VOCARTA_NO_SHUTDOWN", "1", 1);

@@ -36,7 +36,7 @@ Settings unusual(const std::string& root) {
     s.job.paragraphPause = 0;
     s.job.trimTails = false;
     s.job.textOnly = true;
-    s.job.voice = "3";
+    s.job.voice = 3;
     s.job.minimise = true;
     s.job.shutDown = true;
     s.job.deleteWav = false;
@@ -183,7 +183,7 @@ TEST(SettingsFile, ReadsByPositionAndFirstEquals) {
     EXPECT_EQ(s.job.paragraphPause, 200);
     EXPECT_FALSE(s.job.trimTails);
     EXPECT_TRUE(s.job.textOnly);
-    EXPECT_EQ(s.job.voice, "");  // saved when no engine was listed
+    EXPECT_EQ(s.job.voice, std::nullopt);  // saved when no engine was listed
     EXPECT_TRUE(s.job.deleteTxt);
     EXPECT_EQ(s.job.jobs, 5);
     EXPECT_EQ(s.job.encoderPath, "");  // line 8 names no file
@@ -207,6 +207,9 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
         {16, "Высота речи повествования =", "строка 16"},
         {20, "Обрезать хвосты =2", "строка 20"},
         {22, "Номер голоса =первый", "строка 22"},
+        // Parsed once, as a number the voice list can hold; control bytes shown as "?".
+        {22, "Номер голоса =2147483647", "не номер голоса 0–998"},
+        {22, "Номер голоса =1\x1b[2J", "«1?[2J»"},
         {27, "Потоков кодировщика =0", "строка 27"},
     };
     for (const auto& c : cases) {

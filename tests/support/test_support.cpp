@@ -1,10 +1,15 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +163,51 @@ std::string writeFailingEncoder(const std::string& dir, int code) {
                         std::to_string(code) + "\n");
     chmod(path.c_str(), 0755);
     return path;
+}
+
+std::string silentMp3(double seconds) {
+    // Header FF FB 10 C0: MPEG-1, layer III, no CRC, 32 kbit/s, 44.1 kHz, mono. A zero
+    // side info and no main data decode as 1152 samples of silence.
+    const int frameBytes = 144 * 32000 / 44100;
+    std::string frame(static_cast<std::size_t>(frameBytes), '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x10';
+    frame[3] = '\xC0';
+    const long frames =
+        std::max(4L, std::lround(seconds * 44100 / 1152));  // a decoder syncs on a few
+    std::string all;
+    for (long k = 0; k < frames; ++k) all += frame;
+    return all;
+}
+
+FolderLockedElsewhere::FolderLockedElsewhere(const std::vector<std::string>& folders) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    m_pid = ::fork();
+    if (m_pid < 0) throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        ::close(ready[0]);
+        for (const auto& f : folders) {
+            int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        }
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ssize_t n = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    if (n != 1) throw std::runtime_error("the locking process did not start");
+}
+
+FolderLockedElsewhere::~FolderLockedElsewhere() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
 }
 
 }  // namespace vocarta::testing

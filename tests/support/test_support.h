@@ -80,6 +80,10 @@ struct RunResult {
 RunResult runCommand(const std::vector<std::string>& argv, const std::string& cwd = {},
                      const std::vector<std::string>& extraEnv = {});
 
+// A valid MP3 stream of silent frames (MPEG-1 layer III, 44.1 kHz mono) lasting about
+// `seconds`: what a working encoder leaves, for tests without one.
+std::string silentMp3(double seconds);
+
 // Writes an executable shell script that ignores its input and exits with `code`.
 std::string writeFailingEncoder(const std::string& dir, int code = 1);
 
@@ -123,6 +127,19 @@ class RecordingObserver : public conversion::ConversionObserver {
 
   private:
     void log(const std::string& s) { events.push_back(s); }
+};
+
+// While alive, another process holds the run lock of each folder, as another run of the
+// program (window or command line) would.
+class FolderLockedElsewhere {
+  public:
+    explicit FolderLockedElsewhere(const std::vector<std::string>& folders);
+    ~FolderLockedElsewhere();
+    FolderLockedElsewhere(const FolderLockedElsewhere&) = delete;
+    FolderLockedElsewhere& operator=(const FolderLockedElsewhere&) = delete;
+
+  private:
+    int m_pid = -1;
 };
 
 class FakeShutdown : public conversion::Shutdown {

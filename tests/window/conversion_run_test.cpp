@@ -2,6 +2,7 @@
 // run with continue afterwards, closing during a run, and the shutdown check box.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -33,12 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using window::MainWindow;
 
-// An encoder that copies the WAV (its next-to-last argument) to the MP3 (its last).
+// An encoder that encodes the WAV (its next-to-last argument) to the MP3 (its last) with
+// lame's defaults, whatever options the window hands over.
 std::string writeCopyEncoder(const std::string& dir) {
     const std::string path = (fs::path(dir) / "copy-encoder").string();
     writeFile(path,
               "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-              "cp \"$prev\" \"$last\"\n");
+              "exec lame --quiet \"$prev\" \"$last\"\n");
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -334,6 +336,42 @@ TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
         << child<QPlainTextEdit>(*w, "Text18")->toPlainText().toStdString();
     EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
     EXPECT_FALSE(w->runInProgress());
+}
+
+// A command-line run in this folder holds the same lock as the window: the window neither
+// starts nor continues, and the command line's resume file stays as it wrote it.
+TEST_F(RunTest, ARunOfTheCommandLineInTheSameFolderKeepsTheWindowOut) {
+    writeLongBook(lib.file("Другая.txt"), 40);
+    const std::string started = tools.file("started");
+    const std::string encoder = tools.file("waiting-encoder");
+    writeFile(encoder, "#!/bin/sh\necho $$ > '" + started + "'\nexec sleep 60\n");
+    chmod(encoder.c_str(), 0755);
+    platform::PosixProcessRunner cli;
+    const int pid = cli.start({"/bin/sh", "-c",
+                               "cd '" + dir.str() + "' && exec '" + cliPath() + "' convert '" +
+                                   lib.file("Другая.txt") + "' --workdir '" + work.str() +
+                                   "' --minutes 1 --jobs 1 --encoder '" + encoder + "'"});
+    for (int i = 0; i < 6000 && readFile(started).empty(); ++i) QTest::qWait(5);
+    ASSERT_FALSE(readFile(started).empty()) << "the command line never reached its encoder";
+    const std::string resume = readFile(dir.file("Vocarta.tmp"));
+
+    FakeSpeechEngine engine;
+    auto w = readyWindow(engine, "Сказка.txt", 3);
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(lastStatusLine(*w).contains(QStringLiteral("уже идёт работа другого запуска")))
+        << lastStatusLine(*w).toStdString();
+    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    EXPECT_TRUE(lastStatusLine(*w).contains(QStringLiteral("уже идёт работа другого запуска")))
+        << lastStatusLine(*w).toStdString();
+    EXPECT_TRUE(engine.spoken.empty());
+    EXPECT_FALSE(fs::exists(work.path() / "Сказка"));
+    EXPECT_EQ(readFile(dir.file("Vocarta.tmp")), resume);
+    EXPECT_FALSE(w->runInProgress());
+
+    ::kill(pid, SIGINT);  // the command line stops as after Ctrl-C and ends its encoder
+    std::optional<int> code;
+    for (int i = 0; i < 2000 && !(code = cli.poll(pid)); ++i) QTest::qWait(5);
+    EXPECT_EQ(code, std::optional<int>(130));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     const std::string encoder = tools.file("copy-encoder");
     writeFile(encoder,
               "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-              "cp \"$prev\" \"$last\"\n");
+              "exec lame --quiet \"$prev\" \"$last\"\n");
     chmod(encoder.c_str(), 0755);
 
     ScriptedEngine engine;
