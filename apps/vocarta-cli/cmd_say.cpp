@@ -4,6 +4,7 @@
 #include "args.h"
 #include "code_page_hint.h"
 #include "command.h"
+#include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "platform/espeak_engine.h"
@@ -71,7 +72,7 @@ class SayCommand : public Command {
     std::string usage() const override {
         return "vocarta-cli say [--voice N] [-o ФАЙЛ.wav] [--phonemes] [--dict СЛОВАРЬ]... "
                "[--no-dict]\n"
-               "                (ТЕКСТ... | -f ФАЙЛ)\n"
+               "                [--no-normalise] (ТЕКСТ... | -f ФАЙЛ)\n"
                "  Произносит текст (в кодировке терминала) или текстовый файл в cp1251\n"
                "  (его строки соединяются, как при озвучке блока). Допустимы метки\n"
                "  \\pau=N\\ \\Spd=N\\ \\pit=N\\ и знак ударения «<» после ударной гласной.\n"
@@ -81,11 +82,14 @@ class SayCommand : public Command {
                "  -f ФАЙЛ        взять текст из файла\n"
                "  --dict ФАЙЛ    словарь для ТЕКСТА (можно несколько; без --dict — словарь\n"
                "                 ударений по умолчанию); файл -f — уже готовый фрагмент\n"
-               "  --no-dict      ТЕКСТ без словаря\n";
+               "  --no-dict      ТЕКСТ без словаря\n"
+               "  --no-normalise читать числа и сокращения как написано (без «Глава XII» →\n"
+               "                 «Глава двенадцатая», «т. д.» → «так далее» и т. п.)\n";
     }
 
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
-        Args args(argv, {"--voice", "-o", "-f", "--dict"}, {"--phonemes", "--no-dict"});
+        Args args(argv, {"--voice", "-o", "-f", "--dict"},
+                  {"--phonemes", "--no-dict", "--no-normalise"});
         const bool hasFile = args.has("-f");
         if (hasFile && !args.positional().empty())
             throw UsageError("укажите либо текст, либо файл (-f), но не то и другое");
@@ -107,13 +111,16 @@ class SayCommand : public Command {
             applyDictionaries(args, text);
         }
 
-        platform::EspeakEngine engine;
+        platform::EspeakEngine espeak;
+        conversion::NormalisingEngine engine(espeak);
+        engine.setNormalising(!args.flag("--no-normalise"));
         engine.initialise();
         const int voice = args.intValue("--voice", 1, 1, engine.engineCount());
         engine.selectEngine(voice);
 
         if (args.flag("--phonemes")) {
-            for (const std::string& clause : engine.phonemes(text)) out << clause << "\n";
+            for (const std::string& clause : espeak.phonemes(engine.spokenText(text)))
+                out << clause << "\n";
             return kExitOk;
         }
         if (auto wav = args.value("-o"))
@@ -121,7 +128,7 @@ class SayCommand : public Command {
         else
             engine.setOutputToSpeaker();
         engine.speak(text);
-        engine.waitUntilDone();
+        espeak.waitUntilDone();
         if (std::string error = engine.takeError(); !error.empty()) throw Error(error);
         return kExitOk;
     }

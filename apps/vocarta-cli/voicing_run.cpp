@@ -13,6 +13,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/encoder_command.h"
+#include "conversion/normalising_engine.h"
 #include "conversion/resume_file.h"
 #include "job_options.h"
 #include "platform/espeak_engine.h"
@@ -39,7 +40,7 @@ std::string formatDuration(double seconds) {
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
                          "--save-settings", "--encoder-timeout"});
-    flags.insert({"--keep-wav", "--keep-txt"});
+    flags.insert({"--keep-wav", "--keep-txt", "--no-normalise"});
 }
 
 std::string voicingOptionsUsage() {
@@ -51,6 +52,7 @@ std::string voicingOptionsUsage() {
            "\")\n"
            "  --keep-wav        не удалять WAV-файлы после кодирования\n"
            "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
+           "  --no-normalise    читать числа, римские цифры и сокращения как написано\n"
            "  --jobs N          сколько кодировщиков работает одновременно, " +
            std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
            " (по умолчанию число ядер)\n"
@@ -85,6 +87,7 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     if (auto o = a.value("--encoder-options")) p.encoderOptions = *o;
     if (a.flag("--keep-wav")) p.deleteWav = false;
     if (a.flag("--keep-txt")) p.deleteTxt = false;
+    if (a.flag("--no-normalise")) p.normalise = false;
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
     p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
     if (auto v = a.value("--voice"))
@@ -180,7 +183,9 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     // Fail early on a missing encoder, before eSpeak starts.
     p.encoderPath = conv::resolveEncoder(p.encoderPath);
 
-    platform::EspeakEngine engine;
+    platform::EspeakEngine espeak;
+    conv::NormalisingEngine engine(espeak);
+    engine.setNormalising(p.normalise);
     engine.initialise();
     if (p.voice && *p.voice + 1 > engine.engineCount()) {
         const std::string list =

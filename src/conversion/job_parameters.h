@@ -46,6 +46,7 @@ struct JobParameters {
     std::optional<int> voice = 0;  // 0-based engine index; none when no engine was listed
     int jobs = 1;                  // encoder processes that may run at once
     int encoderTimeout = 0;        // seconds an encoder may run before it is ended; 0: no limit
+    bool normalise = true;  // speak "Глава XII" as "Глава двенадцатая" (the engine does it)
 };
 
 // Encoders to run at once when nobody chose: one per core, within kJobsRange.

@@ -116,6 +116,10 @@ const std::vector<Row>& rows() {
         {{27, "Потоков кодировщика =", Kind::Number, 1, conversion::kJobsRange},
          nullptr,
          [](Settings& s) -> int& { return s.job.jobs; }},
+        {{28, "Читать числа и сокращения =", Kind::Check, 1, kCheckRange},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.normalise; }},
     };
     return table;
 }

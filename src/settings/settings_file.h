@@ -1,8 +1,9 @@
 #pragma once
 // The settings file "Vocarta.ini": 26 lines "key =value" in a fixed order, cp1251, CR LF,
 // read by position and the first "=" of each line (the key text itself is not checked).
-// Our own files carry a 27th line, the number of encoder processes; a 26-line file simply
-// lacks it and the value is kept.
+// Our own files carry a 27th line, the number of encoder processes, and a 28th, whether
+// numbers and abbreviations are spoken as a reader says them; a file without them simply
+// lacks them and the values are kept.
 //
 // Usage:
 //   Settings s = defaultSettings();            // the window's values before any load
@@ -21,7 +22,7 @@ namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;     // what every settings file must have
-inline constexpr int kSettingsLinesOwn = 27;  // what we write (plus the encoder jobs)
+inline constexpr int kSettingsLinesOwn = 28;  // what we write (plus jobs and normalising)
 
 // The job parameters plus the values of the pickers that are not job parameters.
 // A "drive" is the mount point that holds the folder next to it.
@@ -55,7 +56,7 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s);
 // and the other fields the file does not hold stay). Returns the problems as loadSettings.
 std::vector<std::string> loadJobParameters(const std::string& path, conversion::JobParameters& p);
 
-// Writes the 27 lines atomically. The encoder folder and file come from job.encoderPath
+// Writes the 28 lines atomically. The encoder folder and file come from job.encoderPath
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
 void saveSettings(const std::string& path, const Settings& s);
 

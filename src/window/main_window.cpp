@@ -104,8 +104,12 @@ class WindowObserver : public conversion::ConversionObserver {
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QMainWindow(parent),
+      m_normalising(services.engine
+                        ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
+                        : nullptr),
       m_services(services),
       m_observer(std::make_unique<WindowObserver>(*this)) {
+    if (m_normalising) m_services.engine = m_normalising.get();
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
@@ -170,6 +174,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
+    connect(m_parameters->CheckNormalise, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_normalising) m_normalising->setNormalising(on);
+    });
 
     m_paths->Label1->setText(QStringLiteral("Версия %1.%2.%3")
                                  .arg(VOCARTA_VERSION_MAJOR)
@@ -250,6 +257,7 @@ conversion::JobParameters MainWindow::jobParameters() const {
     p.textOnly = P->Check4->isChecked();
     p.deleteWav = P->Check5->isChecked();
     p.deleteTxt = P->Check6->isChecked();
+    p.normalise = P->CheckNormalise->isChecked();
     p.voice = m_voice;
     p.jobs = P->Jobs->value();
     return p;
@@ -299,6 +307,7 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     P->Check3->setChecked(s.job.shutDown);
     P->Check5->setChecked(s.job.deleteWav);
     P->Check6->setChecked(s.job.deleteTxt);
+    P->CheckNormalise->setChecked(s.job.normalise);
     P->Jobs->setValue(s.job.jobs);
 
     if (reloadDictionary && !s.dictionaryFile.empty()) loadDictionary();

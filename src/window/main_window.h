@@ -19,6 +19,7 @@
 
 #include "conversion/conversion_observer.h"
 #include "conversion/job_parameters.h"
+#include "conversion/normalising_engine.h"
 #include "conversion/process_runner.h"
 #include "conversion/speech_engine.h"
 #include "dictionary/dictionary.h"
@@ -118,6 +119,8 @@ class MainWindow : public QMainWindow {
     void finishStop();
     void checkEngineError();
 
+    // Every text the window has spoken goes through it; CheckNormalise switches it.
+    std::unique_ptr<conversion::NormalisingEngine> m_normalising;
     WindowServices m_services;
     QTabWidget* m_tabs = nullptr;
     LibraryTab* m_library = nullptr;

@@ -28,6 +28,10 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         makeCheck("Check3", QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
     Check5 = makeCheck("Check5", QStringLiteral("Удалять WAV"), d.deleteWav);
     Check6 = makeCheck("Check6", QStringLiteral("Удалять TXT"), d.deleteTxt);
+    CheckNormalise =
+        makeCheck("CheckNormalise", QStringLiteral("Читать числа и сокращения"), d.normalise,
+                  QStringLiteral("«Глава XII» — «глава двенадцатая», «в 1812 г.» — «в тысяча "
+                                 "восемьсот двенадцатом году», «т. д.» — «так далее»"));
 
     const QString engineTip = QStringLiteral("Укажите здесь каким голосом озвучить текст");
     Frame2 = makeGroup("Frame2", QStringLiteral("Голосовые параметры"), engineTip);
@@ -119,7 +123,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Jobs->setToolTip(QStringLiteral("Сколько файлов MP3 может кодироваться одновременно"));
 
     auto* checks = new QVBoxLayout;
-    for (auto* c : {Check2, Check1, Check3, Check5, Check6}) checks->addWidget(c);
+    for (auto* c : {Check2, Check1, Check3, Check5, Check6, CheckNormalise}) checks->addWidget(c);
     auto* jobsRow = new QHBoxLayout;
     jobsRow->addWidget(JobsLabel);
     jobsRow->addWidget(Jobs);

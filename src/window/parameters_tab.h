@@ -24,6 +24,7 @@ class ParametersTab : public QWidget {
     QCheckBox* Check3;
     QCheckBox* Check5;
     QCheckBox* Check6;
+    QCheckBox* CheckNormalise;  // numbers and abbreviations spoken as a reader says them
     QGroupBox* Frame2;
     QListWidget* lstEngine;
     QGroupBox* Frame7;

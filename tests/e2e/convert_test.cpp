@@ -237,19 +237,20 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
 TEST(Convert, SettingsFileOptions) {
     TempDir d;
     std::string book = writeBook(d, "Паром");
-    auto r = runCommand(
-        {cliPath(), "convert", book, "--single-file", "--minutes", "7", "--encoder-options",
-         " -V 5 ", "--keep-wav", "--jobs", "3", "--save-settings", d.file("my.ini")},
-        d.str());
+    auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
+                         "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
+                         "--no-normalise", "--save-settings", d.file("my.ini")},
+                        d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = readCp1251Lines(d.file("my.ini"));
-    ASSERT_EQ(lines.size(), 27u);
+    ASSERT_EQ(lines.size(), 28u);
     EXPECT_EQ(lines[1], "Рабочий каталог =" + d.str());
     EXPECT_EQ(lines[8], "Параметры Lame = -V 5 ");
     EXPECT_EQ(lines[11], "Размер кусочков =7");
     EXPECT_EQ(lines[20], "Единым файлом =1");
     EXPECT_EQ(lines[24], "Удалять WAV =0");
     EXPECT_EQ(lines[26], "Потоков кодировщика =3");
+    EXPECT_EQ(lines[27], "Читать числа и сокращения =0");
 
     // Loaded again with one option on top, and saved once more.
     r = runCommand({cliPath(), "convert", book, "--settings", d.file("my.ini"), "--minutes", "9",
@@ -257,8 +258,9 @@ TEST(Convert, SettingsFileOptions) {
                    d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto again = readCp1251Lines(d.file("again.ini"));
-    ASSERT_EQ(again.size(), 27u);
+    ASSERT_EQ(again.size(), 28u);
     EXPECT_EQ(again[8], lines[8]);
+    EXPECT_EQ(again[27], lines[27]);  // still off: the file said so
     EXPECT_EQ(again[11], "Размер кусочков =9");
     EXPECT_EQ(again[20], "Единым файлом =1");
 

@@ -42,6 +42,7 @@ Settings unusual(const std::string& root) {
     s.job.deleteWav = false;
     s.job.deleteTxt = false;
     s.job.jobs = 7;
+    s.job.normalise = false;
     return s;
 }
 
@@ -72,6 +73,7 @@ void expectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.job.deleteWav, b.job.deleteWav);
     EXPECT_EQ(a.job.deleteTxt, b.job.deleteTxt);
     EXPECT_EQ(a.job.jobs, b.job.jobs);
+    EXPECT_EQ(a.job.normalise, b.job.normalise);
 }
 
 TEST(SettingsFile, RoundTripRestoresEveryKey) {
@@ -119,6 +121,7 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Удалять WAV =0",
         "Удалять TXT =0",
         "Потоков кодировщика =7",
+        "Читать числа и сокращения =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
     std::string bytes = readFile(d.file("Vocarta.ini"));
@@ -189,6 +192,24 @@ TEST(SettingsFile, ReadsByPositionAndFirstEquals) {
     EXPECT_EQ(s.job.encoderPath, "");  // line 8 names no file
 }
 
+// Files written before the last lines existed load as before; those values stay.
+TEST(SettingsFile, FilesWithoutTheLastLinesLoadWithoutProblems) {
+    TempDir d;
+    Settings saved = unusual(d.str());
+    saveSettings(d.file("Vocarta.ini"), saved);
+    auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    for (std::size_t n : {26u, 27u}) {
+        SCOPED_TRACE(n);
+        writeCp1251Lines(d.file("old.ini"),
+                         std::vector<std::string>(lines.begin(), lines.begin() + n));
+        Settings s = defaultSettings(d.str());
+        EXPECT_TRUE(loadSettings(d.file("old.ini"), s).empty());
+        EXPECT_EQ(s.job.deleteTxt, saved.job.deleteTxt);
+        EXPECT_EQ(s.job.jobs, n == 27 ? saved.job.jobs : defaultSettings(d.str()).job.jobs);
+        EXPECT_TRUE(s.job.normalise);
+    }
+}
+
 // Bad lines are reported by line; good lines still apply; the rest keep their values.
 TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
     TempDir d;
@@ -211,6 +232,7 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
         {22, "Номер голоса =2147483647", "не номер голоса 0–998"},
         {22, "Номер голоса =1\x1b[2J", "«1?[2J»"},
         {27, "Потоков кодировщика =0", "строка 27"},
+        {28, "Читать числа и сокращения =2", "строка 28"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -96,6 +96,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Check3", "text", "После выполнения выключить компьютер"},
         {"Check5", "text", "Удалять WAV"},
         {"Check6", "text", "Удалять TXT"},
+        {"CheckNormalise", "text", "Читать числа и сокращения"},
         {"Frame2", "title", "Голосовые параметры"},
         {"lstEngine", "toolTip", "Укажите здесь каким голосом озвучить текст"},
         {"Frame7", "title", "Дополнительная обработка текста"},
@@ -359,6 +360,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
         child<QCheckBox>(*w, "Check3")->setChecked(true);
         child<QCheckBox>(*w, "Check5")->setChecked(false);
         child<QCheckBox>(*w, "Check6")->setChecked(false);
+        child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
         child<QSpinBox>(*w, "Jobs")->setValue(3);
         ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Третий")));
         QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
@@ -383,7 +385,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     EXPECT_EQ(p.paragraphPause, 200);
     EXPECT_FALSE(p.trimTails);
     EXPECT_TRUE(p.textOnly && p.minimise && p.shutDown);
-    EXPECT_FALSE(p.deleteWav || p.deleteTxt);
+    EXPECT_FALSE(p.deleteWav || p.deleteTxt || p.normalise);
     EXPECT_EQ(p.jobs, 3);
     EXPECT_EQ(w->voice(), "2");
     // Engine voice + 1 is chosen, the list keeps its first entry highlighted.
@@ -480,6 +482,20 @@ TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     EXPECT_EQ(engine.spoken.size(), 10u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
                              3000);
+}
+
+// What the window speaks is said as a reader says it while CheckNormalise is on.
+TEST_F(WindowTest, CheckNormaliseSwitchesNormalisingOfWhatIsSpoken) {
+    auto w = makeWindow(&engine);
+    EXPECT_TRUE(child<QCheckBox>(*w, "CheckNormalise")->isChecked());
+    w->tabs()->setCurrentIndex(3);
+    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("Глава XII"));
+    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    ASSERT_EQ(engine.spoken.size(), 2u);
+    EXPECT_EQ(utf8(engine.spoken[0]), "Глава двенадцатая");
+    EXPECT_EQ(utf8(engine.spoken[1]), "Глава XII");
 }
 
 TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
