@@ -1,9 +1,16 @@
 // Dictionary benchmarks: loading (dict-100k.dic, a generated 300,000-line file), building
-// the applier's search trie, applying the dictionary over the largest corpus book, and a
-// full text-only preparation of that book with and without the dictionary.
+// the applier's search trie, applying the dictionary over the largest corpus book, a full
+// text-only preparation of that book with and without the dictionary, and the same as whole
+// vocarta-cli processes on the book ten times over (the CPU ratio with / without).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +28,11 @@ namespace vd = vocarta::dictionary;
 
 namespace {
 
-const std::string kCorpus = VOCARTA_SHARED_DIR "/corpus/";
+// VOCARTA_CORPUS_DIR overrides the corpus next to the repository, as for the tests.
+const std::string kCorpus = [] {
+    const char* env = std::getenv("VOCARTA_CORPUS_DIR");
+    return env && *env ? std::string(env) + "/" : std::string(VOCARTA_SHARED_DIR "/corpus/");
+}();
 const std::string kBook = kCorpus + "sologub_tyazhelye_sny.txt";
 const std::string kDict100k = kCorpus + "dict-100k.dic";
 const std::string kDictLarge = kCorpus + "dict-large.dic";
@@ -281,6 +292,98 @@ void BM_PrepareBookDict100kRatio(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrepareBookDict100kRatio)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndBuildDict100k(benchmark::State& state) {
+    if (!present(state, kDict100k)) return;
+    for (auto _ : state) {
+        vd::Dictionary d;
+        d.load(kDict100k, false);
+        std::string s = "x";
+        d.obrabotka_slovarem(s);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_LoadAndBuildDict100k)->Unit(benchmark::kMillisecond);
+
+// The default dictionary of the installed program is dict-large.dic: loading and building
+// it is what "say" of one sentence waits for. Target: at most 0.3 s.
+void BM_LoadAndBuildDictLarge(benchmark::State& state) {
+    if (!present(state, kDictLarge)) return;
+    for (auto _ : state) {
+        vd::Dictionary d;
+        d.load(kDictLarge, false);
+        std::string s = "x";
+        d.obrabotka_slovarem(s);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_LoadAndBuildDictLarge)->Unit(benchmark::kMillisecond);
+
+// CPU time (user + system) of one whole vocarta-cli run, loading included.
+double processCpuSeconds(const std::vector<std::string>& args, const std::string& cwd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    auto secs = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return secs(ru.ru_utime) + secs(ru.ru_stime);
+}
+
+// "vocarta-cli prepare" of the largest corpus book ten times over (6.5 MB), with dict-100k.dic
+// and without a dictionary, in turn, so that the load of the machine weighs on both alike.
+// The counters: the median CPU seconds of each and their ratio. Target: at most 2.5.
+void BM_CliPrepareBookTimesTenCpuRatio(benchmark::State& state) {
+    if (!present(state, kBook) || !present(state, kDict100k)) return;
+    const fs::path work =
+        fs::temp_directory_path() / ("vocarta_bench_cli_" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const std::string book = (work / "book10.txt").string();
+    {
+        std::ifstream in(kBook, std::ios::binary);
+        const std::string once((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream out(book, std::ios::binary);
+        for (int k = 0; k < 10; ++k) out << once;
+    }
+    const std::vector<std::string> common{VOCARTA_CLI_PATH, "prepare", book, "--workdir",
+                                          work.string()};
+    std::vector<std::string> plain = common, withDict = common;
+    plain.push_back("--no-dict");  // not even the default dictionary
+    withDict.insert(withDict.end(), {"--dict", kDict100k});
+    std::vector<double> without, with;
+    for (auto _ : state) {
+        without.push_back(processCpuSeconds(plain, work.string()));
+        with.push_back(processCpuSeconds(withDict, work.string()));
+    }
+    fs::remove_all(work);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double a = median(without), b = median(with);
+    if (a <= 0 || b <= 0) {
+        state.SkipWithError("vocarta-cli prepare failed");
+        return;
+    }
+    state.counters["cpu_without_s"] = a;
+    state.counters["cpu_dict100k_s"] = b;
+    state.counters["ratio_cpu"] = b / a;
+}
+BENCHMARK(BM_CliPrepareBookTimesTenCpuRatio)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

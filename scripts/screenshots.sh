@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the four tabs at the window's design size (800 x 538) under a virtual X
 # server, for the README: docs/tab-library.png, tab-parameters.png, tab-paths.png,
-# tab-dictionary.png. Usage: scripts/screenshots.sh [BUILD_DIR]
+# tab-dictionary.png, and of a run of the sample book: docs/run-working.png, run-done.png.
+# Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -22,3 +23,8 @@ for tab in 0 1 2 3; do
       "$app" --screenshot-tab "$tab" "$out" sample.txt sample.dic)
   echo "$out"
 done
+# A run of the sample book: the working layout with its progress, then the end of the run.
+(cd "$work" && LANG=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$app" --screenshot-run "$root/docs/run-working.png" "$root/docs/run-done.png" sample.txt)
+echo "$root/docs/run-working.png"
+echo "$root/docs/run-done.png"

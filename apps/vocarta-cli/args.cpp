@@ -1,8 +1,44 @@
 #include "args.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vocarta::cli {
+
+namespace {
+
+// Edits (insert, delete, replace, swap of neighbours) that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+
+}  // namespace
+
+std::string nearestName(const std::string& given, const std::vector<std::string>& known) {
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(2, given.size() / 3) + 1;
+    for (const auto& k : known) {
+        // A prefix typed short ("--enc") counts as near as a slip of one key.
+        const std::size_t dist =
+            k.rfind(given, 0) == 0 && given.size() >= 4 ? 1 : editDistance(given, k);
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = k;
+        }
+    }
+    return best;
+}
 
 Args::Args(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
            const std::set<std::string>& flags) {
@@ -34,7 +70,11 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
             }
             m_values[name].push_back(val);
         } else {
-            throw UsageError("неизвестный параметр " + name);
+            std::vector<std::string> known(valueOptions.begin(), valueOptions.end());
+            known.insert(known.end(), flags.begin(), flags.end());
+            const std::string near = nearestName(name, known);
+            throw UsageError("неизвестный параметр " + name +
+                             (near.empty() ? std::string() : "; может быть, " + near + "?"));
         }
     }
 }

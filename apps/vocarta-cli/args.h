@@ -45,4 +45,8 @@ class Args {
 
 int parseIntInRange(const std::string& option, const std::string& text, int min, int max);
 
+// Of `known`, the name `given` was most likely meant as (a slip of a key or two, a prefix);
+// empty when none is near enough.
+std::string nearestName(const std::string& given, const std::vector<std::string>& known);
+
 }  // namespace vocarta::cli

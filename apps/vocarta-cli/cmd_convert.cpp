@@ -19,9 +19,10 @@ class ConvertCommand : public Command {
     std::string summary() const override { return "превращает книгу в MP3-файлы"; }
     std::string usage() const override {
         return "vocarta-cli convert КНИГА [параметры]\n"
-               "  Вся работа в текущем каталоге: книга (Windows-1251) делится на фрагменты\n"
-               "  в папке книги (рабочий каталог + название книги), каждый фрагмент\n"
-               "  озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…).\n"
+               "  Книга (Windows-1251) делится на фрагменты в папке книги: рабочий каталог\n"
+               "  (--workdir, по умолчанию текущий) + название книги; каждый фрагмент\n"
+               "  озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…). Файл\n"
+               "  продолжения Vocarta.tmp всегда пишется в текущий каталог.\n"
                "Параметры подготовки текста:\n" +
                jobOptionsUsage() + "Параметры озвучки:\n" + voicingOptionsUsage();
     }
@@ -47,6 +48,17 @@ class ConvertCommand : public Command {
         RunLock lock;
         s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
         s.libraryDrive.clear();
+        if (!dictionaries.empty()) {
+            // The settings file names one dictionary: the one the text is prepared with
+            // first, so that a run from these settings reads the book the same way.
+            const fs::path dict = fs::absolute(dictionaries.front()).lexically_normal();
+            s.dictionaryFolder = dict.parent_path().string();
+            s.dictionaryFile = dict.filename().string();
+            s.dictionaryDrive.clear();
+            if (dictionaries.size() > 1 && a.has("--save-settings"))
+                err << "В файл настроек записан только первый словарь, «"
+                    << dict.filename().string() << "»: в нём есть место для одного.\n";
+        }
         saveSettingsOption(a, s, p);
         // No text is prepared for a run that could not be voiced.
         if (!p.textOnly) conversion::resolveEncoder(p.encoderPath);

@@ -1,6 +1,7 @@
 // "vocarta-cli dict": show a dictionary, save it in the own format; "check" lives in
 // cmd_dict_check.cpp.
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "args.h"
@@ -17,11 +18,30 @@ namespace {
 
 using dictionary::Dictionary;
 
+// A dictionary is text with rules "find=replacement": a file with no "=" in its start, or
+// with NUL bytes (no text at all), is something else given by mistake -- a book, a picture.
+void requireDictionaryText(const std::string& path) {
+    // Only a plain file is looked into: a pipe or a device could block or never end, and
+    // the load refuses those with its own message.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;  // the load says why it cannot be read
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.empty()) return;  // an empty dictionary is still one
+    if (head.find('\0') != std::string::npos || head.find('=') == std::string::npos)
+        throw Error("«" + path +
+                    "» не похож на словарь: в словаре строки вида «слово=произношение»");
+}
+
 // Loads every file, merging after the first, as the merge switch does.
 Dictionary loadAll(const std::vector<std::string>& files) {
     Dictionary d;
     bool merge = false;
     for (const auto& f : files) {
+        requireDictionaryText(f);
         d.load(f, merge);
         merge = true;
     }
@@ -29,8 +49,11 @@ Dictionary loadAll(const std::vector<std::string>& files) {
 }
 
 void printSummary(const Dictionary& d, std::ostream& out) {
-    out << "Версия словаря: «" << terminalText(d.version) << "»\n";
-    out << "Рабочих пар (dicItem): " << d.dicItem() << "\n";
+    if (d.version.find_first_not_of(' ') == std::string::npos)
+        out << "Версия словаря: не указана\n";
+    else
+        out << "Версия словаря: «" << terminalText(d.version) << "»\n";
+    out << "Рабочих пар: " << d.dicItem() << "\n";
     for (int n = dictionary::kFirstBlock; n <= dictionary::kLastBlock; ++n)
         out << "Блок " << n << " (" << dictionary::blockName(n) << "): " << d.block(n).count()
             << "\n";

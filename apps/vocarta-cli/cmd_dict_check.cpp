@@ -5,12 +5,14 @@
 
 #include "args.h"
 #include "dict_check.h"
+#include "dictionary/complex_check.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/duplicates.h"
 #include "dictionary/overlap_scan.h"
 #include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 
 namespace vocarta::cli {
 
@@ -42,11 +44,13 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
         merge = true;
     }
 
-    const auto removal = dictionary::removeDuplicates(d);
-    out << removal.caption() << "\n";
+    dictionary::Editor editor(d);
+    dictionary::ComplexCheck check(editor, d);
+    const auto& removal = check.removal();
+    out << "Удалено " << text::countRu(removal.povtor, "повтор", "повтора", "повторов") << "\n";
     out << "Осталось записей: " << removal.total << " (было " << removal.examined << ")\n";
 
-    if (auto c = dictionary::findConflict(d)) {
+    if (const auto& c = check.conflict()) {
         const auto& list = d.block(c->block);
         out << "Разночтение: " << describeBlock(c->block) << ": «"
             << terminalText(list.at(c->position)) << "» и «"
@@ -56,8 +60,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     std::size_t overlaps = 0;
-    dictionary::OverlapScan scan(d);
-    while (auto ov = scan.next()) {
+    while (auto ov = check.overlaps().next()) {
         ++overlaps;
         out << "Наложение: " << describeBlock(ov->firstBlock) << " «"
             << terminalText(ov->firstEntry)

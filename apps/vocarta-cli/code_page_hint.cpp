@@ -1,7 +1,9 @@
 #include "code_page_hint.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "library/code_page.h"
-#include "text/error.h"
 
 namespace vocarta::cli {
 
@@ -24,14 +26,26 @@ const char* fromOption(int code) {
 
 }  // namespace
 
+std::string shellQuote(const std::string& word) {
+    // Letters of any script, digits and a few signs need no quotes; anything else the shell
+    // would read its own way, so the word goes in single quotes (a ' inside as '\'').
+    bool plain = !word.empty();
+    for (unsigned char c : word)
+        plain = plain && (c >= 0x80 || std::isalnum(c) || std::strchr("_./+-,:@%=", c));
+    if (plain) return word;
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::string recodeHint(const std::string& book, int code) {
     if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be)
         return "Программа читает книги в Windows-1251; эту книгу прочтёт команда import: "
-               "vocarta-cli import «" +
-               book + "»";
+               "vocarta-cli import " +
+               shellQuote(book);
     if (code == library::kCodeWindows || *fromOption(code) == '\0') return {};
-    return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «" + book +
-           "» --from " + fromOption(code);
+    return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode " +
+           shellQuote(book) + " --from " + fromOption(code);
 }
 
 std::string codePageWarning(const std::string& book) {
@@ -39,16 +53,10 @@ std::string codePageWarning(const std::string& book) {
         return "Внимание: файл «" + book +
                "» по большей части не текст (похоже на картинку, архив или программу); "
                "озвучен будет шум";
-    int code = library::kCodeWindows;
-    try {
-        code = library::guessFileCodePage(book);
-    } catch (const Error&) {
-        return {};
-    }
-    std::string hint = recodeHint(book, code);
-    if (hint.empty()) return {};
-    return "Внимание: книга, вероятно, в кодировке " + library::codePageName(code) +
-           ", а не Windows-1251, и будет прочитана неверно. " + hint;
+    const auto code = library::hintedCodePage(book);
+    if (!code) return {};
+    return "Внимание: книга, вероятно, в кодировке " + library::codePageName(*code) +
+           ", а не Windows-1251, и будет прочитана неверно. " + recodeHint(book, *code);
 }
 
 }  // namespace vocarta::cli

@@ -5,7 +5,11 @@
 
 namespace vocarta::cli {
 
-// "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode «BOOK» --from
+// `word` as the shell reads it back unchanged: as it is when that is safe, else in single
+// quotes, so that a printed command works when pasted.
+std::string shellQuote(const std::string& word);
+
+// "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode 'BOOK' --from
 // X" for a likely code page `code` other than Windows-1251; empty for Windows-1251.
 std::string recodeHint(const std::string& book, int code);
 

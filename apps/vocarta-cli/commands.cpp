@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "args.h"
 #include "command.h"
 #include "text/error.h"
 
@@ -59,8 +60,12 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return kExitFailure;
         }
     }
-    err << "vocarta-cli: неизвестная команда «" << args[0]
-        << "». Список команд: vocarta-cli --help\n";
+    std::vector<std::string> names;
+    for (auto& c : allCommands()) names.push_back(c->name());
+    const std::string near = nearestName(args[0], names);
+    err << "vocarta-cli: неизвестная команда «" << args[0] << "»"
+        << (near.empty() ? std::string() : "; может быть, " + near + "?")
+        << ". Список команд: vocarta-cli --help\n";
     return kExitUsage;
 }
 

@@ -156,8 +156,12 @@ class ProgressDisplay : public conv::ConversionObserver {
             m_last > 0
                 ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
                 : 0;
-        std::string s = "Фрагмент " + std::to_string(k) + " из " + std::to_string(m_last) + "  " +
-                        std::to_string(pct) + "%  прошло " + formatDuration(elapsed);
+        // Both the chunks finished and the one in work: after Ctrl-C the run resumes at the
+        // first one not finished, which is the one shown in work.
+        std::string s = "Готово " + std::to_string(m_done) + " из " + std::to_string(m_last) +
+                        "  " + std::to_string(pct) + "%";
+        if (!m_chunk.empty() && k > m_done) s += "  в работе " + m_chunk;
+        s += "  прошло " + formatDuration(elapsed);
         if (m_first > 0 && m_done >= m_first) {
             double per = elapsed / static_cast<double>(m_done - m_first + 1);
             s += "  осталось ~" + formatDuration(per * static_cast<double>(m_last - m_done));
@@ -237,9 +241,12 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
         out << "  " << conv::chunkName(k) << ".mp3  " << formatDuration(sec) << "\n";
     }
     out << "MP3-файлов: " << count << ", общая длительность " << formatDuration(total) << "\n";
-    out << "Время: всего " << formatDuration(r.wallSeconds) << ", речь "
-        << formatDuration(r.speakSeconds) << ", кодирование " << formatDuration(r.encodeSeconds)
-        << " (кодировщиков одновременно: " << p.jobs << ")\n";
+    // Wall time first; the encoders' time is a sum over processes that ran side by side and
+    // may well exceed it.
+    out << "Время работы: " << formatDuration(r.wallSeconds) << ", из него озвучка "
+        << formatDuration(r.speakSeconds) << "\n";
+    out << "Кодировщики: в сумме " << formatDuration(r.encodeSeconds) << " (работали до " << p.jobs
+        << " одновременно, поэтому сумма может быть больше времени работы)\n";
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
     if (!r.failed.empty()) {
         err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";

@@ -40,6 +40,13 @@ int main(int argc, char** argv) {
                    ? 0
                    : 1;
 
+    // And of a run: --screenshot-run WORKING DONE BOOK.
+    const int r = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-run")));
+    if (r >= 0 && r + 3 < args.size())
+        return vocarta::window::saveRunScreenshots(window, args[r + 1], args[r + 2], args[r + 3])
+                   ? 0
+                   : 1;
+
     window.show();
     return app.exec();
 }

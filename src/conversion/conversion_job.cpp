@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -120,13 +121,16 @@ class PreparingFolder {
 
     // Puts the prepared cut in place of `book`. An old cut there is kept whole in a
     // subfolder of the new book folder; its name is returned (empty when there was none).
-    std::string swapInto(const std::string& book) {
+    // `swapped` runs the moment the new cut is in place, before the old one is tidied away,
+    // so that the resume file changes with the folder and not a while after it.
+    std::string swapInto(const std::string& book, const std::function<void()>& swapped) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(book, ec))) {
             if (::rename(m_path.c_str(), book.c_str()) != 0)
                 throw Error("Не удалось создать папку книги «" + book +
                             "»: " + systemErrorText(errno));
             m_path.clear();
+            swapped();
             return {};
         }
         if (!fs::is_directory(book, ec))
@@ -145,6 +149,7 @@ class PreparingFolder {
             }
             m_path = aside;
         }
+        swapped();
         // m_path now holds the old folder.
         if (chunkFilesIn(m_path) == 0) {
             // No cut of its own: whatever else the user kept there moves over.
@@ -274,8 +279,9 @@ PrepareResult ConversionJob::prepare() {
         r.bookFolder = bookFolder;
         if (r.stopped) return r;  // a half-prepared book is nothing to continue from
 
-        std::string oldCut = preparing.swapInto(bookFolder);
-        writeResumeFile({1, s.nomer, s.Dest, s.nazvanie}, m_resumePath);
+        // Written out before the swap; putting it in place right after is only a rename.
+        auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie}, m_resumePath);
+        std::string oldCut = preparing.swapInto(bookFolder, [&] { resume->commit(); });
         s.setChunk(s.nomer, p);
         s.start = 1;
         s.lastNomer = s.nomer;

@@ -49,16 +49,22 @@ void checkResumeFields(const std::string& Dest, const std::string& nazvanie) {
     fieldLine(nazvanie, "название книги");
 }
 
-void writeResumeFile(const ResumePoint& point, const std::string& path) {
+std::unique_ptr<text::LineWriter> stageResumeFile(const ResumePoint& point,
+                                                  const std::string& path) {
     // Convert first: nothing is written when a path cannot go into the file.
     std::string dest = fieldLine(point.Dest, "путь к рабочему каталогу");
     std::string title = fieldLine(point.nazvanie, "название книги");
-    text::LineWriter out(path, text::LineWriter::Mode::Atomic);
-    out.writeLine(std::to_string(point.start));
-    out.writeLine(std::to_string(point.lastNomer));
-    out.writeLine(dest);
-    out.writeLine(title);
-    out.commit();
+    auto out = std::make_unique<text::LineWriter>(path, text::LineWriter::Mode::Atomic);
+    out->writeLine(std::to_string(point.start));
+    out->writeLine(std::to_string(point.lastNomer));
+    out->writeLine(dest);
+    out->writeLine(title);
+    out->stage();
+    return out;
+}
+
+void writeResumeFile(const ResumePoint& point, const std::string& path) {
+    stageResumeFile(point, path)->commit();
 }
 
 ResumePoint readResumeFile(const std::string& path) {

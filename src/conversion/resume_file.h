@@ -4,7 +4,10 @@
 //   3  working folder Dest (with its trailing "/")   4  book title nazvanie
 // Every write replaces the whole file atomically, so a failed write leaves the previous
 // file as it was. Reading tolerates blanks around the numbers.
+#include <memory>
 #include <string>
+
+#include "text/line_writer.h"
 
 namespace vocarta::conversion {
 
@@ -24,6 +27,12 @@ void checkResumeFields(const std::string& Dest, const std::string& nazvanie);
 // Writes the four lines. Throws vocarta::Error (the old file stays) when the folder is not
 // writable or checkResumeFields refuses a path.
 void writeResumeFile(const ResumePoint& point, const std::string& path = kResumeFileName);
+
+// The same file written out beside its place but not yet put there: commit() on the result
+// is then only a rename, for a caller that must change the folders and the resume file
+// as nearly at once as it can.
+std::unique_ptr<text::LineWriter> stageResumeFile(const ResumePoint& point,
+                                                  const std::string& path = kResumeFileName);
 
 // Reads the four lines. Throws vocarta::Error with a Russian message when the file is
 // missing or unreadable, has fewer than four lines, a number line holds no whole number,

@@ -181,7 +181,12 @@ void TextPreparation::analiz() {
         m_observer->status("обработка словарём");
         m_statusShown = true;
     }
-    if (m_dictionary) m_dictionary->obrabotka_slovarem(stroka);
+    if (m_dictionary) {
+        // A rule that would grow the line without bound is reported once and left out.
+        const auto stop = m_dictionary->obrabotka_slovarem(stroka);
+        if (stop && m_observer && m_growthReported.insert(stop->pair).second)
+            m_observer->warning(m_dictionary->growthMessage(*stop));
+    }
 
     // 11. Dialog test.
     m_s.dialog = (!stroka.empty() && stroka[0] == '-') ||

@@ -7,6 +7,7 @@
 // Only the current (possibly joined) line is ever held, never the book.
 // Errors (a write that fails, a book that cannot be read) are thrown as vocarta::Error.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ class TextPreparation {
     std::string m_next;         // scratch: the line appended while joining
     std::vector<char> m_clean;  // scratch: the line during the punctuation clean-up
     bool m_statusShown = false;
+    std::set<std::size_t> m_growthReported;  // dictionary rules already reported as too long
 };
 
 }  // namespace vocarta::conversion

@@ -8,21 +8,30 @@
 //
 // Most find texts are whole words, a space, letters and a space: at a space in the line the
 // only such text that can occur is the one up to the next space, so those are looked up in
-// a hash table, one probe per word, the lookups of a line's words started together. The
-// others are found with a trie over the case-folded find texts, walked from every position
-// that a two-byte filter lets through. Pairs with "$" (case distinct) are checked against
-// the unfolded line. Each occurrence is kept with its position. When a pair has been
-// applied, the positions behind its replacements move by the change in length, and only the
-// positions from which a find text could reach into a replacement are walked again.
-// Occurrences are checked against the line again before they are used, since a replacement
-// may have destroyed them.
+// a hash table (word_table.h), one probe per word, the lookups of a line's words started
+// together. The others are found with a trie over the case-folded find texts
+// (compact_trie.h), walked from every position that a two-byte filter lets through. Pairs
+// with "$" (case distinct) are checked against the unfolded line. Each occurrence is kept
+// with its position. When a pair has been applied, the positions behind its replacements
+// move by the change in length, and only the positions from which a find text could reach
+// into a replacement are walked again. Occurrences are checked against the line again
+// before they are used, since a replacement may have destroyed them.
 //
 // The result is byte for byte that of the plain walk: every pair in order, replace-all left
-// to right without overlap, inserted text not searched again by the same pair.
+// to right without overlap, inserted text not searched again by the same pair -- unless a
+// pair would grow the line past its bound (pairs such as "а" -> "аа" one after the other
+// double it each time): then the line stays as it stood before that pair, and the pairs
+// from it on are left out for that line.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/big_array.h"
+#include "dictionary/compact_trie.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/word_table.h"
 
 namespace vocarta::dictionary {
 
@@ -31,7 +40,7 @@ class Applier {
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
-    void apply(std::string& stroka) const;
+    std::optional<GrowthStop> apply(std::string& stroka) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
   private:
@@ -40,7 +49,8 @@ class Applier {
     struct Pair {
         std::size_t at;
         std::uint32_t len, rlen;
-        bool exact;  // find text held "$"
+        std::uint32_t source;  // position in the lists given
+        bool exact;            // find text held "$"
     };
     std::string_view findOf(const Pair& p) const { return {m_text.data() + p.at, p.len}; }
     std::string_view foldedOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.len}; }
@@ -50,17 +60,19 @@ class Applier {
     std::string_view replFoldedOf(const Pair& p) const {
         return {m_text.data() + p.at + 2 * p.len + p.rlen, p.rlen};
     }
-    // A trie node, in depth-first order, so that an only child is the next node. `next` is
-    // the first edge (several children) or the full table (many children); the pattern
-    // indices that end here are m_patIndex[pat .. pat + npat), ascending.
-    enum : std::uint8_t { kLeaf = 0, kSingle = 1, kMulti = 2, kDense = 3 };
-    struct Node {
-        std::uint32_t next = 0;
-        std::uint32_t pat = 0, npat = 0;
-        std::uint16_t nchild = 0;
-        std::uint8_t kind = kLeaf, byte = 0;  // byte: the only child's
-    };
     struct Scratch;
+
+    // The steps of apply().
+    void foldLine(const std::string& line, Scratch& sc) const;
+    void findEverything(const std::string& line, Scratch& sc) const;
+    bool takeOccurrences(std::uint32_t k, std::size_t first, const std::string& line,
+                         Scratch& sc) const;
+    void measureChanges(const Pair& p, const std::string& line, Scratch& sc) const;
+    void moveKnownOccurrences(std::ptrdiff_t d, Scratch& sc) const;
+    void replaceOne(const Pair& p, std::string& line, Scratch& sc) const;
+    void replaceAll(const Pair& p, std::string& line, std::ptrdiff_t d, Scratch& sc) const;
+    void lookIntoChanges(const Pair& p, const std::string& line, std::ptrdiff_t d,
+                         std::uint32_t next, Scratch& sc) const;
 
     bool mayStart(const std::string& folded, std::size_t s) const;
     // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
@@ -73,61 +85,32 @@ class Applier {
     std::size_t lookWord(const std::string& line, const std::string& folded, std::size_t s,
                          std::size_t minEnd, std::uint32_t minIndex,
                          std::vector<std::uint64_t>& heap) const;
-    static std::uint64_t wordHash(const char* p, std::size_t len);
-    const std::uint32_t* wordRecord(const char* key, std::size_t len, std::uint64_t h) const;
     void pushWord(const std::uint32_t* rec, const std::string& line, std::size_t s,
                   std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
-    struct WordProbe {
-        std::uint64_t hash;
-        std::uint32_t start, len, rec = 0;
-    };
-    void firstWords(const std::string& line, const std::string& folded, const std::uint32_t* spaces,
-                    std::size_t count, std::vector<std::uint16_t>& reach,
-                    std::vector<std::uint64_t>& heap, std::vector<WordProbe>& batch) const;
+    void firstWords(const std::string& line, Scratch& sc) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
     std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
                         std::size_t minEnd, std::uint32_t minIndex,
                         std::vector<std::uint64_t>& heap) const;
 
-    std::vector<Pair> m_pairs;  // pairs with a non-empty find text, in load order
-    std::string m_text;
+    BigArray<Pair> m_pairs;  // pairs with a non-empty find text, in load order
+    BigArray<char> m_text;
     std::size_t m_maxLen = 0;
-    std::vector<Node> m_nodes;
-    std::vector<unsigned char> m_edgeByte;
-    std::vector<std::uint32_t> m_edgeNode;
-    std::vector<std::uint32_t> m_dense;  // 256 children per dense node, 0 = none
-    // The walks' form of the trie: per node, in depth-first order, a header word (children,
-    // flags, an only child's byte), then [first pattern, pattern count] for a node where find
-    // texts end, then the dense table's number, or the children's bytes (four to a word)
-    // followed by their record offsets. An only child's record comes right after.
-    static constexpr std::uint32_t kChildMask = 0x1FF, kTerminalBit = 0x200, kDenseBit = 0x400;
-    std::vector<std::uint32_t> m_code;
-    std::vector<std::uint32_t> m_patIndex;
-    std::vector<std::uint8_t> m_patExact;  // beside m_patIndex: that pair's find text held "$"
-    std::vector<std::uint64_t> m_first2;   // bit c0 * 256 + c1: some find text starts so
-    std::vector<std::uint64_t> m_first1;   // bit c0: some find text is that one byte
 
-    // Whole-word find texts (" " + no spaces + " "): an open-addressing table of (hash tag,
-    // record offset); a record in m_wordRec is [key length, pattern count, pattern indices
-    // ascending..., their texts' offsets in m_text as low and high words..., key bytes four
-    // to a word]; a pattern index with kExactBit is case distinct.
+    // Find texts that are not whole words, folded; the values are pair indices, ascending
+    // per node. m_patExact, beside the trie's values: that pair's find text held "$".
+    CompactTrie m_trie;
+    std::vector<std::uint8_t> m_patExact;
+    std::vector<std::uint64_t> m_first2;  // bit c0 * 256 + c1: some find text starts so
+    std::vector<std::uint64_t> m_first1;  // bit c0: some find text is that one byte
+    // Bit c: some folded find text holds byte c. A replacement whose new bytes are none of
+    // these (a stress mark, say) can make no new occurrence.
+    std::vector<std::uint64_t> m_keyBytes;
+
+    // Whole-word find texts (" " + no spaces + " "), folded; the values are pair indices
+    // (kExactBit: case distinct), the hints their texts' offsets in m_text.
     static constexpr std::uint32_t kExactBit = 0x80000000u;
-    std::vector<std::uint64_t> m_wordSlots;  // tag << 32 | record offset + 1, 0 = empty
-    std::vector<std::uint32_t> m_wordRec;
-    std::size_t m_wordMask = 0;
-    // A filter before the table, small enough to stay in the cache: most words of a book
-    // are in no find text. Bit pair bloomBits(h) of word (h >> 32) & m_bloomMask.
-    std::vector<std::uint64_t> m_wordBloom;
-    std::size_t m_bloomMask = 0;
-    static std::uint64_t bloomBits(std::uint64_t h) {
-        return std::uint64_t{1} << ((h >> 52) & 63) | std::uint64_t{1} << (h >> 58);
-    }
-    bool mayBeWord(std::uint64_t h) const {
-        const std::uint64_t b = bloomBits(h);
-        return (m_wordBloom[(h >> 32) & m_bloomMask] & b) == b;
-    }
-    std::size_t m_maxWordLen = 0;  // 0: no whole-word find texts
-    bool m_hasTrie = false;        // some find texts are not whole words
+    WordTable m_words;
 };
 
 }  // namespace vocarta::dictionary

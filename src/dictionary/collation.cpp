@@ -64,4 +64,12 @@ std::string collationKey(std::string_view s) {
     return k;
 }
 
+std::uint64_t collationHead(std::string_view s) {
+    const unsigned char* w = weights().w.data();
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        h = h << 8 | (i < s.size() ? w[static_cast<unsigned char>(s[i])] : 0u);
+    return h;
+}
+
 }  // namespace vocarta::dictionary

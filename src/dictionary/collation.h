@@ -13,6 +13,7 @@
 // The result is a strict total order: two entries compare equal only when they are the
 // same bytes, so identical entries always stand next to each other, which duplicate
 // removal and the conflict search rely on.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ int collateCompare(std::string_view a, std::string_view b);
 // The round-1 key of a text: one byte per character, such that plain byte order of keys
 // is the order of round 1. Useful for sorting many entries quickly.
 std::string collationKey(std::string_view s);
+
+// The round-1 key of the first eight characters as one number (zero-padded): a < b in it
+// means collateLess(a, b); equal numbers leave the order to collateLess.
+std::uint64_t collationHead(std::string_view s);
 
 }  // namespace vocarta::dictionary

@@ -8,9 +8,11 @@
 // its changes reach the conversion when the dictionary is saved and loaded again.
 //
 // Lists hold any number of entries: the old 32767-entry limit belonged to the list control.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +21,49 @@ namespace vocarta::dictionary {
 
 class Applier;
 
+// How long the dictionary may make a line of `length` bytes: a fixed multiple of its length
+// with some room for short lines, and never more than an absolute cap (a line longer than
+// that to begin with may not grow at all).
+inline constexpr std::size_t kLineGrowthFactor = 16, kLineGrowthRoom = 4096,
+                             kMaxLineBytes = std::size_t{8} << 20;
+inline std::size_t lineGrowthLimit(std::size_t length) {
+    const std::size_t grown = length * kLineGrowthFactor + kLineGrowthRoom;
+    return std::max(length, std::min(grown, kMaxLineBytes));
+}
+
+// A pair that would have grown a line past lineGrowthLimit: the line was left as it stood
+// before it.
+struct GrowthStop {
+    std::size_t pair = 0;     // position in the working pairs (0-based, load order)
+    std::size_t length = 0;   // the line's length before the pair
+    std::size_t wouldBe = 0;  // its length had the pair been applied
+    std::size_t limit = 0;    // the bound: lineGrowthLimit of the line as it came
+};
+
+// Many short texts in one buffer: the entries of a load, held without one allocation each.
+struct PackedTexts {
+    std::string bytes;
+    std::vector<std::uint32_t> ends;  // text k is bytes[ends[k - 1] .. ends[k]) (0 for k = 0)
+    void push(std::string_view t) {
+        bytes += t;
+        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+    std::size_t size() const { return ends.size(); }
+    std::string_view operator[](std::size_t k) const {
+        const std::uint32_t b = k ? ends[k - 1] : 0;
+        return std::string_view(bytes).substr(b, ends[k] - b);
+    }
+};
+
 // One block list, always kept in collation order (collation.h) by insertSorted; replaceAt
 // edits in place without re-sorting, as the editor's write-back does.
+//
+// A load's entries are sorted and merged in only when the list is first looked at: a
+// conversion never looks at the blocks, and a large dictionary loads much faster so. Like the
+// working pairs' search structure, that first look must not race with another call.
 class BlockList {
   public:
-    std::size_t count() const { return m_entries.size(); }
+    std::size_t count() const { return m_entries.size() + m_pendingCount; }
     // Empty string when p is outside the list.
     const std::string& at(std::size_t p) const;
     // Inserts at the sorted place; returns the position it now stands at.
@@ -31,15 +71,24 @@ class BlockList {
     void removeAt(std::size_t p);                  // outside: nothing
     void replaceAt(std::size_t p, std::string e);  // in place, no re-sort; outside: nothing
     void clear();
-    const std::vector<std::string>& entries() const { return m_entries; }
+    const std::vector<std::string>& entries() const {
+        settle();
+        return m_entries;
+    }
 
-    // Merges entries already in collation order into the list in one pass (loading).
+    // Merges entries already in collation order into the list in one pass.
     void mergeSorted(std::vector<std::string> sorted);
+    // Merges the entries of a load (in file order) into the list, as mergeSorted would after
+    // sorting them, when the list is first looked at.
+    void mergeLater(PackedTexts entries);
     // Bumped by every change of the list.
     std::uint64_t generation() const { return m_generation; }
 
   private:
-    std::vector<std::string> m_entries;
+    void settle() const;
+    mutable std::vector<std::string> m_entries;
+    mutable std::vector<PackedTexts> m_pending;  // loads not merged in yet, oldest first
+    mutable std::size_t m_pendingCount = 0;
     std::uint64_t m_generation = 0;
 };
 
@@ -88,7 +137,11 @@ class Dictionary {
     // Applies every working pair, in load order, to the prepared line (fast exact form, see
     // applier.h). The first call after a load builds the search structure; from then on
     // const calls need no locking, but the first one must not race with another call.
-    void obrabotka_slovarem(std::string& stroka) const;
+    // A pair that would grow the line past its bound (lineGrowthLimit) leaves the line as it stood
+    // before that pair and is returned, for the caller to show (growthMessage).
+    std::optional<GrowthStop> obrabotka_slovarem(std::string& stroka) const;
+    // The warning for a pair returned by obrabotka_slovarem (UTF-8).
+    std::string growthMessage(const GrowthStop& stop) const;
 
     std::size_t totalEntries() const;  // sum of the five block counts
     // Changes whenever a block list changes (load, insert, remove, replace), so the editor

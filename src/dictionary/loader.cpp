@@ -1,5 +1,8 @@
 #include "dictionary/loader.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -32,12 +35,52 @@ void removeAll(std::string& s, std::string_view what) {
 
 }  // namespace
 
-void Loader::line(std::string line) {
-    r = std::move(line);
+void Loader::line(std::string&& line) {
+    r.swap(line);  // the caller's buffer comes back with the next line
     analizslovaria();
 }
 
+// The usual line of a marker-format file: a word and its respelling, without spaces or
+// markers ("ягуар=ягуа<р"). Table D gives it to the main block as " ягуар = ягуа<р ".
+bool Loader::plainWordLine() const {
+    if (m_moj != 0 || m_section == 2 || r.empty()) return false;
+    switch (r[0]) {
+        case '#':
+        case '/':
+        case '[':
+        case '!':
+        case '$':
+        case '*':
+            return false;
+        default:
+            break;
+    }
+    for (char c : r)
+        if (c == ' ' || c == '*') return false;
+    return !text::startsWith(r, texts().warning);
+}
+
+void Loader::addPlainWordLine() {
+    PackedTexts& block = m_out.block(kMainBlock);
+    const std::size_t start = block.bytes.size();
+    block.bytes += ' ';
+    std::size_t from = 0;
+    for (std::size_t eq; (eq = r.find('=', from)) != std::string::npos; from = eq + 1) {
+        block.bytes.append(r, from, eq - from);
+        block.bytes += " = ";
+    }
+    block.bytes.append(r, from, std::string::npos);
+    block.bytes += ' ';
+    block.ends.push_back(static_cast<std::uint32_t>(block.bytes.size()));
+    const std::string_view entry = std::string_view(block.bytes).substr(start);
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string_view::npos) return;
+    m_out.find.emplace_back(entry.substr(0, eq));
+    m_out.repl.emplace_back(entry.substr(eq + 1));
+}
+
 void Loader::analizslovaria() {
+    if (plainWordLine()) return addPlainWordLine();
     const Texts& t = texts();
     // Steps 1 and 2: a header line (or the warning line) switches to the own format.
     if (text::startsWith(r, t.header)) {
@@ -142,7 +185,7 @@ void Loader::analizslovaria() {
 }
 
 void Loader::add(int blockNumber) {
-    m_out.block(blockNumber).push_back(r);
+    m_out.block(blockNumber).push(r);
     raskladslovaria();
 }
 
@@ -156,14 +199,30 @@ void Loader::raskladslovaria() {
 LoadBatch classifyLines(const std::vector<std::string>& lines) {
     LoadBatch batch;
     Loader loader(batch);
-    for (const auto& l : lines) loader.line(l);
+    for (const auto& l : lines) loader.line(std::string(l));
     return batch;
 }
+
+namespace {
+// Room for a file of `bytes` bytes, so that the lists do not move while they grow (each move
+// touches fresh memory). Reserved room that is never written costs no memory.
+void reserveFor(LoadBatch& batch, std::uintmax_t bytes) {
+    const auto lines = static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 4 + 16, 1u << 24));
+    batch.find.reserve(lines);
+    batch.repl.reserve(lines);
+    PackedTexts& main = batch.block(kMainBlock);
+    main.bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(bytes * 2, 1u << 28)));
+    main.ends.reserve(lines);
+}
+}  // namespace
 
 LoadBatch readDictionaryFile(const std::string& path) {
     LoadBatch batch;
     Loader loader(batch);
     try {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+        if (!ec) reserveFor(batch, bytes);
         text::LineReader in(path);
         std::string l;
         while (in.next(l)) loader.line(std::move(l));

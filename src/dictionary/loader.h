@@ -12,23 +12,25 @@ namespace vocarta::dictionary {
 
 // Everything one file contributes, in file order.
 struct LoadBatch {
-    std::vector<std::string> blocks[kLastBlock - kFirstBlock + 1];  // unsorted
-    std::vector<std::string> find, repl;                            // working pairs
-    std::optional<std::string> version;                             // of the last header line
-    std::vector<std::string>& block(int n) { return blocks[n - kFirstBlock]; }
+    PackedTexts blocks[kLastBlock - kFirstBlock + 1];  // unsorted
+    std::vector<std::string> find, repl;               // working pairs
+    std::optional<std::string> version;                // of the last header line
+    PackedTexts& block(int n) { return blocks[n - kFirstBlock]; }
 };
 
 class Loader {
   public:
     explicit Loader(LoadBatch& out) : m_out(out) {}
     // Classifies one line of the file (without its line end).
-    void line(std::string r);
+    void line(std::string&& r);
 
     int moj() const { return m_moj; }
     int section() const { return m_section; }
 
   private:
     void analizslovaria();
+    bool plainWordLine() const;
+    void addPlainWordLine();
     void add(int blockNumber);
     void raskladslovaria();
 

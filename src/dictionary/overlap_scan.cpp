@@ -1,9 +1,9 @@
 #include "dictionary/overlap_scan.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "dictionary/duplicates.h"
+#include "dictionary/find_text_index.h"
 #include "text/cp1251.h"
 #include "text/shown_text.h"
 
@@ -25,158 +25,6 @@ std::string blockName(int block) {
             return {};
     }
 }
-
-// Aho–Corasick automaton over folded find texts. Patterns carry ids; a query reports every id
-// whose pattern occurs in the text, each once, in no particular order.
-class FindTextIndex {
-  public:
-    struct Pattern {
-        std::string key;  // folded find text
-        std::uint32_t id;
-    };
-
-    explicit FindTextIndex(std::vector<Pattern> pats) {
-        const unsigned char* fold = text::foldTable();
-        for (auto& p : pats)
-            for (auto& ch : p.key) ch = static_cast<char>(fold[static_cast<unsigned char>(ch)]);
-        std::sort(pats.begin(), pats.end(), [](const Pattern& a, const Pattern& b) {
-            return a.key != b.key ? a.key < b.key : a.id < b.id;
-        });
-
-        // Trie from the sorted keys: each key shares its common prefix with the one before it,
-        // so the new nodes are just its remaining characters.
-        struct Edge {
-            int parent;
-            unsigned char c;
-            int child;
-        };
-        std::vector<Edge> edges;
-        std::vector<int> path{0};
-        m_termFirst.assign(1, 0);
-        m_termCount.assign(1, 0);
-        const std::string* prev = nullptr;
-        for (std::size_t k = 0; k < pats.size();) {
-            const std::string& key = pats[k].key;
-            std::size_t j = k;
-            while (j < pats.size() && pats[j].key == key) ++j;
-            if (key.empty()) {
-                for (std::size_t t = k; t < j; ++t) m_emptyIds.push_back(pats[t].id);
-                k = j;
-                continue;
-            }
-            std::size_t lcp = 0;
-            if (prev)
-                while (lcp < prev->size() && lcp < key.size() && (*prev)[lcp] == key[lcp]) ++lcp;
-            path.resize(lcp + 1);
-            int node = path.back();
-            for (std::size_t d = lcp; d < key.size(); ++d) {
-                const int n = static_cast<int>(m_termFirst.size());
-                m_termFirst.push_back(0);
-                m_termCount.push_back(0);
-                edges.push_back({node, static_cast<unsigned char>(key[d]), n});
-                node = n;
-                path.push_back(n);
-            }
-            m_termFirst[static_cast<std::size_t>(node)] =
-                static_cast<std::uint32_t>(m_termIds.size());
-            m_termCount[static_cast<std::size_t>(node)] = static_cast<std::uint32_t>(j - k);
-            for (std::size_t t = k; t < j; ++t) m_termIds.push_back(pats[t].id);
-            prev = &key;
-            k = j;
-        }
-
-        const std::size_t nodes = m_termFirst.size();
-        m_edgeFirst.assign(nodes + 1, 0);
-        for (auto& e : edges) ++m_edgeFirst[static_cast<std::size_t>(e.parent) + 1];
-        for (std::size_t n = 0; n < nodes; ++n) m_edgeFirst[n + 1] += m_edgeFirst[n];
-        m_edgeByte.resize(edges.size());
-        m_edgeChild.resize(edges.size());
-        {
-            std::vector<std::uint32_t> fillAt(m_edgeFirst.begin(), m_edgeFirst.end() - 1);
-            for (auto& e : edges) {
-                const auto at = fillAt[static_cast<std::size_t>(e.parent)]++;
-                m_edgeByte[at] = e.c;
-                m_edgeChild[at] = e.child;
-            }
-        }
-        m_root.fill(-1);
-        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e)
-            m_root[m_edgeByte[e]] = m_edgeChild[e];
-
-        // Failure and output links, breadth first.
-        m_fail.assign(nodes, 0);
-        m_out.assign(nodes, 0);
-        std::vector<int> queue;
-        queue.reserve(nodes);
-        for (auto e = m_edgeFirst[0]; e < m_edgeFirst[1]; ++e) queue.push_back(m_edgeChild[e]);
-        for (std::size_t h = 0; h < queue.size(); ++h) {
-            const int u = queue[h];
-            for (auto e = m_edgeFirst[static_cast<std::size_t>(u)];
-                 e < m_edgeFirst[static_cast<std::size_t>(u) + 1]; ++e) {
-                const int v = m_edgeChild[e];
-                const int f = step(m_fail[static_cast<std::size_t>(u)], m_edgeByte[e]);
-                m_fail[static_cast<std::size_t>(v)] = f;
-                m_out[static_cast<std::size_t>(v)] = m_termCount[static_cast<std::size_t>(f)]
-                                                         ? f
-                                                         : m_out[static_cast<std::size_t>(f)];
-                queue.push_back(v);
-            }
-        }
-        m_stamp.assign(nodes, 0);
-    }
-
-    void query(std::string_view t, std::vector<std::uint32_t>& ids) {
-        if (t.empty()) return;
-        if (++m_query == std::numeric_limits<std::uint32_t>::max()) {
-            std::fill(m_stamp.begin(), m_stamp.end(), 0);
-            m_query = 1;
-        }
-        ids.insert(ids.end(), m_emptyIds.begin(), m_emptyIds.end());
-        const unsigned char* fold = text::foldTable();
-        int state = 0;
-        for (char ch : t) {
-            state = step(state, fold[static_cast<unsigned char>(ch)]);
-            int x = m_termCount[static_cast<std::size_t>(state)]
-                        ? state
-                        : m_out[static_cast<std::size_t>(state)];
-            // A node met before in this query has had its whole output chain reported then.
-            while (x != 0 && m_stamp[static_cast<std::size_t>(x)] != m_query) {
-                m_stamp[static_cast<std::size_t>(x)] = m_query;
-                const auto first = m_termFirst[static_cast<std::size_t>(x)];
-                ids.insert(ids.end(), m_termIds.begin() + first,
-                           m_termIds.begin() + first + m_termCount[static_cast<std::size_t>(x)]);
-                x = m_out[static_cast<std::size_t>(x)];
-            }
-        }
-    }
-
-  private:
-    int child(int node, unsigned char c) const {
-        if (node == 0) return m_root[c];
-        for (auto e = m_edgeFirst[static_cast<std::size_t>(node)];
-             e < m_edgeFirst[static_cast<std::size_t>(node) + 1]; ++e)
-            if (m_edgeByte[e] == c) return m_edgeChild[e];
-        return -1;
-    }
-    int step(int state, unsigned char c) const {
-        for (;;) {
-            const int n = child(state, c);
-            if (n >= 0) return n;
-            if (state == 0) return 0;
-            state = m_fail[static_cast<std::size_t>(state)];
-        }
-    }
-
-    std::array<int, 256> m_root{};
-    std::vector<std::uint32_t> m_edgeFirst;
-    std::vector<unsigned char> m_edgeByte;
-    std::vector<int> m_edgeChild;
-    std::vector<int> m_fail, m_out;  // m_out: nearest proper suffix node ending a pattern, or 0
-    std::vector<std::uint32_t> m_termFirst, m_termCount, m_termIds;
-    std::vector<std::uint32_t> m_emptyIds;
-    std::vector<std::uint32_t> m_stamp;
-    std::uint32_t m_query = 0;
-};
 
 namespace {
 

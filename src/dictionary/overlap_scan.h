@@ -22,8 +22,8 @@
 // non-empty replacement text; nothing occurs in an empty one.
 //
 // Internally the find texts of the blocks still to come are indexed in a multi-pattern
-// automaton (rebuilt whenever a list changes), which gives the same pairs in the same order as
-// comparing every pair, in about linear time.
+// automaton (find_text_index.h, rebuilt whenever a list changes), which gives the same pairs in
+// the same order as comparing every pair, in about linear time.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -183,6 +183,26 @@ int guessFileCodePage(const std::string& path) {
     return guessCodePage(readSample(path));
 }
 
+std::optional<int> hintedCodePage(const std::string& path) {
+    int code = kCodeWindows;
+    try {
+        code = guessFileCodePage(path);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    switch (code) {
+        case kCodeDos:
+        case kCodeKoi:
+        case kCodeIso:
+        case kCodeUtf8:
+        case kCodeUtf16Le:
+        case kCodeUtf16Be:
+            return code;
+        default:
+            return std::nullopt;
+    }
+}
+
 bool looksBinary(std::string_view bytes) {
     std::string_view sample = bytes.substr(0, kGuessSampleBytes);
     if (sample.empty() || guessCodePage(sample) == kCodeUtf16Le ||

@@ -5,6 +5,7 @@
 // 1 is Windows-1251, the program's own encoding and the target of every recoding; 2, 3 and
 // 5 are the sources the buttons offer (there never was a 4). UTF-8 gets a number of its own
 // so that today's books can be recoded the same way.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,12 @@ int guessCodePage(std::string_view bytes);
 
 // The same for a file's first bytes; vocarta::Error when it cannot be read.
 int guessFileCodePage(const std::string& path);
+
+// The hint both faces give when a book is picked: the code page the book seems to be in
+// when that is one there is advice for (866, KOI8-R, ISO 8859-5 and UTF-8 are recoded,
+// UTF-16 is imported); nullopt for Windows-1251 and for a file that cannot be read (its
+// reading reports that itself).
+std::optional<int> hintedCodePage(const std::string& path);
 
 // True when the first kGuessSampleBytes bytes are mostly not text: more than one in twenty
 // is a control byte other than tab, line ends and form feed (a picture, an archive, a

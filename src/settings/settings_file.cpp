@@ -10,6 +10,7 @@
 #include "text/error.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
+#include "text/plural.h"
 #include "text/shown_text.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,7 @@ const std::vector<Row>& rows() {
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.deleteTxt; }},
-        // Ours only: a 26-line file lacks it and the value is kept.
+        // Ours only, optional: a 26-line file lacks it and the value is kept.
         {{27, "Потоков кодировщика =", Kind::Number, 1, conversion::kJobsRange},
          nullptr,
          [](Settings& s) -> int& { return s.job.jobs; }},
@@ -224,8 +225,9 @@ Settings defaultSettings(const std::string& currentDir) {
     return s;
 }
 
-std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
-    std::vector<std::string> problems;
+std::vector<std::string> loadSettings(const std::string& path, Settings& s,
+                                      std::vector<std::string>* warnings) {
+    std::vector<std::string> problems, ignored;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         problems.push_back(
@@ -240,17 +242,19 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
     try {
         text::LineReader reader(path);
         std::string line;
-        while (static_cast<int>(lines.size()) < kSettingsLinesOwn && reader.next(line))
-            lines.push_back(line);
+        const std::size_t wanted = rows().size();
+        while (lines.size() < wanted && reader.next(line)) lines.push_back(line);
     } catch (const Error& e) {
         problems.push_back(std::string("Не удалось прочитать файл настроек: ") + e.what());
         return problems;
     }
     if (static_cast<int>(lines.size()) < kSettingsLines)
-        problems.push_back("В файле настроек «" + path + "» " + std::to_string(lines.size()) +
-                           " строк вместо " + std::to_string(kSettingsLines) + "; строки с " +
-                           std::to_string(lines.size() + 1) + " по " +
-                           std::to_string(kSettingsLines) + " не загружены");
+        problems.push_back(
+            "В файле настроек «" + path + "» " +
+            text::countRu(static_cast<std::int64_t>(lines.size()), "строка", "строки", "строк") +
+            " вместо " + std::to_string(kSettingsLines) + "; строки с " +
+            std::to_string(lines.size() + 1) + " по " + std::to_string(kSettingsLines) +
+            " не загружены");
 
     for (const auto& r : rows()) {
         std::size_t index = static_cast<std::size_t>(r.meta.line - 1);
@@ -259,6 +263,11 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
         std::size_t eq = raw.find('=');
         std::string value = eq == std::string::npos ? raw : raw.substr(eq + 1);
         std::string where = lineName(r.meta.line, r.meta.key);
+        // Lines past the required ones are additions other files may lack or hold
+        // something else in (a comment, a blank): their value stays, at most a warning.
+        const bool optional = r.meta.line > kSettingsLines;
+        std::vector<std::string>& sink = optional ? ignored : problems;
+        if (optional && value.find_first_not_of(" \t") == std::string::npos) continue;
         switch (r.meta.kind) {
             case Kind::Drive:
             case Kind::Folder:
@@ -275,9 +284,9 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 else if (parseNumber(value, n) && n >= 0 && n < conversion::kVoiceRange.max)
                     r.voice(s) = n;
                 else
-                    problems.push_back("Файл настроек, " + where + ": номер голоса «" +
-                                       text::shownText(value) + "» — не номер голоса 0–" +
-                                       std::to_string(conversion::kVoiceRange.max - 1));
+                    sink.push_back("Файл настроек, " + where + ": номер голоса «" +
+                                   text::shownText(value) + "» — не номер голоса 0–" +
+                                   std::to_string(conversion::kVoiceRange.max - 1));
                 break;
             }
             case Kind::Number:
@@ -285,12 +294,14 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
                 int n = 0;
                 const IntRange range = r.meta.range;
                 if (!parseNumber(value, n)) {
-                    problems.push_back("Файл настроек, " + where + ": «" + text::shownText(value) +
-                                       "» не является числом");
+                    sink.push_back("Файл настроек, " + where + ": «" + text::shownText(value) +
+                                   "» не является числом");
+                } else if (r.meta.kind == Kind::Check && n == 2) {
+                    r.check(s) = true;  // the grey state of a check box counts as on
                 } else if (n < range.min || n > range.max) {
-                    problems.push_back("Файл настроек, " + where + ": значение " +
-                                       std::to_string(n) + " вне допустимого диапазона " +
-                                       std::to_string(range.min) + "–" + std::to_string(range.max));
+                    sink.push_back("Файл настроек, " + where + ": значение " + std::to_string(n) +
+                                   " вне допустимого диапазона " + std::to_string(range.min) + "–" +
+                                   std::to_string(range.max));
                 } else if (r.meta.kind == Kind::Check) {
                     r.check(s) = n != 0;
                 } else {
@@ -301,6 +312,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s) {
         }
     }
     if (lines.size() >= 8) s.job.encoderPath = joinPath(s.encoderFolder, s.encoderFile);
+    if (warnings)
+        for (auto& w : ignored) warnings->push_back(w + "; оставлено прежнее значение");
     return problems;
 }
 
@@ -310,6 +323,11 @@ std::vector<std::string> loadJobParameters(const std::string& path, JobParameter
     auto problems = loadSettings(path, s);
     p = s.job;
     return problems;
+}
+
+bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path) {
+    std::error_code ec;
+    return rightAfterStart && !fs::exists(path, ec);
 }
 
 void saveSettings(const std::string& path, const Settings& given) {

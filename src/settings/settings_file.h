@@ -1,9 +1,9 @@
 #pragma once
 // The settings file "Vocarta.ini": 26 lines "key =value" in a fixed order, cp1251, CR LF,
 // read by position and the first "=" of each line (the key text itself is not checked).
-// Our own files carry a 27th line, the number of encoder processes, and a 28th, whether
-// numbers and abbreviations are spoken as a reader says them; a file without them simply
-// lacks them and the values are kept.
+// Our own files carry more lines after them (the number of encoder processes, whether
+// numbers and abbreviations are spoken as a reader says them); these are optional: a file
+// without them, or with a blank or a comment there, loads all the same.
 //
 // Usage:
 //   Settings s = defaultSettings();            // the window's values before any load
@@ -47,14 +47,24 @@ struct Settings {
 Settings defaultSettings(const std::string& currentDir = {});
 
 // Reads the file into `s` line by line. Returns the problems found (missing file, fewer
-// than 26 lines, a number out of range or not a number, a check box other than 0/1),
-// each naming its line; lines without a problem are applied, the rest keep their values.
+// than 26 lines, a number out of range or not a number, a check box other than 0/1/2 --
+// 2, the grey state, loads as on), each naming its line; lines without a problem are
+// applied, the rest keep their values. Lines after the 26th are optional: absent, blank or
+// unreadable, they keep the value `s` holds (the caller's default) and are no problem; an
+// unreadable one is named in `warnings` when given.
 // job.encoderPath follows the encoder folder and file (empty when no file is named).
-std::vector<std::string> loadSettings(const std::string& path, Settings& s);
+std::vector<std::string> loadSettings(const std::string& path, Settings& s,
+                                      std::vector<std::string>* warnings = nullptr);
 
 // The chunk loop's settings load for the window: `p` takes the file's values (the book
 // and the other fields the file does not hold stay). Returns the problems as loadSettings.
 std::vector<std::string> loadJobParameters(const std::string& path, conversion::JobParameters& p);
+
+// Every chunk loop begins by loading the settings file. True when it goes on without it:
+// right after a start on a machine that has never saved its settings, the values the text
+// was just prepared with are the known ones, and the run voices with them instead of
+// stopping for a file the user never made.
+bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path);
 
 // Writes the 28 lines atomically. The encoder folder and file come from job.encoderPath
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.

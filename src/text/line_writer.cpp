@@ -75,7 +75,7 @@ void LineWriter::writeLine(std::string_view line) {
     write("\r\n");
 }
 
-void LineWriter::commit() {
+void LineWriter::stage() {
     if (!m_file) return;
     std::FILE* f = m_file;
     m_file = nullptr;
@@ -90,7 +90,11 @@ void LineWriter::commit() {
         m_tmp.clear();
         throw Error(msg);
     }
-    if (m_mode == Mode::Atomic) {
+}
+
+void LineWriter::commit() {
+    stage();
+    if (m_mode == Mode::Atomic && !m_tmp.empty()) {
         if (std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
             std::string msg =
                 "Не удалось записать файл «" + m_path + "»: " + systemErrorText(errno);

@@ -27,6 +27,9 @@ class LineWriter {
     void write(std::string_view bytes);     // raw bytes
     // Flushes and closes; in Atomic mode renames into place. Throws vocarta::Error.
     void commit();
+    // Atomic mode: writes everything out to the temporary file (flushed to disk) but leaves
+    // the rename to commit(), which is then only the rename.
+    void stage();
     // Closes without committing; an Atomic temporary file is removed.
     void abandon();
     const std::string& path() const { return m_path; }

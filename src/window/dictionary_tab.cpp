@@ -5,19 +5,19 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "dictionary/complex_check.h"
 #include "dictionary/duplicates.h"
 #include "text/cp1251.h"
 #include "text/error.h"
-#include "window/picker.h"
+#include "text/plural.h"
+#include "window/block_list_view.h"
+#include "window/overlap_frame.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -58,48 +58,6 @@ const char* const kAddTips[kBlocks] = {"Добавить в ГЛЮКИ", "Доб
 const char* const kRowNames[vd::kRowCount] = {"Text1",  "Text7",  "Text8",  "Text9", "Text10",
                                               "Text11", "Text12", "Text13", "Text14"};
 
-// Draws an entry with the spaces at either end as faint dots, so that "кот= ко<т" and
-// " кот= ко<т " can be told apart; the view's font is monospace so the dots take a space's room.
-class EntryDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        QStyle* st = opt.widget ? opt.widget->style() : QApplication::style();
-        st->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-        const QRect r = st->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
-
-        qsizetype lead = 0, trail = 0;
-        while (lead < text.size() && text[lead] == QLatin1Char(' ')) ++lead;
-        while (trail < text.size() - lead && text[text.size() - 1 - trail] == QLatin1Char(' '))
-            ++trail;
-        const QColor ink = (opt.state & QStyle::State_Selected)
-                               ? opt.palette.color(QPalette::HighlightedText)
-                               : opt.palette.color(QPalette::Text);
-        QColor faint = ink;
-        faint.setAlphaF(0.35f);
-        const QFontMetrics fm(opt.font);
-        int x = r.left() + 2;
-        p->save();
-        p->setFont(opt.font);
-        auto part = [&](const QString& s, const QColor& c) {
-            if (s.isEmpty()) return;
-            p->setPen(c);
-            p->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
-                        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, s);
-            x += fm.horizontalAdvance(s);
-        };
-        part(QString(lead, QChar(0x00B7)), faint);
-        part(text.mid(lead, text.size() - lead - trail), ink);
-        part(QString(trail, QChar(0x00B7)), faint);
-        p->restore();
-    }
-};
-
 QLineEdit* makeEdit(const char* name, const QString& toolTip = {}) {
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromUtf8(name));
@@ -109,32 +67,6 @@ QLineEdit* makeEdit(const char* name, const QString& toolTip = {}) {
 
 }  // namespace
 
-// ---- BlockListModel ----
-
-BlockListModel::BlockListModel(vd::Dictionary& dict, int block, QObject* parent)
-    : QAbstractListModel(parent), m_dict(dict), m_block(block) {
-    sync();
-}
-
-int BlockListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_rows;
-}
-
-QVariant BlockListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows) return {};
-    if (role != Qt::DisplayRole) return {};
-    return qcp(m_dict.block(m_block).at(static_cast<std::size_t>(index.row())));
-}
-
-void BlockListModel::sync() {
-    const auto g = m_dict.block(m_block).generation();
-    if (g == m_generation) return;
-    beginResetModel();
-    m_generation = g;
-    m_rows = static_cast<int>(std::min<std::size_t>(m_dict.block(m_block).count(), INT_MAX));
-    endResetModel();
-}
-
 // ---- DictionaryTab ----
 
 DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* engine,
@@ -143,22 +75,26 @@ DictionaryTab::DictionaryTab(vd::Dictionary& dict, conversion::SpeechEngine* eng
     buildUi();
     refreshFromDictionary();
     // A quit during a wait leaves the nested loop; the scan must not go on with a dying window.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        m_quitting = true;
-        Wait(0);
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_frame->setQuitting(); });
 }
 
 DictionaryTab::~DictionaryTab() {
-    m_quitting = true;
-    if (m_waitLoop) m_waitLoop->quit();
+    m_frame->setQuitting();
 }
 
 void DictionaryTab::buildUi() {
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* top = new QVBoxLayout(this);
+    top->addLayout(buildBlockLists(), 1);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(buildEditRows(), 3);
+    lower->addLayout(buildTools(), 1);
+    top->addLayout(lower);
+    top->addWidget(buildOverlapFrame());
+}
 
-    // Block lists with their count boxes and add buttons.
+// Block lists with their count boxes and add buttons.
+QLayout* DictionaryTab::buildBlockLists() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* blocks = new QHBoxLayout;
     for (int k = 0; k < kBlocks; ++k) {
         auto* col = new QVBoxLayout;
@@ -194,12 +130,12 @@ void DictionaryTab::buildUi() {
         col->addWidget(add);
         blocks->addLayout(col, 1);
     }
-    top->addLayout(blocks, 1);
+    return blocks;
+}
 
-    auto* lower = new QHBoxLayout;
-    top->addLayout(lower);
-
-    // The nine edit rows, each with its speak button; the middle one framed.
+// The nine edit rows, each with its speak button (the middle one framed), and write-back.
+QLayout* DictionaryTab::buildEditRows() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* rowsBox = new QVBoxLayout;
     rowsBox->setSpacing(3);
     auto* grid = new QGridLayout;
@@ -222,8 +158,13 @@ void DictionaryTab::buildUi() {
                            QStringLiteral("Нажмите, если Вы корректировали эти записи"));
     connect(Command17, &QPushButton::clicked, this, [this] { onWriteBack(); });
     rowsBox->addWidget(Command17);
+    return rowsBox;
+}
 
-    // The pronunciation tester, in the tools column: word "=" / pronunciation "Проверить ".
+// Version, counts, saving, the clean-up tools and, below them, the pronunciation tester.
+QLayout* DictionaryTab::buildTools() {
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The pronunciation tester: word "=" / pronunciation "Проверить ".
     auto* tester = new QGridLayout;
     tester->setSpacing(3);
     Text5 = makeEdit("Text5");
@@ -242,9 +183,7 @@ void DictionaryTab::buildUi() {
     tester->addWidget(Text6, 1, 0);
     tester->addWidget(Command5, 1, 1);
     tester->setColumnStretch(0, 1);
-    lower->addLayout(rowsBox, 3);
 
-    // Version, counts, saving and the tools.
     auto* tools = new QVBoxLayout;
     tools->setSpacing(3);
     Label2 = makeLabel("Label2", QStringLiteral("Версия словаря"));
@@ -277,77 +216,31 @@ void DictionaryTab::buildUi() {
     tools->addWidget(Command34);
     tools->addStretch(1);
     tools->addLayout(tester);
-    lower->addLayout(tools, 1);
+    return tools;
+}
 
-    // The overlap frame, hidden until the scan shows a pair.
-    Frame17 = makeGroup("Frame17", QStringLiteral("анализ наложений словаря"));
-    auto* f = new QGridLayout(Frame17);
-    f->setContentsMargins(6, 2, 6, 4);
-    f->setVerticalSpacing(2);
-    Label12 = makeLabel("Label12", QStringLiteral("запись блока  "));
-    // The block names stand in plain read-only boxes.
-    auto blockNameBox = [](const char* name) {
-        QLineEdit* e = makeEdit(name);
-        e->setFrame(false);
-        e->setReadOnly(true);
-        return e;
-    };
-    Text22 = blockNameBox("Text22");
-    Text19 = makeEdit("Text19");
-    Text19->setFont(mono);
-    Label13 = makeLabel("Label13", QStringLiteral("перекрывается записью блока"));
-    Text23 = blockNameBox("Text23");
-    Text20 = makeEdit("Text20");
-    Text20->setFont(mono);
-    Command36 = makePictureButton("Command36", "edit-delete", QStringLiteral("✕"),
-                                  QStringLiteral("Удалить запись!"));
-    Command37 = makePictureButton("Command37", "document-save", QStringLiteral("✓"),
-                                  QStringLiteral("Занести исправления в словарь"));
-    Command35 = makePictureButton("Command35", "edit-delete", QStringLiteral("✕"),
-                                  QStringLiteral("Удалить запись!"));
-    Command39 = makePictureButton("Command39", "document-save", QStringLiteral("✓"),
-                                  QStringLiteral("Занести исправления в словарь"));
-    Command38 = makeButton("Command38", QStringLiteral("пропустить"));
-    Command40 = makePictureButton("Command40", "media-skip-forward", QStringLiteral("»"),
-                                  QStringLiteral("пропустить блок"));
-    // Two lines: the entry of block X ... is overlapped by the entry of block Y ..., each with
-    // its delete and correct buttons; low enough to fit under the rows at the design size.
-    int nameWidth = 0;
-    for (int b = vd::kFirstBlock; b < vd::kFirstBlock + kBlocks; ++b)
-        nameWidth =
-            std::max(nameWidth, Text22->fontMetrics().horizontalAdvance(q(vd::blockName(b))));
-    for (QLineEdit* e : {Text22, Text23}) e->setFixedWidth(nameWidth + 12);
-    f->addWidget(Label12, 0, 0);
-    f->addWidget(Text22, 0, 1);
-    f->addWidget(Text19, 0, 2);
-    f->addWidget(Command36, 0, 3);
-    f->addWidget(Command37, 0, 4);
-    f->addWidget(Command40, 0, 5);
-    f->addWidget(Label13, 1, 0);
-    f->addWidget(Text23, 1, 1);
-    f->addWidget(Text20, 1, 2);
-    f->addWidget(Command35, 1, 3);
-    f->addWidget(Command39, 1, 4);
-    f->addWidget(Command38, 1, 5);
-    f->setColumnStretch(2, 1);
-    connect(Command36, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::DeleteFirst); });
-    connect(Command37, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::ReplaceFirst); });
-    connect(Command35, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::DeleteSecond); });
-    connect(Command39, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::ReplaceSecond); });
-    connect(Command38, &QPushButton::clicked, this, [this] { onAnswer(vd::OverlapAnswer::Skip); });
-    connect(Command40, &QPushButton::clicked, this,
-            [this] { onAnswer(vd::OverlapAnswer::SkipBlock); });
-    Frame17->hide();
-    top->addWidget(Frame17);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, [this] { onTimer(); });
+// The overlap frame, hidden until the scan shows a pair; its widgets under their names here.
+QWidget* DictionaryTab::buildOverlapFrame() {
+    m_frame = new OverlapFrame;
+    Frame17 = m_frame;
+    Label12 = m_frame->Label12;
+    Text22 = m_frame->Text22;
+    Text19 = m_frame->Text19;
+    Label13 = m_frame->Label13;
+    Text23 = m_frame->Text23;
+    Text20 = m_frame->Text20;
+    Command35 = m_frame->Command35;
+    Command36 = m_frame->Command36;
+    Command37 = m_frame->Command37;
+    Command38 = m_frame->Command38;
+    Command39 = m_frame->Command39;
+    Command40 = m_frame->Command40;
+    Countdown = m_frame->Countdown;
+    StopCheck = m_frame->StopCheck;
+    Timer1 = m_frame->Timer1;
+    connect(m_frame, &OverlapFrame::answered, this, [this](vd::OverlapAnswer a) { onAnswer(a); });
+    connect(m_frame, &OverlapFrame::stopRequested, this, [this] { onStopCheck(); });
+    return m_frame;
 }
 
 bool DictionaryTab::mergeChecked() const {
@@ -360,11 +253,6 @@ void DictionaryTab::setDictionaryFolder(const QString& folder) {
 
 QString DictionaryTab::dictionaryFolder() const {
     if (!m_folder.isEmpty()) return m_folder;
-    if (QWidget* w = window())
-        for (Picker* p : w->findChildren<Picker*>())
-            if (p->folderList() && p->folderList()->objectName() == QLatin1String("Dir5") &&
-                !p->folder().isEmpty())
-                return p->folder();
     if (!m_dict.digalo.empty()) return QFileInfo(q(m_dict.digalo)).absolutePath();
     return QDir::currentPath();
 }
@@ -398,6 +286,7 @@ void DictionaryTab::setRecordCount(long long n, bool force) {
 
 void DictionaryTab::refreshFromDictionary() {
     m_editor.dictionaryLoaded();
+    m_cleanGeneration = m_dict.generation();
     syncLists();
     Text15->setText(qcp(m_dict.version));
     Text16->setText(QString::number(m_dict.dicItem()));
@@ -483,11 +372,23 @@ void DictionaryTab::onRemoveDuplicates() {
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
+    int deleted = 0;
+    for (int n : r.deleted) deleted += n;
+    report(QStringLiteral("Удалено %1; всего удалено %2, осталось %3")
+               .arg(q(text::countRu(r.povtor, "повтор", "повтора", "повторов")),
+                    q(text::countRu(deleted, "запись", "записи", "записей")),
+                    q(text::countRu(static_cast<std::int64_t>(r.total), "запись", "записи",
+                                    "записей"))));
 }
 
 void DictionaryTab::onFindConflicts() {
-    m_editor.findConflicts();
+    const auto c = m_editor.findConflicts();
     showRows();
+    if (!c)
+        report(QStringLiteral("Разночтений не найдено"));
+    else
+        report(QStringLiteral("Разночтение в блоке «%1»: обе записи в строках правки")
+                   .arg(q(vd::blockName(c->block))));
 }
 
 // ---- the complex check ----
@@ -499,37 +400,61 @@ void DictionaryTab::onComplexCheck() {
         return;
     }
     m_checkRunning = true;
-    const vd::DuplicateRemoval r =
-        m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
+    vd::ComplexCheck check(m_editor, m_dict, [this](int n) { setRecordCount(n, false); });
+    const vd::DuplicateRemoval& r = check.removal();
     setRecordCount(static_cast<long long>(r.total), true);
     Command23->setText(q(r.caption()));
     syncLists();
-    m_editor.findConflicts();
     showRows();
 
-    vd::OverlapScan scan(m_dict);
-    scan.setProgress([this](long long left) { setRecordCount(left, false); });
+    m_frame->forget();  // a pair left from an earlier check is no longer answered
+    m_frame->hide();
+    vd::OverlapScan& scan = check.overlaps();
+    long long firstEntries = 0;
+    for (int b = vd::kFirstScanBlock; b <= vd::kLastBlock; ++b)
+        firstEntries += static_cast<long long>(m_dict.block(b).count());
+    long long left = firstEntries;
+    int shown = 0;
+    m_leaveCheck = false;
+    scan.setProgress([this, &left](long long l) {
+        left = l;
+        setRecordCount(l, false);
+    });
     m_scan = &scan;
+    m_frame->setCheckRunning(true);
     while (auto ov = scan.next()) {
-        m_shown = *ov;
-        Text19->setText(qcp(ov->firstEntry));
-        Text20->setText(qcp(ov->secondEntry));
-        Text22->setText(q(vd::blockName(ov->firstBlock)));
-        Text23->setText(q(vd::blockName(ov->secondBlock)));
-        Frame17->show();
+        // The frame stays up until the check ends: answers do not move the buttons under
+        // the pointer.
+        m_frame->showPair(*ov);
+        m_frame->setPlace(++shown, left, firstEntries);
+        setRecordCount(left, true);  // the countdown as the core last reported it
         syncLists();
         repaint();
         emit overlapShown();
-        Wait(m_answerWait);
+        m_frame->wait(m_answerWait);
         syncLists();
-        if (m_quitting) break;
+        if (m_frame->quitting() || m_leaveCheck) break;
     }
     m_scan = nullptr;
     m_checkRunning = false;
-    if (m_quitting) return;
+    m_frame->setCheckRunning(false);
+    if (m_frame->quitting()) return;
+    if (!m_frame->shown()) m_frame->hide();  // a pair waited out stays for a late answer
     setRecordCount(r.examined, true);
     showCounts();
+    const QString pairs = q(text::countRu(shown, "наложение", "наложения", "наложений"));
+    report(m_leaveCheck ? QStringLiteral("Комплексная проверка прервана: показано %1").arg(pairs)
+           : shown == 0 ? QStringLiteral("Комплексная проверка закончена: наложений не найдено")
+                        : QStringLiteral("Комплексная проверка закончена: показано %1").arg(pairs));
+    m_frame->clearPlace();
     repaint();
+}
+
+void DictionaryTab::onStopCheck() {
+    if (!m_checkRunning) return;
+    m_leaveCheck = true;
+    m_frame->forget();
+    m_frame->endWait();
 }
 
 void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
@@ -544,51 +469,39 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
         }
     }
     vd::AnswerResult res;
-    if (m_scan && m_scan->current() && waiting()) {
+    if (m_scan && m_scan->current() && m_frame->waiting()) {
         res = m_scan->answer(a, replacement);
-    } else if (m_shown) {
+    } else if (m_frame->shown()) {
         // The frame outlived its wait: only the two entries it shows may change.
-        res = vd::applyAnswerToShown(m_dict, *m_shown, a, replacement);
+        res = vd::applyAnswerToShown(m_dict, *m_frame->shown(), a, replacement);
     }
-    m_shown.reset();
+    m_frame->forget();
     if (!res.applied && !res.message.empty()) report(q(res.message));
-    Frame17->hide();
+    if (!m_checkRunning) m_frame->hide();  // during the check it stays up for the next pair
     syncLists();
-    Wait(0);
+    m_frame->endWait();
 }
 
 void DictionaryTab::Wait(double seconds) {
-    if (seconds <= 0) {
-        m_waitInterval = 0;
-        Timer1->stop();
-        if (m_waitLoop) m_waitLoop->quit();
-        return;
-    }
-    if (m_waitLoop) return;  // one wait at a time; the scan is the only caller
-    m_waitInterval = static_cast<int>(seconds * 1000);
-    Timer1->start(m_waitInterval);
-    QEventLoop loop;
-    m_waitLoop = &loop;
-    while (m_waitInterval > 0 && !m_quitting) {
-        loop.exec();
-        // Left without Wait(0) or the timer: the application is quitting.
-        if (m_waitInterval > 0) m_quitting = true;
-    }
-    m_waitLoop = nullptr;
-    Timer1->stop();
+    m_frame->wait(seconds);
 }
 
-void DictionaryTab::onTimer() {
-    m_waitInterval = 0;
-    if (m_waitLoop) m_waitLoop->quit();
+bool DictionaryTab::waiting() const {
+    return m_frame->waiting();
 }
 
 // ---- saving and the tester ----
 
 void DictionaryTab::onSave() {
+    if (Text15->text().trimmed().isEmpty()) {
+        // The version names the file: without one it would be "Vocarta_ .dic".
+        report(QStringLiteral("Словарь не сохранён: укажите версию словаря"));
+        return;
+    }
     try {
         m_dict.version = cpOf(Text15->text(), "версия словаря");
         const std::string path = m_dict.save(dictionaryFolder().toStdString());
+        m_cleanGeneration = m_dict.generation();
         report(QStringLiteral("Словарь сохранён: %1").arg(q(path)));
     } catch (const Error& e) {
         report(q(e.what()));

@@ -9,8 +9,7 @@
 //   auto* tab = new DictionaryTab(dict, engine);
 //   connect(tab, &DictionaryTab::statusMessage, window, &MainWindow::showStatus);
 //   ... after every load:  tab->refreshFromDictionary();
-//   ... dictionary picker: tab->setDictionaryFolder(folder);   // else found by Dir5
-#include <QAbstractListModel>
+//   ... dictionary picker: tab->setDictionaryFolder(folder);
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,26 +27,10 @@
 #include "dictionary/editor.h"
 #include "dictionary/overlap_scan.h"
 
-class QEventLoop;
-
 namespace vocarta::window {
 
-// One block list shown without copying: rows are read from the dictionary on demand.
-class BlockListModel : public QAbstractListModel {
-    Q_OBJECT
-  public:
-    BlockListModel(dictionary::Dictionary& dict, int block, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    // Resets the view when the block changed since the last call.
-    void sync();
-
-  private:
-    dictionary::Dictionary& m_dict;
-    int m_block;
-    std::uint64_t m_generation = ~std::uint64_t{0};
-    int m_rows = 0;
-};
+class BlockListModel;
+class OverlapFrame;
 
 class DictionaryTab : public QWidget {
     Q_OBJECT
@@ -57,17 +40,20 @@ class DictionaryTab : public QWidget {
     ~DictionaryTab() override;
 
     bool mergeChecked() const;
-    // Where new.dic and saved dictionaries go; empty: the dictionary picker's folder (Dir5),
-    // else the folder of the file last loaded, else the current directory.
+    // The block lists were edited since the last load or save.
+    bool hasUnsavedEdits() const { return m_dict.generation() != m_cleanGeneration; }
+    // Where new.dic and saved dictionaries go: the folder set here (the main window passes
+    // its dictionary picker's), else the folder of the file last loaded, else the current
+    // directory.
     void setDictionaryFolder(const QString& folder);
     QString dictionaryFolder() const;
 
-    // The timed wait of the overlap scan: returns when `seconds` have passed or anything
-    // called Wait(0) (the answers do). Runs the window's events meanwhile.
+    // The timed wait of the overlap scan (the overlap frame's): returns when `seconds` have
+    // passed or Wait(0) was called (the answers do). Runs the window's events meanwhile.
     void Wait(double seconds);
     // How long the scan waits for an answer (60 s; tests shorten it).
     void setAnswerWaitSeconds(double s) { m_answerWait = s; }
-    bool waiting() const { return m_waitInterval > 0; }
+    bool waiting() const;
 
     const dictionary::Editor& editor() const { return m_editor; }
 
@@ -104,6 +90,8 @@ class DictionaryTab : public QWidget {
     QPushButton* Command38 = nullptr;
     QPushButton* Command39 = nullptr;
     QPushButton* Command40 = nullptr;
+    QLabel* Countdown = nullptr;       // where the check stands and how long the wait is left
+    QPushButton* StopCheck = nullptr;  // leaves the complex check
     QLineEdit* Text5 = nullptr;
     QPushButton* Command8 = nullptr;
     QLineEdit* Text6 = nullptr;
@@ -124,6 +112,10 @@ class DictionaryTab : public QWidget {
 
   private:
     void buildUi();
+    QLayout* buildBlockLists();
+    QLayout* buildEditRows();
+    QLayout* buildTools();
+    QWidget* buildOverlapFrame();
     void syncLists();
     void showRows();
     void showCounts();
@@ -143,7 +135,7 @@ class DictionaryTab : public QWidget {
     void onTesterEquals();
     void onTesterCheck();
     void onSpeakRow(int k);
-    void onTimer();
+    void onStopCheck();
 
     dictionary::Dictionary& m_dict;
     conversion::SpeechEngine* m_engine;
@@ -151,15 +143,14 @@ class DictionaryTab : public QWidget {
     std::array<BlockListModel*, 5> m_models{};
     QString m_folder;
 
-    // The complex check in progress, if any, and the pair the frame shows.
+    // The complex check in progress, if any, and the frame that shows its pairs.
     dictionary::OverlapScan* m_scan = nullptr;
-    std::optional<dictionary::Overlap> m_shown;
+    OverlapFrame* m_frame = nullptr;
     bool m_checkRunning = false;
-    bool m_quitting = false;
+    bool m_leaveCheck = false;  // the check was left by the user
     double m_answerWait = 60;
-    int m_waitInterval = 0;  // Timer1's interval while waiting, in milliseconds
-    QEventLoop* m_waitLoop = nullptr;
     qint64 m_lastCountPaint = 0;
+    std::uint64_t m_cleanGeneration = 0;  // the dictionary's generation when last loaded/saved
 };
 
 }  // namespace vocarta::window

@@ -16,6 +16,9 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Drive1 = named(new QComboBox, "Drive1");
     Dir1 = named(new QListWidget, "Dir1");
     File1 = named(new QListWidget, "File1");
+    // A long file name scrolls instead of being cut.
+    File1->setTextElideMode(Qt::ElideNone);
+    File1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     {
         auto* v = new QVBoxLayout(Frame1);
         v->setContentsMargins(4, 4, 4, 4);
@@ -35,9 +38,9 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Frame16 = makeGroup("Frame16", QStringLiteral("время звучания"));
     Text4 = named(new QLineEdit(QStringLiteral("00")), "Text4");
     Text4->setReadOnly(true);
-    // Room for the estimate's 15 significant digits.
+    // Room for the estimate's 15 significant digits, the box's frame and margins included.
     Text4->setMinimumWidth(
-        Text4->fontMetrics().horizontalAdvance(QStringLiteral("00,0000000000000000")));
+        Text4->fontMetrics().horizontalAdvance(QStringLiteral("000,0000000000000000")) + 16);
     Label11 = makeLabel("Label11", QStringLiteral("час"));
     {
         auto* h = new QHBoxLayout(Frame16);
@@ -61,8 +64,10 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Command11 = makeButton("Command11", QStringLiteral("DOS"));
     Command18 = makeButton("Command18", QStringLiteral("KOI"));
     Command19 = makeButton("Command19", QStringLiteral("ISO"));
-    Command20 = makeButton("Command20", QStringLiteral("Перекодировать файл"),
-                           QStringLiteral("Записать новый файл в виндусовой кодировке"));
+    // Its caption carries the book's title: shortened, never widening the right column.
+    Command20 = named(new ElidedButton(QStringLiteral("Перекодировать файл")), "Command20");
+    Command20->setToolTip(QStringLiteral("Записать новый файл в виндусовой кодировке"));
+    for (QPushButton* b : {Command11, Command18, Command19}) b->setCheckable(true);
     {
         auto* g = new QGridLayout(Frame12);
         g->setContentsMargins(4, 4, 4, 4);
@@ -76,12 +81,12 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
 
     // Start, continue, stop, settings.
     Frame15 = makeGroup("Frame15", QString());
-    Command1 = makeButton("Command1", QStringLiteral("Начать обработку текстового файла"),
+    Command1 = makeButton("Command1", QStringLiteral("&Начать обработку текстового файла"),
                           QStringLiteral("Начать обработку текста"));
     (new QVBoxLayout(Frame15))->addWidget(Command1);
     Frame4 = makeGroup("Frame4", QStringLiteral("мультисессия"));
-    Command21 = makeButton("Command21", QStringLiteral("Продолжить сеанс"));
-    Command10 = makeButton("Command10", QStringLiteral("Закончить сеанс"),
+    Command21 = makeButton("Command21", QStringLiteral("&Продолжить сеанс"));
+    Command10 = makeButton("Command10", QStringLiteral("&Закончить сеанс"),
                            QStringLiteral("Прервать обработку до следующего раза"));
     {
         auto* v = new QVBoxLayout(Frame4);
@@ -146,16 +151,35 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     chunkRow->addWidget(Label3);
     chunkRow->addWidget(Text17);
     chunkRow->addWidget(Text18, 1);
+
+    // The end of a run: what was made, and beside it the way to the book's folder.
+    RunSummary = named(new QWidget, "RunSummary");
+    RunSummaryText = makeLabel("RunSummaryText", QString());
+    RunSummaryText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long folder path is cut at the window's edge (the tooltip has it whole) rather than
+    // widening the window past its design size.
+    RunSummaryText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cmdOpenFolder = makeButton("cmdOpenFolder", QStringLiteral("Открыть папку книги"));
     cmdOpenFolder->hide();
-    chunkRow->addWidget(cmdOpenFolder);
+    RunSummaryRow = new QHBoxLayout(RunSummary);
+    RunSummaryRow->setContentsMargins(0, 0, 0, 0);
+    RunSummaryRow->addWidget(RunSummaryText, 1);
+    RunSummaryRow->addWidget(cmdOpenFolder);
+    RunSummary->hide();
 
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
     all->addWidget(ProgressBar1);
     all->addWidget(ProgressBar2);
+    all->addWidget(RunSummary);
     all->addLayout(chunkRow);
+
+    // Tab goes from the books to the buttons that act on them, then to the tools.
+    QWidget* order[] = {Drive1,    Dir1,      File1,     List1,     Command1,
+                        Command21, Command10, Command6,  Command4,  Command7,
+                        Command11, Command18, Command19, Command20, Text18};
+    for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 }
 
 }  // namespace vocarta::window

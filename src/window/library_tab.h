@@ -4,6 +4,7 @@
 // the main window wires them to the core.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,6 +51,10 @@ class LibraryTab : public QWidget {
     QLabel* Label3;
     QLineEdit* Text17;
     QPlainTextEdit* Text18;
+    // The end of a run: what was made and where. A row, so buttons can stand beside the text.
+    QWidget* RunSummary;
+    QLabel* RunSummaryText;
+    QHBoxLayout* RunSummaryRow;
 };
 
 }  // namespace vocarta::window

@@ -4,11 +4,15 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,8 +20,11 @@
 #include <climits>
 #include <filesystem>
 
+#include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/resume_file.h"
+#include "conversion/voicing.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
 #include "library/book_info.h"
@@ -26,12 +33,14 @@
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/plural.h"
 #include "window/dictionary_tab.h"
 #include "window/library_tab.h"
 #include "window/parameters_tab.h"
 #include "window/paths_tab.h"
 #include "window/picker.h"
 #include "window/widget_helpers.h"
+#include "window/window_observer.h"
 
 namespace vocarta::window {
 
@@ -41,74 +50,14 @@ std::string s8(const QString& s) {
     return s.toStdString();
 }
 
-int clampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
-}
-
-// A bar cannot run to 0, and the core may report values past the end.
-void setBarMaximum(QProgressBar* bar, std::int64_t max) {
-    bar->setMaximum(std::max(1, clampToInt(max)));
-    if (bar->value() > bar->maximum()) bar->setValue(bar->maximum());
-}
-
-void setBarValue(QProgressBar* bar, std::int64_t value) {
-    bar->setValue(std::min(clampToInt(value), bar->maximum()));
-}
-
 }  // namespace
-
-// What a run shows, made of the window's widgets.
-class WindowObserver : public conversion::ConversionObserver {
-  public:
-    explicit WindowObserver(MainWindow& w) : m_w(w) {}
-
-    void status(const std::string& text) override { m_w.showStatus(q(text)); }
-    void chunkNumber(const std::string& name) override {
-        m_w.m_library->Text17->setText(q(name));
-        m_w.m_library->Text17->repaint();
-    }
-    void bookProgressMaximum(std::int64_t max) override {
-        setBarMaximum(m_w.m_library->ProgressBar1, max);
-    }
-    void bookProgress(std::int64_t value) override {
-        setBarValue(m_w.m_library->ProgressBar1, value);
-    }
-    void chunkProgressMaximum(std::int64_t max) override {
-        setBarMaximum(m_w.m_library->ProgressBar2, max);
-    }
-    void chunkProgress(std::int64_t value) override {
-        setBarValue(m_w.m_library->ProgressBar2, value);
-    }
-    void stopButtonVisible(bool visible) override { m_w.m_library->Command10->setVisible(visible); }
-    void continueButtonVisible(bool visible) override {
-        m_w.m_library->Command21->setVisible(visible);
-    }
-    void panelsVisible(bool visible) override { m_w.setPanelsVisible(visible); }
-    void minimise() override { m_w.showMinimized(); }
-    void warning(const std::string& text) override { m_w.showStatus(q(text)); }
-    void pump(bool waiting) override {
-        if (waiting) {
-            // Inside a polling wait every handler may run (the stop button above all);
-            // a short sleep keeps the wait from spinning.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        } else {
-            // Text preparation only repaints; input waits until it is done.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-
-  private:
-    MainWindow& m_w;
-};
 
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QMainWindow(parent),
       m_normalising(services.engine
                         ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
                         : nullptr),
-      m_services(services),
-      m_observer(std::make_unique<WindowObserver>(*this)) {
+      m_services(services) {
     if (m_normalising) m_services.engine = m_normalising.get();
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
@@ -120,15 +69,16 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_library = new LibraryTab;
     m_parameters = new ParametersTab;
     m_paths = new PathsTab;
-    m_tabs->addTab(m_library, QStringLiteral("Библиотека"));
-    m_tabs->addTab(m_parameters, QStringLiteral("Параметры"));
-    m_tabs->addTab(m_paths, QStringLiteral("Пути"));
+    m_tabs->addTab(m_library, QStringLiteral("&Библиотека"));
+    m_tabs->addTab(m_parameters, QStringLiteral("П&араметры"));
+    m_tabs->addTab(m_paths, QStringLiteral("П&ути"));
     m_dictionaryTab = new DictionaryTab(m_dictionary, m_services.engine);
     connect(m_dictionaryTab, &DictionaryTab::statusMessage, this, &MainWindow::showStatus);
     connect(m_dictionaryTab, &DictionaryTab::speechQueued, this,
             [this] { m_engineErrors.start(); });
-    m_tabs->addTab(m_dictionaryTab, QStringLiteral("Словарь"));
+    m_tabs->addTab(m_dictionaryTab, QStringLiteral("&Словарь"));
     setCentralWidget(m_tabs);
+    m_observer = std::make_unique<WindowObserver>(*this, *m_library);
     // The status box is on "Библиотека"; on the other tabs the latest line shows below them,
     // so a button pressed there (test phrase, saving the dictionary) is seen to answer.
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -136,14 +86,13 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int tab) { statusBar()->setVisible(tab != 0); });
     resize(800, 538);
+    restoreWindowPlace();
 
     m_libraryPicker =
         new Picker(m_library->Drive1, m_library->Dir1, m_library->File1, QStringLiteral("*"), this);
-    m_workPicker = new Picker(m_paths->Drive2, m_paths->Dir2, nullptr, QString(), this);
-    m_encoderPicker =
-        new Picker(m_paths->Drive4, m_paths->Dir4, m_paths->File4, QStringLiteral("*.exe"), this);
-    m_dictionaryPicker =
-        new Picker(m_paths->Drive5, m_paths->Dir5, m_paths->File5, QStringLiteral("*.dic"), this);
+    m_workPicker = m_paths->workPicker();
+    m_encoderPicker = m_paths->encoderPicker();
+    m_dictionaryPicker = m_paths->dictionaryPicker();
     for (Picker* p : {m_libraryPicker, m_workPicker, m_encoderPicker, m_dictionaryPicker}) {
         connect(p, &Picker::message, this, &MainWindow::showStatus);
         p->setFolder(QDir::currentPath());
@@ -191,6 +140,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     // Selecting the first entry runs the list's handler: engine 1, `voice` "0".
     if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
 
+    // The user's saved settings, so that what stop saves is what the user had.
+    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
+        for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
+
     m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
 }
 
@@ -206,9 +159,25 @@ conversion::ConversionObserver& MainWindow::observer() {
 }
 
 void MainWindow::showStatus(const QString& text) {
+    m_liveLine = false;
     m_library->Text18->appendPlainText(text);
     m_library->Text18->repaint();
     statusBar()->showMessage(QString(text).replace('\n', ' '), 20000);
+}
+
+void MainWindow::showLiveStatus(const QString& text) {
+    QPlainTextEdit* box = m_library->Text18;
+    if (m_liveLine && box->document()->blockCount() > 0) {
+        QTextCursor c(box->document()->lastBlock());
+        c.select(QTextCursor::BlockUnderCursor);
+        // The first block has no line break before it to take along.
+        if (box->document()->blockCount() == 1) c.select(QTextCursor::LineUnderCursor);
+        c.removeSelectedText();
+    }
+    box->appendPlainText(text);
+    m_liveLine = true;
+    box->repaint();
+    statusBar()->showMessage(text);
 }
 
 void MainWindow::setPanelsVisible(bool visible) {
@@ -231,86 +200,34 @@ void MainWindow::setRunControlsEnabled(bool enabled) {
 }
 
 conversion::JobParameters MainWindow::jobParameters() const {
-    conversion::JobParameters p;
-    const ParametersTab* P = m_parameters;
-    p.workFolder = s8(m_workPicker->folder());
-    // The book is the file selected in the library list; its title follows it, so the
-    // two can never belong to different books.
-    const QString book = m_libraryPicker->selectedFile();
-    if (!book.isEmpty()) {
-        p.bookPath = s8(m_libraryPicker->selectedPath());
-        p.nazvanie = conversion::titleFromFileName(s8(book));
-    }
-    p.encoderPath = s8(m_encoderPicker->selectedPath());
-    p.encoderOptions = s8(P->Text3->text());
-    p.chunkMinutes = P->Slider1->value();
-    p.narrationSpeed = P->Slider2->value();
-    p.speechSpeed = P->Slider3->value();
-    p.authorSpeed = P->Slider7->value();
-    p.narrationPitch = P->Slider4->value();
-    p.speechPitch = P->Slider5->value();
-    p.authorPitch = P->Slider6->value();
-    p.paragraphPause = P->Slider8->value();
-    p.minimise = P->Check1->isChecked();
-    p.trimTails = P->Check2->isChecked();
-    p.shutDown = P->Check3->isChecked();
-    p.textOnly = P->Check4->isChecked();
-    p.deleteWav = P->Check5->isChecked();
-    p.deleteTxt = P->Check6->isChecked();
-    p.normalise = P->CheckNormalise->isChecked();
-    p.voice = m_voice;
-    p.jobs = P->Jobs->value();
-    return p;
+    return currentSettings().job;
 }
 
 settings::Settings MainWindow::currentSettings() const {
     settings::Settings s;
-    s.job = jobParameters();
-    s.workDrive = s8(m_workPicker->drive());
-    s.dictionaryDrive = s8(m_dictionaryPicker->drive());
-    s.dictionaryFolder = s8(m_dictionaryPicker->folder());
-    s.dictionaryFile = s8(m_dictionaryPicker->selectedFile());
-    s.encoderDrive = s8(m_encoderPicker->drive());
-    s.encoderFolder = s8(m_encoderPicker->folder());
-    s.encoderFile = s8(m_encoderPicker->selectedFile());
+    m_paths->readInto(s);
+    m_parameters->readInto(s.job);
+    // The book is the file selected in the library list; its title follows it, so the
+    // two can never belong to different books.
+    const QString book = m_libraryPicker->selectedFile();
+    if (!book.isEmpty()) {
+        s.job.bookPath = s8(m_libraryPicker->selectedPath());
+        s.job.nazvanie = conversion::titleFromFileName(s8(book));
+    }
+    s.job.voice = m_voice;
     s.libraryDrive = s8(m_libraryPicker->drive());
     s.libraryFolder = s8(m_libraryPicker->folder());
     return s;
 }
 
 void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionary) {
-    ParametersTab* P = m_parameters;
-    // Drive first, then folder, then file: each step re-points the lists below it.
-    if (!s.workDrive.empty()) m_workPicker->setDrive(q(s.workDrive));
-    m_workPicker->setFolder(q(s.job.workFolder));
-    if (!s.dictionaryDrive.empty()) m_dictionaryPicker->setDrive(q(s.dictionaryDrive));
-    m_dictionaryPicker->setFolder(q(s.dictionaryFolder));
-    m_dictionaryPicker->selectFile(q(s.dictionaryFile));
-    if (!s.encoderDrive.empty()) m_encoderPicker->setDrive(q(s.encoderDrive));
-    m_encoderPicker->setFolder(q(s.encoderFolder));
-    m_encoderPicker->selectFile(q(s.encoderFile));
-    P->Text3->setText(q(s.job.encoderOptions));
+    m_paths->showValues(s);
     if (!s.libraryDrive.empty()) m_libraryPicker->setDrive(q(s.libraryDrive));
     m_libraryPicker->setFolder(q(s.libraryFolder));
-    P->Slider1->setValue(s.job.chunkMinutes);
-    P->Slider2->setValue(s.job.narrationSpeed);
-    P->Slider3->setValue(s.job.speechSpeed);
-    P->Slider7->setValue(s.job.authorSpeed);
-    P->Slider4->setValue(s.job.narrationPitch);
-    P->Slider5->setValue(s.job.speechPitch);
-    P->Slider6->setValue(s.job.authorPitch);
-    P->Slider8->setValue(s.job.paragraphPause);
-    P->Check2->setChecked(s.job.trimTails);
-    P->Check4->setChecked(s.job.textOnly);
+    m_parameters->showValues(s.job);
     m_voice = s.job.voice;
-    P->Check1->setChecked(s.job.minimise);
-    P->Check3->setChecked(s.job.shutDown);
-    P->Check5->setChecked(s.job.deleteWav);
-    P->Check6->setChecked(s.job.deleteTxt);
-    P->CheckNormalise->setChecked(s.job.normalise);
-    P->Jobs->setValue(s.job.jobs);
 
-    if (reloadDictionary && !s.dictionaryFile.empty()) loadDictionary();
+    if (reloadDictionary && !s.dictionaryFile.empty()) loadNamedDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
     if (m_services.engine && m_voice) m_services.engine->selectEngine(*m_voice + 1);
     m_libraryPicker->refreshFiles();
@@ -318,17 +235,28 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     m_dictionaryPicker->refreshFiles();
 }
 
-void MainWindow::saveSettingsFile() {
+bool MainWindow::writeSettingsFile() {
     try {
         settings::saveSettings(settings::kSettingsFileName, currentSettings());
     } catch (const Error& e) {
         showStatus(q(e.what()));
+        return false;
     }
+    return true;
+}
+
+void MainWindow::saveSettingsFile() {
+    if (writeSettingsFile())
+        showStatus(
+            QStringLiteral("Настройки сохранены в «%1»")
+                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
 }
 
 std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
     settings::Settings s = currentSettings();
-    const auto problems = settings::loadSettings(settings::kSettingsFileName, s);
+    std::vector<std::string> warnings;
+    const auto problems = settings::loadSettings(settings::kSettingsFileName, s, &warnings);
+    for (const auto& w : warnings) showStatus(q(w));
     // A file that is not there changes nothing; of a damaged one the good lines count.
     if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
         applySettings(s, reloadDictionary);
@@ -336,7 +264,12 @@ std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
 }
 
 void MainWindow::loadSettingsFile() {
-    for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
+    const auto problems = loadSettingsInto(true);
+    for (const auto& p : problems) showStatus(q(p));
+    if (problems.empty())
+        showStatus(
+            QStringLiteral("Настройки загружены из «%1»")
+                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
 }
 
 void MainWindow::selectBook(const QString& fileName) {
@@ -376,20 +309,29 @@ void MainWindow::selectBook(const QString& fileName) {
         return;
     }
     if (import::needsImport(info.proizvedenie)) return;  // read through the import
-    try {
-        const int code = library::guessFileCodePage(info.proizvedenie);
-        if (code != library::kCodeWindows)
-            showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
-                                      "её можно перекодировать")
-                           .arg(fileName, q(library::codePageName(code))));
-    } catch (const Error&) {
-        // The guess is only a hint; the preview already said what could be read.
+    if (const auto code = library::hintedCodePage(info.proizvedenie)) {
+        showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
+                                  "её можно перекодировать")
+                       .arg(fileName, q(library::codePageName(*code))));
+        // The guess is the recoding's first choice: its preview shows at once.
+        recodePreview(*code);
     }
 }
 
 void MainWindow::deleteBook() {
+    if (!m_proizvedenie.empty() && QFileInfo::exists(q(m_proizvedenie)) &&
+        !askUser(this, QStringLiteral("Удалить файл «%1» с диска? Вернуть его будет нельзя.")
+                           .arg(q(m_proizvedenie))))
+        return;
     try {
         library::deleteBook(m_proizvedenie);
+        showStatus(QStringLiteral("Файл «%1» удалён").arg(q(m_proizvedenie)));
+        // What was shown of the book goes with it.
+        m_proizvedenie.clear();
+        m_nazvanie.clear();
+        m_library->List1->clear();
+        m_library->Text2->clear();
+        m_library->Text4->setText(QStringLiteral("00"));
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -398,21 +340,38 @@ void MainWindow::deleteBook() {
 
 void MainWindow::recodePreview(int code) {
     const library::RecodePreview pr = m_recoder.preview(m_proizvedenie, code);
+    showChosenCodePage();
     if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
     for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
     if (pr.size) m_library->Text2->setText(QString::number(*pr.size));
-    if (!pr.error.empty()) showStatus(q(pr.error));
+    if (!pr.error.empty())
+        showStatus(q(pr.error));
+    else if (!pr.lines.empty())
+        showStatus(QStringLiteral("Предпросмотр из кодировки %1: если текст читается, "
+                                  "нажмите «%2»")
+                       .arg(q(library::codePageName(code)), m_library->Command20->text()));
+}
+
+// The code page button of the recoder's choice stands pressed.
+void MainWindow::showChosenCodePage() {
+    const std::pair<QPushButton*, int> buttons[] = {{m_library->Command11, library::kCodeDos},
+                                                    {m_library->Command18, library::kCodeKoi},
+                                                    {m_library->Command19, library::kCodeIso}};
+    for (auto [b, c] : buttons) b->setChecked(m_recoder.cod() == c);
 }
 
 void MainWindow::writeRecodedCopy() {
     try {
         const library::RecodeResult r =
             m_recoder.write(s8(m_libraryPicker->folder()), s8(m_libraryPicker->selectedFile()));
+        showStatus(QStringLiteral("Записан «%1»: %2")
+                       .arg(q(r.path), q(text::countRu(static_cast<std::int64_t>(r.lines), "строка",
+                                                       "строки", "строк"))));
         if (r.lost > 0)
-            showStatus(QStringLiteral("В «%1» %2 знаков не нашлось в кодировке Windows-1251: "
-                                      "на их месте «?»")
-                           .arg(q(r.path))
-                           .arg(r.lost));
+            showStatus(
+                QStringLiteral("В «%1» %2 не нашлось в кодировке Windows-1251: на их месте «?»")
+                    .arg(q(r.path), q(text::countRu(static_cast<std::int64_t>(r.lost), "знака",
+                                                    "знаков", "знаков"))));
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -422,17 +381,41 @@ void MainWindow::writeRecodedCopy() {
 void MainWindow::loadDictionary() {
     const QString path = m_dictionaryPicker->selectedPath();
     if (path.isEmpty()) return;
+    const bool merge = m_dictionaryTab->mergeChecked();
+    if (!merge && m_dictionaryTab->hasUnsavedEdits() &&
+        !askUser(this, QStringLiteral("Правки словаря не сохранены. Загрузить «%1» вместо "
+                                      "них?")
+                           .arg(QFileInfo(path).fileName()))) {
+        showStatus(QStringLiteral("Словарь «%1» не загружен: несохранённые правки оставлены")
+                       .arg(QFileInfo(path).fileName()));
+        return;
+    }
     try {
-        settings::loadDictionaryFile(m_dictionary, s8(path), m_dictionaryTab->mergeChecked());
+        settings::loadDictionaryFile(m_dictionary, s8(path), merge);
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
     }
+    if (!merge) m_dictionaryFiles.clear();
+    m_dictionaryFiles.push_back(QFileInfo(path).absoluteFilePath());
     m_dictionaryTab->refreshFromDictionary();
 }
 
+// The dictionary the settings name, unless it is already in memory: loading settings again
+// must not merge the same file a second time.
+void MainWindow::loadNamedDictionary() {
+    const QString path = m_dictionaryPicker->selectedPath();
+    if (path.isEmpty()) return;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (std::find(m_dictionaryFiles.begin(), m_dictionaryFiles.end(), full) !=
+        m_dictionaryFiles.end())
+        return;
+    loadDictionary();
+}
+
 void MainWindow::preselectDictionary(const std::string& path) {
-    if (path.empty()) return;
+    // A dictionary the saved settings chose (loaded at start) is the user's: it stays.
+    if (path.empty() || !m_dictionaryPicker->selectedFile().isEmpty()) return;
     // The first run already has the stress dictionary, unless the user picks another.
     const QFileInfo def(q(path));
     m_dictionaryPicker->setFolder(def.absolutePath());
@@ -467,6 +450,15 @@ void MainWindow::speakTestPhrase() {
         showStatus(QStringLiteral("Нет ни одного голоса: тестовую фразу произнести нечем"));
         return;
     }
+    // A second press while the phrase is still spoken stops it.
+    if (e->pending() > 0) {
+        e->stop();
+        while (!e->takeError().empty()) {
+        }
+        m_engineErrors.stop();
+        showStatus(QStringLiteral("Тестовая фраза остановлена"));
+        return;
+    }
     try {
         // Always to the loudspeaker, never into the last chunk's WAV file.
         e->setOutputToSpeaker();
@@ -495,6 +487,11 @@ bool MainWindow::beginRun() {
     m_library->cmdOpenFolder->hide();
     setRunControlsEnabled(false);
     m_engineErrors.stop();
+    // The run's lines start afresh: an earlier message is not left standing over it.
+    m_library->Text18->clear();
+    m_liveLine = false;
+    statusBar()->clearMessage();
+    m_library->RunSummary->hide();
     // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
     // failure would be taken for the chunk's.
     if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
@@ -535,6 +532,16 @@ void MainWindow::startConversion() {
 }
 
 void MainWindow::continueConversion() {
+    if (m_running || m_stopPending) return;
+    // Without the resume file there is nothing to continue, whatever the settings say.
+    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
+        showStatus(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
+                                  "(он появляется, когда сеанс прерван кнопкой «Закончить "
+                                  "сеанс»)")
+                       .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                            QString::fromUtf8(conversion::kResumeFileName)));
+        return;
+    }
     if (!beginRun()) return;
     m_library->Command21->hide();
     runChunkLoop(false);
@@ -552,11 +559,7 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.
     loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
-        // Right after a start on a machine that has never saved its settings, the window's
-        // own values are the known ones the text was just prepared with: voice with them
-        // instead of stopping the run for a file the user never made.
-        if (rightAfterStart &&
-            !QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).exists()) {
+        if (settings::voicesWithoutSettingsFile(rightAfterStart, settings::kSettingsFileName)) {
             showStatus(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
                                       "настройками окна")
                            .arg(QString::fromUtf8(settings::kSettingsFileName)));
@@ -568,18 +571,28 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
         return problems;
     });
     loop.setSettingsSink([this](const conversion::JobParameters&) {
-        saveSettingsFile();
+        writeSettingsFile();
         m_loopStopped = true;
     });
     m_loop = &loop;
+    QString title;
+    try {
+        title = q(conversion::readResumeFile().nazvanie);
+    } catch (const Error&) {
+        // The loop itself says what is wrong with the resume file.
+    }
+    m_observer->beginVoicing(title);
     try {
         const conversion::ChunkLoopResult r = loop.run();
+        m_observer->endVoicing();
         if (!r.stopped) {
             m_doneFolder = q(r.bookFolder);
             m_library->cmdOpenFolder->setToolTip(m_doneFolder);
             m_library->cmdOpenFolder->show();
+            showRunSummary(r.bookFolder);
         }
     } catch (const Error& e) {
+        m_observer->endVoicing();
         showStatus(q(e.what()));
         // The loop did not run to its end: give the user the panels and the continue
         // button back rather than a window that can only be stopped.
@@ -590,6 +603,25 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     m_loop = nullptr;
 }
 
+// The end of a run: the book's folder, its MP3 files and how long they play together.
+void MainWindow::showRunSummary(const std::string& bookFolder) {
+    int files = 0;
+    double seconds = 0;
+    QDirIterator it(q(bookFolder), {QStringLiteral("*.mp3")}, QDir::Files);
+    while (it.hasNext()) {
+        ++files;
+        seconds += std::max(0.0, conversion::mp3Seconds(s8(it.next())));
+    }
+    m_library->RunSummaryText->setText(
+        QStringLiteral("Готово: %1 MP3, общая длительность %2 — в папке «%3»")
+            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds),
+                 QDir::toNativeSeparators(q(bookFolder))));
+    m_library->RunSummaryText->setToolTip(q(bookFolder));
+    m_library->RunSummary->show();
+    for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
+        bar->setValue(bar->maximum());
+}
+
 void MainWindow::stopConversion() {
     if (m_running) {
         // The run records where it stands and returns; the rest happens in finishStop().
@@ -598,12 +630,18 @@ void MainWindow::stopConversion() {
         if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
         return;
     }
+    // Nothing runs: the button ends the program, which is asked about first.
+    if (!askUser(this, QStringLiteral("Закончить сеанс и закрыть программу? Настройки будут "
+                                      "сохранены в «%1».")
+                           .arg(QString::fromUtf8(settings::kSettingsFileName))))
+        return;
     finishStop();
 }
 
 void MainWindow::finishStop() {
     m_stopPending = false;
-    if (!m_loopStopped) saveSettingsFile();
+    if (!m_loopStopped) writeSettingsFile();
+    saveWindowPlace();
     m_loopStopped = false;
     if (m_services.engine) m_services.engine->stop();
     emit quitRequested();
@@ -616,7 +654,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         stopConversion();
         return;
     }
+    saveWindowPlace();
     QMainWindow::closeEvent(event);
+}
+
+// The window's size and place are the user's, kept between runs of the program.
+void MainWindow::saveWindowPlace() {
+    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
+                    QStringLiteral("window"));
+    place.setValue(QStringLiteral("geometry"), saveGeometry());
+}
+
+void MainWindow::restoreWindowPlace() {
+    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
+                    QStringLiteral("window"));
+    const QByteArray g = place.value(QStringLiteral("geometry")).toByteArray();
+    if (!g.isEmpty()) restoreGeometry(g);
 }
 
 }  // namespace vocarta::window

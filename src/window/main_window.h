@@ -59,7 +59,8 @@ class MainWindow : public QMainWindow {
     ParametersTab* parametersTab() const { return m_parameters; }
     PathsTab* pathsTab() const { return m_paths; }
     DictionaryTab* dictionaryTab() const { return m_dictionaryTab; }
-    // Preselects the default dictionary in the dictionary picker and loads it.
+    // Preselects the default dictionary in the dictionary picker and loads it, unless the
+    // saved settings named one.
     void preselectDictionary(const std::string& path);
     Picker* libraryPicker() const { return m_libraryPicker; }
     Picker* workPicker() const { return m_workPicker; }
@@ -83,8 +84,14 @@ class MainWindow : public QMainWindow {
     // What the core reports a run through: the window's widgets.
     conversion::ConversionObserver& observer();
 
+    // The ten panels a run hides (false) and gives back (true).
+    void setPanelsVisible(bool visible);
+
     // A line in the status box (Text18).
     void showStatus(const QString& text);
+    // The run's own line at the bottom of the status box: each call rewrites it until
+    // another line is shown.
+    void showLiveStatus(const QString& text);
 
   public slots:
     void startConversion();                    // Command1
@@ -108,15 +115,19 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    friend class WindowObserver;
     void fillEngineList();
-    void setPanelsVisible(bool visible);
     void setRunControlsEnabled(bool enabled);
     bool beginRun();  // false while another run is in progress
     void endRun();
     void runChunkLoop(bool rightAfterStart);
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
+    void loadNamedDictionary();
     void finishStop();
+    bool writeSettingsFile();  // quietly; false (with a message) when it failed
+    void showChosenCodePage();
+    void saveWindowPlace();
+    void restoreWindowPlace();
+    void showRunSummary(const std::string& bookFolder);
     void checkEngineError();
 
     // Every text the window has spoken goes through it; CheckNormalise switches it.
@@ -138,10 +149,13 @@ class MainWindow : public QMainWindow {
     std::optional<int> m_voice;
     std::string m_proizvedenie;
     std::string m_nazvanie;
+    // The files the dictionary in memory was loaded from (several when merged).
+    std::vector<QString> m_dictionaryFiles;
     QString m_doneFolder;  // the book folder of the last finished run
 
-    bool m_running = false;                      // a start or continue is in progress
-    bool m_stopPending = false;                  // stop pressed (or window closed) during a run
+    bool m_liveLine = false;     // the status box's last line is the run's, to be rewritten
+    bool m_running = false;      // a start or continue is in progress
+    bool m_stopPending = false;  // stop pressed (or window closed) during a run
     conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
     conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
     bool m_loopStopped = false;                  // the loop saved the settings on its stop

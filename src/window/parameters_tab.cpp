@@ -145,4 +145,44 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     all->addWidget(Frame10);
 }
 
+void ParametersTab::readInto(conversion::JobParameters& p) const {
+    p.encoderOptions = Text3->text().toStdString();
+    p.chunkMinutes = Slider1->value();
+    p.narrationSpeed = Slider2->value();
+    p.speechSpeed = Slider3->value();
+    p.authorSpeed = Slider7->value();
+    p.narrationPitch = Slider4->value();
+    p.speechPitch = Slider5->value();
+    p.authorPitch = Slider6->value();
+    p.paragraphPause = Slider8->value();
+    p.minimise = Check1->isChecked();
+    p.trimTails = Check2->isChecked();
+    p.shutDown = Check3->isChecked();
+    p.textOnly = Check4->isChecked();
+    p.deleteWav = Check5->isChecked();
+    p.deleteTxt = Check6->isChecked();
+    p.normalise = CheckNormalise->isChecked();
+    p.jobs = Jobs->value();
+}
+
+void ParametersTab::showValues(const conversion::JobParameters& p) {
+    Text3->setText(QString::fromStdString(p.encoderOptions));
+    Slider1->setValue(p.chunkMinutes);
+    Slider2->setValue(p.narrationSpeed);
+    Slider3->setValue(p.speechSpeed);
+    Slider7->setValue(p.authorSpeed);
+    Slider4->setValue(p.narrationPitch);
+    Slider5->setValue(p.speechPitch);
+    Slider6->setValue(p.authorPitch);
+    Slider8->setValue(p.paragraphPause);
+    Check1->setChecked(p.minimise);
+    Check2->setChecked(p.trimTails);
+    Check3->setChecked(p.shutDown);
+    Check4->setChecked(p.textOnly);
+    Check5->setChecked(p.deleteWav);
+    Check6->setChecked(p.deleteTxt);
+    CheckNormalise->setChecked(p.normalise);
+    Jobs->setValue(p.jobs);
+}
+
 }  // namespace vocarta::window

@@ -1,7 +1,7 @@
 #pragma once
 // The "Параметры" tab: check boxes, the engine list, the paragraph pause, the chunk size, the
 // speed and pitch sliders of the three voices, the test phrase button, the encoder options
-// and the number of encoder processes. Only widgets.
+// and the number of encoder processes. Widgets, and the job parameters they hold.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,12 +12,19 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include "conversion/job_parameters.h"
+
 namespace vocarta::window {
 
 class ParametersTab : public QWidget {
     Q_OBJECT
   public:
     explicit ParametersTab(QWidget* parent = nullptr);
+
+    // The tab's part of the job parameters: options, chunk minutes, speeds, pitches, pause,
+    // the six check boxes and the encoder count. The other fields of `p` stay.
+    void readInto(conversion::JobParameters& p) const;
+    void showValues(const conversion::JobParameters& p);
 
     QCheckBox* Check2;
     QCheckBox* Check1;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "window/picker.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -80,6 +81,33 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(pickers, 1);
     all->addLayout(bottom);
+
+    m_work = new Picker(Drive2, Dir2, nullptr, QString(), this);
+    m_encoder = new Picker(Drive4, Dir4, File4, QStringLiteral("*.exe"), this);
+    m_dictionary = new Picker(Drive5, Dir5, File5, QStringLiteral("*.dic"), this);
+}
+
+void PathsTab::readInto(settings::Settings& s) const {
+    s.workDrive = m_work->drive().toStdString();
+    s.job.workFolder = m_work->folder().toStdString();
+    s.dictionaryDrive = m_dictionary->drive().toStdString();
+    s.dictionaryFolder = m_dictionary->folder().toStdString();
+    s.dictionaryFile = m_dictionary->selectedFile().toStdString();
+    s.encoderDrive = m_encoder->drive().toStdString();
+    s.encoderFolder = m_encoder->folder().toStdString();
+    s.encoderFile = m_encoder->selectedFile().toStdString();
+    s.job.encoderPath = m_encoder->selectedPath().toStdString();
+}
+
+void PathsTab::showValues(const settings::Settings& s) {
+    if (!s.workDrive.empty()) m_work->setDrive(q(s.workDrive));
+    m_work->setFolder(q(s.job.workFolder));
+    if (!s.dictionaryDrive.empty()) m_dictionary->setDrive(q(s.dictionaryDrive));
+    m_dictionary->setFolder(q(s.dictionaryFolder));
+    m_dictionary->selectFile(q(s.dictionaryFile));
+    if (!s.encoderDrive.empty()) m_encoder->setDrive(q(s.encoderDrive));
+    m_encoder->setFolder(q(s.encoderFolder));
+    m_encoder->selectFile(q(s.encoderFile));
 }
 
 }  // namespace vocarta::window

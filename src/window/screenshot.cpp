@@ -1,11 +1,17 @@
 #include "window/screenshot.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QSlider>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
+#include "window/library_tab.h"
 #include "window/main_window.h"
+#include "window/parameters_tab.h"
 #include "window/picker.h"
 
 namespace vocarta::window {
@@ -23,6 +29,32 @@ bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QStrin
         QThread::msleep(20);
     }
     return w.grab().save(file, "PNG");
+}
+
+bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& done,
+                        const QString& book) {
+    w.resize(800, 538);
+    w.show();
+    w.workPicker()->setFolder(QDir::currentPath());
+    w.encoderPicker()->setFolder(QStringLiteral("/usr/bin"));
+    if (!w.encoderPicker()->selectFile(QStringLiteral("lame"))) return false;
+    w.parametersTab()->Slider1->setValue(1);
+    if (!w.libraryPicker()->selectFile(book)) return false;
+    w.selectBook(book);
+    w.tabs()->setCurrentIndex(0);
+    bool workingSaved = false;
+    // Once the second chunk is under way (its line drawn at the next event round), however
+    // fast the chunks go by.
+    QObject::connect(w.libraryTab()->Text17, &QLineEdit::textChanged, &w, [&](const QString& t) {
+        if (t != QStringLiteral("0002")) return;
+        QTimer::singleShot(0, &w, [&] { workingSaved = w.grab().save(working, "PNG"); });
+    });
+    w.startConversion();
+    for (int k = 0; k < 10; ++k) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return workingSaved && w.grab().save(done, "PNG");
 }
 
 }  // namespace vocarta::window

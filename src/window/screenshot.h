@@ -13,4 +13,11 @@ class MainWindow;
 bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QString& book = {},
                        const QString& dictionary = {});
 
+// Converts `book` of the current folder (one-minute chunks, lame from /usr/bin, the working
+// folder the current one) and saves two pictures of "Библиотека": `working` while the
+// second chunk is voiced, `done` with the end-of-run message. False when either could not be
+// written or the run did not get that far.
+bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& done,
+                        const QString& book);
+
 }  // namespace vocarta::window

@@ -3,8 +3,27 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMessageBox>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+#include <climits>
 
 namespace vocarta::window {
+
+int clampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+}
+
+QString clockText(double seconds) {
+    const auto t = static_cast<long long>(std::max(0.0, seconds) + 0.5);
+    const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3")
+                       .arg(h)
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(sec, 2, 10, QLatin1Char('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+}
 
 void ensureIconTheme() {
     if (QIcon::fallbackThemeName().isEmpty() ||
@@ -78,6 +97,41 @@ QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickS
     row->addWidget(shown);
     *slider = s;
     return box;
+}
+
+QSize ElidedButton::sizeHint() const {
+    // As wide as a short caption: the layout, not the caption, decides the width.
+    QSize h = QPushButton::sizeHint();
+    h.setWidth(std::min(
+        h.width(), fontMetrics().horizontalAdvance(QStringLiteral("Перекодировать файл")) + 24));
+    return h;
+}
+
+QSize ElidedButton::minimumSizeHint() const {
+    QSize h = QPushButton::minimumSizeHint();
+    h.setWidth(std::min(h.width(), 60));
+    return h;
+}
+
+void ElidedButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width() - 4);
+    opt.text = shown;
+    p.drawControl(QStyle::CE_PushButton, opt);
+}
+
+bool askUser(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vocarta"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("Question"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace vocarta::window

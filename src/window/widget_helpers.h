@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QString>
+#include <cstdint>
 #include <string>
 
 #include "conversion/job_parameters.h"
@@ -17,6 +18,12 @@ namespace vocarta::window {
 inline QString q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
+
+// A 64-bit count as a widget's int, within 0..INT_MAX.
+int clampToInt(std::int64_t v);
+
+// "1:05:09", "4:07": a duration as a clock shows it, hours only when there are any.
+QString clockText(double seconds);
 
 // `w` with its designer name as objectName.
 template <class W>
@@ -37,6 +44,22 @@ QPushButton* makePictureButton(const char* name, const char* iconName, const QSt
 QCheckBox* makeCheck(const char* name, const QString& text, bool checked,
                      const QString& toolTip = {});
 QLabel* makeLabel(const char* name, const QString& text);
+
+// A push button whose caption, when longer than the room it has, is shortened in the middle
+// instead of widening its column; the whole caption is its tooltip then.
+class ElidedButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Asks before an action that cannot be undone: a message box named "Question" with
+// «Да» / «Нет», «Нет» the default. True for «Да».
+bool askUser(QWidget* parent, const QString& question);
 
 // A horizontal slider with whole steps and its current value shown beside it (a label named
 // name + "Value"). Returns the widget holding both; the slider is in *slider.

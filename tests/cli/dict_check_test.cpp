@@ -35,7 +35,7 @@ TEST(CliDictCheck, PrintsRepeatsConflictOverlapsAndCounts) {
     CliRun r = check({dir.file("a.dic")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "Удалено 1 повторов\n"
+              "Удалено 1 повтор\n"
               "Осталось записей: 6 (было 7)\n"
               "Разночтение: блок 5 (Основной словарь): « замок = за<мок » и « замок = замо<к »\n"
               "Наложение: блок 3 (Словосочетания) « добрый день = добрый де<нь » перекрывается "
@@ -59,7 +59,7 @@ TEST(CliDictCheck, MergesFilesAndSavesTheCleanedDictionary) {
     CliRun r = check(
         {dir.file("a.dic"), dir.file("b.dic"), "--save", "--version", "00013", "--dir", out.str()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Удалено 2 повторов\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Удалено 2 повтора\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Словарь сохранён: " + out.file("Vocarta_00013.dic")), std::string::npos)
         << r.out;
     auto saved = readCp1251Lines(out.file("Vocarta_00013.dic"));

@@ -19,8 +19,8 @@ TEST(CliDict, ShowPrintsVersionPairsAndBlockCounts) {
     CliRun r = dict({"show", vocarta::testing::fixture("dict_markers.dic")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "Версия словаря: « »\n"
-              "Рабочих пар (dicItem): 15\n"
+              "Версия словаря: не указана\n"
+              "Рабочих пар: 15\n"
               "Блок 2 (Глюки): 4\n"
               "Блок 3 (Словосочетания): 4\n"
               "Блок 4 (Имена и названия): 4\n"
@@ -37,8 +37,7 @@ TEST(CliDict, ShowMergesFilesAndListsPairsAndBlocks) {
     vocarta::testing::writeCp1251Lines(dir.file("b.dic"), {"борода=бо<рода", "кот"});
     CliRun r = dict({"show", dir.file("a.dic"), dir.file("b.dic"), "--pairs", "--blocks"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Версия словаря: «00012»\nРабочих пар (dicItem): 2\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("Версия словаря: «00012»\nРабочих пар: 2\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Рабочие пары (искомое → замена):\n« облако » → « о<блако »\n"
                          "« борода » → « бо<рода »\n"),
               std::string::npos)

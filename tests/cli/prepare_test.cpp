@@ -214,7 +214,7 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
     ASSERT_EQ(r.code, 0) << r.err;  // a warning, the book is still prepared
     EXPECT_NE(r.err.find("вероятно, в кодировке UTF-8"), std::string::npos) << r.err;
     const std::string book = (fs::current_path() / "utf.txt").string();
-    EXPECT_NE(r.err.find("vocarta-cli recode «" + book + "» --from utf8"), std::string::npos)
+    EXPECT_NE(r.err.find("vocarta-cli recode " + book + " --from utf8"), std::string::npos)
         << r.err;
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 // The plain walk, written independently of the program's replace helpers: for every
 // position 0..dicItem, one left-to-right replace-all, case distinct when the find text
-// holds "$" (which is removed), case-folded otherwise.
+// holds "$" (which is removed), case-folded otherwise; a pair that would make the line
+// longer than its bound leaves it as it stood and ends the walk.
 bool matchesAt(const std::string& s, std::size_t i, const std::string& f, bool exact) {
     if (i + f.size() > s.size()) return false;
     for (std::size_t k = 0; k < f.size(); ++k) {
@@ -34,6 +35,7 @@ bool matchesAt(const std::string& s, std::size_t i, const std::string& f, bool e
 
 void naiveApply(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                 int dicItem, std::string& s) {
+    const std::size_t limit = vd::lineGrowthLimit(s.size());
     for (int a = 0; a <= dicItem; ++a) {
         const std::size_t p = static_cast<std::size_t>(a);
         std::string f = p < find.size() ? find[p] : "";
@@ -57,6 +59,7 @@ void naiveApply(const std::vector<std::string>& find, const std::vector<std::str
                 out += s[i++];
             }
         }
+        if (out.size() > limit) return;
         s = out;
     }
 }
@@ -314,6 +317,7 @@ TEST(Application, FastFormOnWholeWordEdges) {
         {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},  // case distinct first
         {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},            // the same word twice
         {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},           // a word split in two
+        {{{" а ", " а< "}, {" б ", "в"}}, " а б ", " а<в"},       // a mark no find text holds
     };
     for (const auto& c : cases) {
         std::vector<std::string> find, repl;

@@ -111,6 +111,8 @@ TEST(Loader, MarkerFormatLines) {
             {"*ться=ца", 0, "", nullptr, nullptr},
             {"кот", 5, " кот ", nullptr, nullptr},
             {"a=b=c", 5, " a = b = c ", " a ", " b = c "},
+            {"=кот", 5, "  = кот ", "  ", " кот "},
+            {"кот=", 5, " кот =  ", " кот ", "  "},
             // Word-combination test: a space right before "=" or no "=" is no combination.
             {"кот =кошка", 5, " кот  = кошка ", " кот  ", " кошка "},
             {"два слова", 5, " два слова ", nullptr, nullptr},

@@ -117,3 +117,30 @@ TEST(Dictionary, GenerationFollowsEveryBlockChange) {
     EXPECT_THROW(d.block(1), std::out_of_range);
     EXPECT_THROW(d.block(7), std::out_of_range);
 }
+
+// Loads in turn, merged: every block holds what a plain sort of all its entries gives, also
+// for entries alike in their first eight and sixteen letters and differing only in case.
+TEST(BlockList, LoadsAreSortedAndMergedAsOneSort) {
+    std::mt19937 rng(99);
+    const std::string stem = cp("переподготовительн"), letters = cp("аАбБёЁеЕ=я<");
+    auto entry = [&] {
+        std::string s = " " + stem.substr(0, rng() % (stem.size() + 1));
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) s += letters[rng() % letters.size()];
+        return s + "=x";
+    };
+    vd::Dictionary d;
+    std::vector<std::string> all;
+    for (int load = 0; load < 3; ++load) {
+        std::vector<std::string> lines{cp("# Словарь программы Vocarta=ве<рсия словаря< 00001")};
+        for (int k = 0; k < 400; ++k) {
+            lines.push_back(entry());
+            all.push_back(lines.back());
+        }
+        d.loadLines(lines, load > 0);
+        EXPECT_EQ(d.block(vd::kMainBlock).count(), all.size());  // known before any sort
+    }
+    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return vd::collateLess(a, b);
+    });
+    EXPECT_EQ(d.block(vd::kMainBlock).entries(), all);
+}

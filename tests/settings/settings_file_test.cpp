@@ -226,13 +226,12 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
         {12, "Размер кусочков =31", "строка 12"},
         {13, "Скорость речи повествования =быстро", "не является числом"},
         {16, "Высота речи повествования =", "строка 16"},
-        {20, "Обрезать хвосты =2", "строка 20"},
+        {20, "Обрезать хвосты =-1", "строка 20"},
         {22, "Номер голоса =первый", "строка 22"},
+        {25, "Удалять WAV =3", "строка 25"},
         // Parsed once, as a number the voice list can hold; control bytes shown as "?".
         {22, "Номер голоса =2147483647", "не номер голоса 0–998"},
         {22, "Номер голоса =1\x1b[2J", "«1?[2J»"},
-        {27, "Потоков кодировщика =0", "строка 27"},
-        {28, "Читать числа и сокращения =2", "строка 28"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -264,6 +263,80 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
     problems = loadSettings(d.str(), s);  // a folder is there, but it is no settings file
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("это папка"), std::string::npos) << problems[0];
+}
+
+// Lines after the 26th are optional: a file another program wrote, or one a user
+// annotated, loads in full; what is there instead keeps the value, with a warning at most.
+TEST(SettingsFile, LinesAfterTheRequiredOnesAreOptional) {
+    TempDir d;
+    Settings good = unusual(d.str());
+    saveSettings(d.file("Vocarta.ini"), good);
+    const auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    ASSERT_GT(lines.size(), 26u);
+    const std::vector<std::string> required(lines.begin(), lines.begin() + 26);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> after;  // the lines after the 26th
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, false},
+        {"empty line", {""}, false},
+        {"blank value", {"Потоков кодировщика = "}, false},
+        {"comment", {"; сохранено вручную"}, true},
+        {"out of range", {"Потоков кодировщика =0"}, true},
+        {"comment and more lines", {"# заметка", "ещё строка", ""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = required;
+        file.insert(file.end(), c.after.begin(), c.after.end());
+        writeCp1251Lines(d.file("opt.ini"), file);
+        Settings s = defaultSettings(d.str());
+        s.job.jobs = 4;  // the caller's default
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(loadSettings(d.file("opt.ini"), s, &warnings).empty());
+        EXPECT_EQ(s.job.jobs, 4);
+        EXPECT_EQ(s.job.deleteTxt, good.job.deleteTxt);  // line 26 still applies
+        EXPECT_EQ(s.dictionaryPath(), good.dictionaryPath());
+        if (c.warned) {
+            ASSERT_FALSE(warnings.empty());
+            EXPECT_NE(warnings[0].find("строка 27"), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+}
+
+// A check box saved in its grey state (2) loads as on, an optional one too.
+TEST(SettingsFile, GreyCheckBoxLoadsAsOn) {
+    TempDir d;
+    Settings s = defaultSettings(d.str());
+    s.job.trimTails = false;
+    s.job.minimise = false;
+    saveSettings(d.file("Vocarta.ini"), s);
+    auto lines = readCp1251Lines(d.file("Vocarta.ini"));
+    lines[19] = "Обрезать хвосты =2";
+    lines[22] = "Сворачивать при работе =2";
+    ASSERT_GE(lines.size(), 28u);
+    lines[27] = "Читать числа и сокращения =2";
+    writeCp1251Lines(d.file("Vocarta.ini"), lines);
+    Settings loaded = defaultSettings(d.str());
+    loaded.job.normalise = false;
+    EXPECT_TRUE(loadSettings(d.file("Vocarta.ini"), loaded).empty());
+    EXPECT_TRUE(loaded.job.trimTails);
+    EXPECT_TRUE(loaded.job.minimise);
+    EXPECT_TRUE(loaded.job.normalise);
+}
+
+TEST(SettingsFile, OnlyAFirstStartVoicesWithoutTheFile) {
+    TempDir d;
+    const std::string ini = d.file("Vocarta.ini");
+    EXPECT_TRUE(voicesWithoutSettingsFile(true, ini));
+    EXPECT_FALSE(voicesWithoutSettingsFile(false, ini));  // continue needs the saved settings
+    writeCp1251Lines(ini, {"x"});
+    EXPECT_FALSE(voicesWithoutSettingsFile(true, ini));  // a file there is loaded, bad or not
 }
 
 TEST(SettingsFile, RefusesPathsCp1251CannotHoldAndKeepsTheOldFile) {

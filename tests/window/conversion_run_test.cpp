@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "platform/process_runner_posix.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
+#include "text/plural.h"
 #include "window/dictionary_tab.h"
 #include "window/main_window.h"
 #include "window/picker.h"
@@ -335,6 +337,60 @@ TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
         child<QPlainTextEdit>(*w, "Text18")->toPlainText().contains(QStringLiteral("Vocarta.tmp")))
         << child<QPlainTextEdit>(*w, "Text18")->toPlainText().toStdString();
     EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_FALSE(w->runInProgress());
+}
+
+// During a run one line tells where it stands (an earlier message does not stay over it);
+// at the end the window says what was made and where, and both bars are full.
+TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
+    FakeSpeechEngine engine;
+    auto w = readyWindow(engine, "Роман.txt", 30, 1);
+    w->showStatus(QStringLiteral("Старая ошибка"));
+    auto* box = child<QPlainTextEdit>(*w, "Text18");
+    QStringList duringChunk3;
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+        if (s.wav.find("0003.wav") != std::string::npos)
+            duringChunk3 = box->toPlainText().split('\n', Qt::SkipEmptyParts);
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+
+    const int chunks = std::stoi(readCp1251Lines("Vocarta.tmp")[1]);
+    ASSERT_GT(chunks, 3);
+    ASSERT_FALSE(duringChunk3.isEmpty());
+    EXPECT_FALSE(duringChunk3.join('\n').contains(QStringLiteral("Старая ошибка")));
+    EXPECT_EQ(duringChunk3.removeDuplicates(), 0) << duringChunk3.join('\n').toStdString();
+    const QString line = duringChunk3.back();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Фрагмент 3 из %1 · «Роман» · ").arg(chunks)))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("прошло "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("осталось ≈ "))) << line.toStdString();
+
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+    EXPECT_FALSE(child<QWidget>(*w, "RunSummary")->isHidden());
+    const QString summary = child<QLabel>(*w, "RunSummaryText")->text();
+    const std::string files = text::countRu(chunks, "файл", "файла", "файлов") + " MP3";
+    EXPECT_TRUE(summary.contains(QString::fromStdString(files))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromStdString((work.path() / "Роман").string())))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("общая длительность"))) << summary.toStdString();
+    // However long the folder's path, the window keeps its design size.
+    EXPECT_LE(w->minimumSizeHint().width(), 800);
+    for (const char* bar : {"ProgressBar1", "ProgressBar2"})
+        EXPECT_EQ(child<QProgressBar>(*w, bar)->value(), child<QProgressBar>(*w, bar)->maximum())
+            << bar;
+}
+
+// Continue in a fresh window with nothing to continue names the missing resume file, not
+// the settings.
+TEST_F(RunTest, ContinueInAFreshWindowWithoutAResumeFileNamesIt) {
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine);
+    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    const QString status = child<QPlainTextEdit>(*w, "Text18")->toPlainText();
+    EXPECT_TRUE(status.contains(QStringLiteral("нет файла продолжения «Vocarta.tmp»")))
+        << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Vocarta.ini"))) << status.toStdString();
+    EXPECT_TRUE(engine.spoken.empty());
     EXPECT_FALSE(w->runInProgress());
 }
 

@@ -1,13 +1,19 @@
 // The "Словарь" tab driven through its widgets, offscreen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include "conversion/speech_engine.h"
 #include "dictionary/dictionary.h"
+#include "question_answerer.h"
 #include "support/test_support.h"
 #include "window/dictionary_tab.h"
 
@@ -31,7 +37,11 @@ QApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        // What the window keeps for the user (its place on screen) goes to a test folder.
+        QStandardPaths::setTestModeEnabled(true);
+        auto* a = new QApplication(argc, argv);
+        vocarta::testing::installQuestionAnswerer(a);
+        return a;
     }();
     return *app;
 }
@@ -97,6 +107,7 @@ void setText(DictionaryTab& tab, const char* box, const char* t) {
 
 struct Fixture {
     Fixture(const Lines& markerLines) : tab((qtApp(), dict), &engine) {
+        vocarta::testing::questions().reset();
         std::vector<std::string> lines;
         for (auto& l : markerLines) lines.push_back(cp(l));
         dict.loadLines(lines, false);
@@ -347,11 +358,119 @@ TEST(DictionaryTab, SkipBlockAnswerDuringTheWait) {
     });
     click(f.tab, "Command34");
     // List3: " аа бб = x ", " вв гг = y "; List5: " x = x ", " y = y ". The first pair is
-    // skipped with its block: the combination at position 0 is then looked at against the
-    // main block only from there on.
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), " вв гг = y  /  y = y ");
+    // skipped with its block: the scan leaves the combinations and goes on with the main
+    // block, whose entries each overlap themselves.
+    // (A plain skip would show " аа бб = x  /  x = x " next.)
+    EXPECT_EQ(seen, (Lines{" вв гг = y  /  y = y ", " y = y  /  y = y ", " x = x  /  x = x "}));
     EXPECT_FALSE(f.tab.waiting());
+}
+
+}  // namespace
+
+namespace {
+
+// A correction being typed holds the wait: the answer given long after the wait would have
+// run out still reaches the scan, by Enter in the entry box.
+TEST(DictionaryTab, TypingACorrectionHoldsTheWait) {
+    Fixture f({"добрый день=добрый де<нь", "добрый=до<брый"});
+    f.tab.setAnswerWaitSeconds(0.05);
+    auto* first = child<QLineEdit>(f.tab, "Text19");
+    QString countdown;
+    QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
+        EXPECT_TRUE(child<QLabel>(f.tab, "Countdown")->text().contains(u("запись 1 из 2")))
+            << child<QLabel>(f.tab, "Countdown")->text().toStdString();
+        QTimer::singleShot(0, &f.tab, [&] {
+            QTest::keyClick(first, Qt::Key_End);
+            QTest::keyClicks(first, "x");
+            // Well past the wait: still waiting, and the countdown says why.
+            QTimer::singleShot(300, &f.tab, [&] {
+                countdown = child<QLabel>(f.tab, "Countdown")->text();
+                EXPECT_TRUE(f.tab.waiting());
+                QTest::keyClick(first, Qt::Key_Return);
+            });
+        });
+    });
+    QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+    click(f.tab, "Command34");
+    EXPECT_TRUE(countdown.contains(u("остановлено"))) << countdown.toStdString();
+    ASSERT_EQ(listTexts(f.tab, "List3").size(), 1u);
+    EXPECT_NE(listTexts(f.tab, "List3")[0].find("де<нь x"), std::string::npos)
+        << listTexts(f.tab, "List3")[0];
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.back()[0].toString().contains(u("закончена: показано 1 наложение")))
+        << status.back()[0].toString().toStdString();
+}
+
+// Escape skips a pair, a delete is asked about first (and «Нет» deletes nothing), and the
+// check can be left at any pair.
+TEST(DictionaryTab, ComplexCheckKeysQuestionsAndLeaving) {
+    Fixture f({"добрый день=добрый де<нь", "добрый=до<брый", "*рый*=ры<й"});
+    Lines seen;
+    std::vector<QRect> frames;
+    QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
+        seen.push_back((text(f.tab, "Text19") + u(" / ") + text(f.tab, "Text20")).toStdString());
+        frames.push_back(f.tab.Frame17->geometry());
+        // A long rule shows from its start.
+        EXPECT_EQ(child<QLineEdit>(f.tab, "Text19")->cursorPosition(), 0);
+        QTimer::singleShot(0, &f.tab, [&] {
+            if (seen.size() == 1) {
+                QTest::keyClick(child<QLineEdit>(f.tab, "Text20"), Qt::Key_Escape);
+                return;
+            }
+            vocarta::testing::questions().answers = {false};
+            click(f.tab, "Command35");
+            EXPECT_TRUE(f.tab.waiting());  // still on the same pair
+            click(f.tab, "StopCheck");
+        });
+    });
+    QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+    click(f.tab, "Command34");
+    EXPECT_EQ(seen, (Lines{" добрый день = добрый де<нь  /  добрый = до<брый ",
+                           " добрый день = добрый де<нь  / рый=ры<й"}));
+    // The frame did not move between the pairs: the buttons stay under the pointer.
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
+    ASSERT_EQ(vocarta::testing::questions().asked.size(), 1u);
+    EXPECT_TRUE(vocarta::testing::questions().asked[0].contains(u("рый=ры<й")));
+    EXPECT_EQ(listTexts(f.tab, "List6"), Lines{"рый=ры<й"});  // «Нет»: still there
+    EXPECT_FALSE(f.tab.Frame17->isVisible());
+    EXPECT_FALSE(f.tab.waiting());
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.back()[0].toString().contains(u("прервана: показано 2 наложения")))
+        << status.back()[0].toString().toStdString();
+}
+
+// Every tool says what it did; a dictionary without a version is not saved.
+TEST(DictionaryTab, ToolsReportWhatTheyDid) {
+    struct Case {
+        Lines dictionary;
+        const char* version;  // nullptr: no save
+        const char* button;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kSample, nullptr, "Command23", "Удалено 1 повтор;"},
+        {{"кот=ко<т", "кот=ко<т", "кот=ко<т"}, nullptr, "Command23", "Удалено 2 повтора;"},
+        {kSample, nullptr, "Command24", "Разночтение в блоке «Основной словарь»"},
+        {{"кот=ко<т"}, nullptr, "Command24", "Разночтений не найдено"},
+        {{"кот=ко<т"}, "", "Command9", "укажите версию"},
+        {{"кот=ко<т"}, "   ", "Command9", "укажите версию"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Fixture f(c.dictionary);
+        if (c.version) setText(f.tab, "Text15", c.version);
+        QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
+        click(f.tab, c.button);
+        ASSERT_EQ(status.count(), 1);
+        EXPECT_TRUE(status[0][0].toString().contains(u(c.expected)))
+            << status[0][0].toString().toStdString();
+        if (c.version) {
+            for (const auto& e : std::filesystem::directory_iterator(f.dir.path())) {
+                EXPECT_NE(e.path().filename().string().rfind("Vocarta_", 0), 0u) << e.path();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -34,7 +35,10 @@ using window::MainWindow;
 
 class WindowTest : public ::testing::Test {
   protected:
-    WindowTest() : cwd(dir.path()) { qtApp(); }
+    WindowTest() : cwd(dir.path()) {
+        qtApp();
+        questions().reset();
+    }
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
         auto w = std::make_unique<MainWindow>(window::WindowServices{e, nullptr, &shutdown});
@@ -134,7 +138,8 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     for (const Caption& c : table) {
         QWidget* widget = w->findChild<QWidget*>(QString::fromUtf8(c.name));
         ASSERT_NE(widget, nullptr) << c.name;
-        EXPECT_EQ(widget->property(c.property).toString().toStdString(), c.expected)
+        // A mnemonic's "&" only underlines its letter: the caption shown is the same.
+        EXPECT_EQ(widget->property(c.property).toString().remove('&').toStdString(), c.expected)
             << c.name << "." << c.property;
     }
     // Every control of the tables exists under its designer name.
@@ -148,10 +153,10 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Vocarta"));
     QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
     ASSERT_EQ(tabs->count(), 4);
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Библиотека"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Параметры"));
-    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Пути"));
-    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Словарь"));
+    EXPECT_EQ(tabs->tabText(0).remove('&'), QStringLiteral("Библиотека"));
+    EXPECT_EQ(tabs->tabText(1).remove('&'), QStringLiteral("Параметры"));
+    EXPECT_EQ(tabs->tabText(2).remove('&'), QStringLiteral("Пути"));
+    EXPECT_EQ(tabs->tabText(3).remove('&'), QStringLiteral("Словарь"));
     EXPECT_EQ(tabs->currentIndex(), 2);
     // The version comes from the build: the project's version in CMakeLists.txt.
     const std::string cmake = readFile(std::string(VOCARTA_SOURCE_DIR) + "/CMakeLists.txt");
@@ -249,32 +254,59 @@ TEST_F(WindowTest, RecodingPreviewWriteAndDelete) {
     TempDir lib;
     // "Привет" in KOI8-R.
     writeFile(lib.file("koi.txt"), std::string("\xf0\xd2\xc9\xd7\xc5\xd4, \xcd\xc9\xd2!\r\n"));
+    writeCp1251Lines(lib.file("plain.txt"), {"Обычный текст."});
     auto w = makeWindow(&engine);
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     QListWidget* files = child<QListWidget>(*w, "File1");
-    ASSERT_TRUE(clickItem(files, QStringLiteral("koi.txt")));
-    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("KOI8-R"))) << statusText(*w).toStdString();
+    QListWidget* preview = child<QListWidget>(*w, "List1");
 
     // Writing before a code page was chosen is refused with a message, nothing is written.
+    ASSERT_TRUE(clickItem(files, QStringLiteral("plain.txt")));
     QTest::mouseClick(child<QPushButton>(*w, "Command20"), Qt::LeftButton);
-    EXPECT_FALSE(fs::exists(lib.file("koi.win")));
+    EXPECT_FALSE(fs::exists(lib.file("plain.win")));
 
-    QTest::mouseClick(child<QPushButton>(*w, "Command18"), Qt::LeftButton);
-    QListWidget* preview = child<QListWidget>(*w, "List1");
+    // The guess is preselected: its button stands pressed and the preview is recoded.
+    ASSERT_TRUE(clickItem(files, QStringLiteral("koi.txt")));
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("KOI8-R"))) << statusText(*w).toStdString();
+    EXPECT_TRUE(child<QPushButton>(*w, "Command18")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(*w, "Command11")->isChecked());
     ASSERT_EQ(preview->count(), 1);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Привет, мир!"));
+    // Another choice moves the pressed button; the guess's is taken again.
+    QTest::mouseClick(child<QPushButton>(*w, "Command11"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*w, "Command11")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(*w, "Command18")->isChecked());
+    QTest::mouseClick(child<QPushButton>(*w, "Command18"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*w, "Command18")->isChecked());
+    EXPECT_TRUE(statusText(*w).endsWith(
+        QStringLiteral("Предпросмотр из кодировки KOI8-R: если текст читается, нажмите "
+                       "«Записать koi.WIN»")))
+        << statusText(*w).toStdString();
     QTest::mouseClick(child<QPushButton>(*w, "Command20"), Qt::LeftButton);
     ASSERT_TRUE(fs::exists(lib.file("koi.win")));
     EXPECT_EQ(readCp1251Lines(lib.file("koi.win")), std::vector<std::string>{"Привет, мир!"});
+    EXPECT_TRUE(statusText(*w).endsWith(
+        QStringLiteral("Записан «%1»: 1 строка").arg(QString::fromStdString(lib.file("koi.win")))))
+        << statusText(*w).toStdString();
     EXPECT_FALSE(files->findItems(QStringLiteral("koi.win"), Qt::MatchExactly).isEmpty());
 
-    // УДАЛИТЬ removes the current book from disk and list; the preview stays.
+    // УДАЛИТЬ asks first: «Нет» keeps the file.
+    questions().answers = {false};
+    QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
+    ASSERT_EQ(questions().asked.size(), 1u);
+    EXPECT_TRUE(questions().asked[0].contains(QString::fromStdString(lib.file("koi.txt"))));
+    EXPECT_TRUE(fs::exists(lib.file("koi.txt")));
+    // «Да» removes the current book from disk and list, and what was shown of it.
     QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
     EXPECT_FALSE(fs::exists(lib.file("koi.txt")));
     EXPECT_TRUE(files->findItems(QStringLiteral("koi.txt"), Qt::MatchExactly).isEmpty());
-    EXPECT_EQ(preview->count(), 1);
-    // A second click finds nothing to delete and says so, without harm.
+    EXPECT_EQ(preview->count(), 0);
+    EXPECT_TRUE(child<QLineEdit>(*w, "Text2")->text().isEmpty());
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("удалён")));
+    // A second click finds nothing to delete and says so, without harm or question.
     QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
+    EXPECT_EQ(questions().asked.size(), 2u);
+    EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("Книга не выбрана: удалять нечего")));
     EXPECT_TRUE(fs::exists(lib.file("koi.win")));
 }
 
@@ -367,9 +399,10 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     }
     ASSERT_TRUE(fs::exists("Vocarta.ini"));
 
+    // A new window starts with the saved settings; loading them again changes nothing.
     ScriptedEngine other;
     auto w = makeWindow(&other);
-    EXPECT_EQ(other.selected, 1);
+    EXPECT_EQ(other.selected, 3);
     QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_EQ(p.workFolder, odd.string());
@@ -394,7 +427,122 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     EXPECT_EQ(w->dictionaryPicker()->selectedFile(), QStringLiteral("my.dic"));
     EXPECT_EQ(w->dictionary().dicItem(), 1);
     EXPECT_EQ(w->libraryPicker()->folder().toStdString(), work.str());
+    EXPECT_EQ(statusText(*w),
+              QStringLiteral("Настройки загружены из «%1»")
+                  .arg(QString::fromStdString((dir.path() / "Vocarta.ini").string())));
+}
+
+// A window opened where settings were saved shows them, dictionary loaded, and stop saves
+// them back as they were.
+TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
+    TempDir work;
+    writeFile(work.file("lame"), "#!/bin/sh\n");
+    fs::permissions(work.file("lame"), fs::perms::owner_all);
+    writeCp1251Lines(work.file("my.dic"), {"кот=к<от", "пёс=п<ёс"});
+    {
+        auto w = makeWindow(&engine);
+        w->workPicker()->setFolder(QString::fromStdString(work.str()));
+        w->encoderPicker()->setFolder(QString::fromStdString(work.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("lame")));
+        w->dictionaryPicker()->setFolder(QString::fromStdString(work.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        w->libraryPicker()->setFolder(QString::fromStdString(work.str()));
+        child<QSlider>(*w, "Slider1")->setValue(4);
+        child<QSlider>(*w, "Slider2")->setValue(170);
+        child<QSpinBox>(*w, "Jobs")->setValue(2);
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Второй")));
+        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    }
+    const std::string saved = readFile("Vocarta.ini");
+
+    ScriptedEngine fresh;
+    auto w = makeWindow(&fresh);
+    const conversion::JobParameters p = w->jobParameters();
+    EXPECT_EQ(p.workFolder, work.str());
+    EXPECT_EQ(p.encoderPath, work.file("lame"));
+    EXPECT_EQ(p.chunkMinutes, 4);
+    EXPECT_EQ(p.narrationSpeed, 170);
+    EXPECT_EQ(p.jobs, 2);
+    EXPECT_EQ(w->voice(), "1");
+    EXPECT_EQ(fresh.selected, 2);
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
     EXPECT_EQ(statusText(*w), QString());
+
+    // Loading the settings again, even with "Объединять словари", does not double the
+    // dictionary already in memory.
+    child<QCheckBox>(*w, "Check7")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(readFile("Vocarta.ini"), saved);
+}
+
+// The program's default dictionary is for a first start: a dictionary the saved settings
+// chose stays.
+TEST_F(WindowTest, DefaultDictionaryDoesNotReplaceTheSavedOne) {
+    TempDir d, def;
+    writeCp1251Lines(d.file("my.dic"), {"кот=к<от", "пёс=п<ёс"});
+    writeCp1251Lines(def.file("default.dic"), {"дом=д<ом"});
+    {
+        auto w = makeWindow(&engine);
+        w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    }
+    auto w = makeWindow(&engine);
+    w->preselectDictionary(def.file("default.dic"));
+    EXPECT_EQ(w->dictionaryPicker()->selectedPath().toStdString(), d.file("my.dic"));
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    // Without saved settings the default is taken.
+    fs::remove("Vocarta.ini");
+    auto first = makeWindow(&engine);
+    first->preselectDictionary(def.file("default.dic"));
+    EXPECT_EQ(first->dictionary().dicItem(), 1);
+}
+
+// A damaged settings file found at start is reported; its good lines still count.
+TEST_F(WindowTest, BadSettingsFileAtStartIsReported) {
+    writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str(),
+                                     "Дисковод словаря =/"});
+    auto w = makeWindow(&engine);
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("3 строки вместо 26")))
+        << statusText(*w).toStdString();
+    EXPECT_EQ(w->jobParameters().workFolder, dir.str());
+}
+
+// Unsaved edits of the dictionary are not replaced by another load without asking.
+TEST_F(WindowTest, DictionaryLoadAsksBeforeDroppingUnsavedEdits) {
+    TempDir d;
+    writeCp1251Lines(d.file("one.dic"), {"кот=к<от"});
+    writeCp1251Lines(d.file("two.dic"), {"дом=д<ом", "лес=л<ес"});
+    auto w = makeWindow(&engine);
+    w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
+    QListWidget* files = child<QListWidget>(*w, "File5");
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    ASSERT_TRUE(clickItem(files, QStringLiteral("two.dic")));  // nothing edited: no question
+    EXPECT_TRUE(questions().asked.empty());
+    EXPECT_EQ(w->dictionary().dicItem(), 2);
+
+    child<QLineEdit>(*w, "Text5")->setText(QStringLiteral("облако"));
+    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("о<блако"));
+    QTest::mouseClick(child<QPushButton>(*w, "Command15"), Qt::LeftButton);
+    const std::size_t entries = w->dictionary().totalEntries();
+
+    questions().answers = {false};
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    ASSERT_EQ(questions().asked.size(), 1u);
+    EXPECT_TRUE(questions().asked[0].contains(QStringLiteral("не сохранены")));
+    EXPECT_EQ(w->dictionary().totalEntries(), entries);  // the edit is still there
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("не загружен")));
+
+    questions().answers = {true};
+    ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
+    EXPECT_EQ(w->dictionary().dicItem(), 1);
 }
 
 TEST_F(WindowTest, BadOrMissingSettingsFileIsReported) {
@@ -595,11 +743,119 @@ TEST_F(WindowTest, StopWhileIdleSavesSettingsAndKeepsTheResumeFile) {
     writeCp1251Lines("Vocarta.tmp", {"7", "20", dir.str() + "/", "Книга"});
     auto w = makeWindow(&engine);
     QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+    // Nothing runs: the program would end, so it asks; «Нет» changes nothing.
+    questions().answers = {false};
+    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    ASSERT_EQ(questions().asked.size(), 1u);
+    EXPECT_TRUE(questions().asked[0].contains(QStringLiteral("Закончить сеанс")));
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_FALSE(fs::exists("Vocarta.ini"));
     QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
     EXPECT_EQ(quit.count(), 1);
     EXPECT_TRUE(fs::exists("Vocarta.ini"));
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], "7");
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[1], "20");
+}
+
+TEST_F(WindowTest, SettingsButtonsSayWhatTheyDid) {
+    auto w = makeWindow(&engine);
+    const QString ini = QString::fromStdString((dir.path() / "Vocarta.ini").string());
+    const struct {
+        const char* button;
+        QString expected;
+    } cases[] = {
+        {"Command2", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
+        {"Command6", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
+        {"Command3", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
+        {"Command4", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
+    };
+    for (const auto& c : cases) {
+        child<QPlainTextEdit>(*w, "Text18")->clear();
+        QTest::mouseClick(child<QPushButton>(*w, c.button), Qt::LeftButton);
+        EXPECT_EQ(statusText(*w), c.expected) << c.button;
+    }
+}
+
+TEST_F(WindowTest, SecondPressStopsTheTestPhrase) {
+    auto w = makeWindow(&engine);
+    engine.speakPolls = 1000000;  // still being spoken
+    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    ASSERT_EQ(engine.spoken.size(), 5u);
+    const int stops = engine.stops;
+    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    EXPECT_EQ(engine.spoken.size(), 5u);  // nothing queued after it
+    EXPECT_EQ(engine.stops, stops + 1);
+    EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("Тестовая фраза остановлена")));
+    // Once it is over, a press speaks it again.
+    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    EXPECT_EQ(engine.spoken.size(), 10u);
+}
+
+// At the design size a long title changes neither the right column nor the boxes beside
+// the preview; a long file name can be scrolled to instead of being cut.
+TEST_F(WindowTest, LongTitlesKeepTheLayoutInPlace) {
+    TempDir lib;
+    const std::string longName =
+        "Очень длинное название книги, которое не помещается ни в какую кнопку.txt";
+    writeBook(lib, "Кот.txt", 5);
+    writeBook(lib, longName, 5000);
+    auto w = makeWindow(&engine);
+    w->resize(800, 538);
+    w->tabs()->setCurrentIndex(0);
+    w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+    QListWidget* files = child<QListWidget>(*w, "File1");
+    ASSERT_TRUE(clickItem(files, QStringLiteral("Кот.txt")));
+    QCoreApplication::processEvents();
+    auto place = [&](const char* name) {
+        QWidget* c = child<QWidget>(*w, name);
+        return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+    };
+    const char* const watched[] = {"Frame15", "Frame12", "Command20", "Text4", "List1", "Frame1"};
+    std::vector<QRect> before;
+    for (const char* n : watched) before.push_back(place(n));
+
+    ASSERT_TRUE(clickItem(files, QString::fromStdString(longName)));
+    QCoreApplication::processEvents();
+    for (std::size_t k = 0; k < std::size(watched); ++k)
+        EXPECT_EQ(place(watched[k]), before[k]) << watched[k];
+    QLineEdit* estimate = child<QLineEdit>(*w, "Text4");
+    EXPECT_GE(estimate->width(), estimate->fontMetrics().horizontalAdvance(estimate->text()) + 8)
+        << estimate->text().toStdString();
+    EXPECT_GT(files->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(WindowTest, KeyboardMnemonicsAndTabOrder) {
+    auto w = makeWindow(&engine);
+    QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
+    for (int t = 0; t < tabs->count(); ++t)
+        EXPECT_TRUE(tabs->tabText(t).contains('&')) << tabs->tabText(t).toStdString();
+    for (const char* b : {"Command1", "Command21", "Command10"})
+        EXPECT_TRUE(child<QPushButton>(*w, b)->text().contains('&')) << b;
+    const char* const order[] = {"File1",     "List1",    "Command1", "Command21",
+                                 "Command10", "Command6", "Command4"};
+    // The next stop of Tab: the next widget in the chain that takes focus and is not a
+    // part of the one before (a list's viewport).
+    auto nextStop = [](QWidget* from) {
+        QWidget* n = from->nextInFocusChain();
+        while (n != from && (n->focusPolicy() == Qt::NoFocus || from->isAncestorOf(n)))
+            n = n->nextInFocusChain();
+        return n->objectName().toStdString();
+    };
+    for (std::size_t k = 1; k < std::size(order); ++k)
+        EXPECT_EQ(nextStop(child<QWidget>(*w, order[k - 1])), order[k]) << order[k - 1];
+}
+
+TEST_F(WindowTest, WindowKeepsItsSizeAndPlace) {
+    {
+        auto w = makeWindow(&engine);
+        w->resize(911, 622);
+        QCoreApplication::processEvents();
+        w->close();
+    }
+    auto w = makeWindow(&engine);
+    EXPECT_EQ(w->size(), QSize(911, 622));
+    w->resize(800, 538);
+    w->close();  // the next windows start at the design size again
 }
 
 }  // namespace

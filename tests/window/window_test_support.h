@@ -3,6 +3,7 @@
 // that click the real widgets found by objectName.
 #include <QApplication>
 #include <QListWidget>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "conversion/speech_engine.h"
+#include "question_answerer.h"
 #include "window/main_window.h"
 
 namespace vocarta::testing {
@@ -23,7 +25,11 @@ inline QApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        // What the window keeps for the user (its place on screen) goes to a test folder.
+        QStandardPaths::setTestModeEnabled(true);
+        auto* a = new QApplication(argc, argv);
+        installQuestionAnswerer(a);
+        return a;
     }();
     return *app;
 }

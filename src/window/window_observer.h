@@ -1,0 +1,50 @@
+#pragma once
+// The conversion's observer made of the window's widgets: the status box, the chunk box,
+// the two bars, the stop and continue buttons and the panels. While chunks are voiced, one
+// line at the bottom of the status box tells where the run stands and is rewritten as it
+// goes on, instead of a new line for every chunk.
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "conversion/conversion_observer.h"
+
+namespace vocarta::window {
+
+class LibraryTab;
+class MainWindow;
+
+class WindowObserver : public conversion::ConversionObserver {
+  public:
+    WindowObserver(MainWindow& window, LibraryTab& library) : m_w(window), m_library(library) {}
+
+    // The chunk loop begins (the book's title for the run's line) and ends.
+    void beginVoicing(const QString& title);
+    void endVoicing() { m_voicing = false; }
+
+    void status(const std::string& text) override;
+    void chunkNumber(const std::string& name) override;
+    void bookProgressMaximum(std::int64_t max) override;
+    void bookProgress(std::int64_t value) override;
+    void chunkProgressMaximum(std::int64_t max) override;
+    void chunkProgress(std::int64_t value) override;
+    void stopButtonVisible(bool visible) override;
+    void continueButtonVisible(bool visible) override;
+    void panelsVisible(bool visible) override;
+    void minimise() override;
+    void warning(const std::string& text) override;
+    void pump(bool waiting) override;
+
+  private:
+    void showRun();
+
+    MainWindow& m_w;
+    LibraryTab& m_library;
+    bool m_voicing = false;
+    QString m_title, m_phase;
+    QElapsedTimer m_clock;
+    int m_total = 0, m_first = 0, m_current = 0, m_done = 0;
+};
+
+}  // namespace vocarta::window
