@@ -1,9 +1,17 @@
 # Thin wrapper around CMake. `make test` and `make demo` work on a fresh Debian 12.
+# Under CI=true, `make test` also runs `make ci`: the formatting check, a build without the
+# window (no Qt in the core and the command line) with its tests, and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer whose whole suite runs as an ordinary user.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 900
+# Build steps print what they do and, on failure, their errors in full (VERBOSE=1: everything).
+QUIET = bash scripts/quiet.sh
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build test demo bench run clean install
+.PHONY: all deps configure build test ci ci-format ci-nowindow ci-sanitize demo bench run clean \
+        install
 
 all: build
 
@@ -11,20 +19,50 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DVOCARTA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@$(QUIET) "Настройка сборки $(BUILD)" $(BUILD)/configure.log \
+	    cmake -S . -B $(BUILD) -DVOCARTA_WERROR=ON $(CMAKE_FLAGS)
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(QUIET) "Сборка $(BUILD)" $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
+	@for p in vocarta vocarta-cli; do \
+	    [ -x $(BUILD)/apps/$$p ] && echo "Собрано: $(BUILD)/apps/$$p"; done; true
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd $(BUILD) && ctest $(CTEST_FLAGS)
+	@bash scripts/skipped-tests.sh $(BUILD)
+ifeq ($(CI),true)
+	@$(MAKE) ci
+endif
+
+ci: ci-format ci-nowindow ci-sanitize
+
+ci-format:
+	@bash scripts/check-format.sh
+
+# Both unoptimised: each finds what it is for as well, and builds in half the time or less
+# (the optimised build with its warnings is the one above).
+ci-nowindow:
+	@$(MAKE) build BUILD=$(BUILD)-nowindow \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_BUILD_WINDOW=OFF"
+	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
+	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS)
+	@bash scripts/skipped-tests.sh $(BUILD)-nowindow
+
+ci-sanitize:
+	@$(MAKE) build BUILD=$(BUILD)-sanitize \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_SANITIZE=ON"
+	@bash scripts/test-as-user.sh $(BUILD)-sanitize $(CTEST_FLAGS)
+	@bash scripts/skipped-tests.sh $(BUILD)-sanitize
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 bench: deps
-	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVOCARTA_BUILD_BENCH=ON -DVOCARTA_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@$(QUIET) "Настройка сборки $(BUILD)-bench" $(BUILD)-bench/configure.log \
+	    cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVOCARTA_BUILD_BENCH=ON \
+	    -DVOCARTA_BUILD_TESTS=OFF
+	@$(QUIET) "Сборка $(BUILD)-bench" $(BUILD)-bench/build.log \
+	    cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash scripts/bench.sh $(BUILD)-bench
 
 # `make install PREFIX=~/.local` (default /usr/local; DESTDIR is honoured for packaging).
@@ -36,4 +74,4 @@ run: build
 	@$(BUILD)/apps/vocarta
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-nowindow $(BUILD)-sanitize

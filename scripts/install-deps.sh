@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need.
-# Idempotent and quiet when everything is already there.
+# Installs the Debian packages that building, testing and the demo need, and what the
+# benchmarks (espeak-ng's own program), the formatting check (clang-format) and the
+# screenshots (xvfb, icons, fonts) use. Idempotent and quiet when everything is already there.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,12 +9,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev pulseaudio libmpg123-dev
-  lame mpg123 sox
+  lame sox
   libtag1-dev nlohmann-json3-dev help2man bash-completion
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
-  hunspell-ru
+  libgtest-dev libbenchmark-dev clang-format
   libxml2-dev libzip-dev
-  xvfb xauth x11-apps imagemagick adwaita-icon-theme fonts-dejavu-core
+  xvfb xauth adwaita-icon-theme fonts-dejavu-core
 )
 
 missing=()

@@ -85,16 +85,9 @@ int runSave(const std::vector<std::string>& rest, std::ostream& out) {
     auto v = a.value("--version");
     if (!v) throw UsageError("укажите версию словаря: --version V (например 00012)");
     std::string version = text::utf8ToCp1251Strict(*v, "версия словаря");
-    std::string dir;
-    if (auto d = a.value("--dir")) {
-        dir = *d;
-    } else {
-        std::filesystem::path parent = std::filesystem::path(a.positional().front()).parent_path();
-        dir = parent.empty() ? std::filesystem::path(".").string() : parent.string();
-    }
     Dictionary d = loadAll(a.positional());
     d.version = version;
-    out << d.save(dir) << "\n";
+    out << d.save(saveFolder(a)) << "\n";
     return kExitOk;
 }
 
@@ -131,6 +124,13 @@ class DictCommand : public Command {
 };
 
 }  // namespace
+
+std::string saveFolder(const Args& a) {
+    if (auto d = a.value("--dir")) return *d;
+    const std::filesystem::path parent =
+        std::filesystem::path(a.positional().front()).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
 
 std::unique_ptr<Command> makeDictCommand() {
     return std::make_unique<DictCommand>();

@@ -69,15 +69,8 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
         out << "Записей, " << describeBlock(b) << ": " << d.block(b).count() << "\n";
 
     if (save) {
-        std::string dir;
-        if (auto v = a.value("--dir")) {
-            dir = *v;
-        } else {
-            auto parent = std::filesystem::path(a.positional().front()).parent_path();
-            dir = parent.empty() ? std::string(".") : parent.string();
-        }
         d.version = version;
-        out << "Словарь сохранён: " << d.save(dir) << "\n";
+        out << "Словарь сохранён: " << d.save(saveFolder(a)) << "\n";
     }
     return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
@@ -98,10 +99,9 @@ class SayCommand : public Command {
 
         std::string text;  // cp1251
         if (hasFile) {
-            text::LineReader reader(*args.value("-f"));
-            if (std::string w = codePageWarning(*args.value("-f")); !w.empty()) err << w << "\n";
-            std::string line;
-            while (reader.next(line)) text += line;  // the voicing joins lines with nothing
+            const std::string path = *args.value("-f");
+            text = conversion::Voicing::readChunkText(path);  // as the voicing reads a chunk
+            if (std::string w = codePageWarning(path); !w.empty()) err << w << "\n";
         } else {
             std::string utf8;
             for (const std::string& p : args.positional()) {

@@ -1,8 +1,9 @@
 #pragma once
 // A CLI subcommand: its name, a one-line summary and run(). Tests run subcommands
-// in-process with string streams. Exit codes are decided in one place (exit_codes below):
-// usage errors throw UsageError (exit 2), failures throw vocarta::Error (exit 1),
-// an interrupted run returns kExitInterrupted.
+// in-process with string streams. The exit codes are the constants below: usage errors
+// throw UsageError and failures throw vocarta::Error, which dispatch() turns into kExitUsage
+// and kExitFailure; run() itself returns kExitOk, kExitInterrupted for a stopped run, or
+// kExitFailure for a run that finished with failed chunks.
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -32,8 +33,8 @@ class Command {
 
 std::vector<std::unique_ptr<Command>> allCommands();
 
-// Runs the subcommand named by args[0]; maps exceptions to exit codes and prints the
-// message on err. This is the only place where exit codes are chosen.
+// Runs the subcommand named by args[0]; maps the exceptions run() throws to exit codes and
+// prints their message on err.
 int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Factories, one per cmd_*.cpp.

@@ -23,11 +23,6 @@ std::string encoderProgram(const JobParameters& p) {
     return p.encoderPath.empty() ? std::string(kDefaultEncoderName) : p.encoderPath;
 }
 
-std::string encoderCommandLine(const std::string& encoder, const std::string& options,
-                               const std::string& wav, const std::string& mp3) {
-    return lameLine(encoder, options, wav, mp3);
-}
-
 void ConversionState::setChunk(int k, const JobParameters& p) {
     nomer = k;
     n = chunkName(nomer);
@@ -35,7 +30,7 @@ void ConversionState::setChunk(int k, const JobParameters& p) {
     w = base + ".txt";
     wav = base + ".wav";
     mp3 = base + ".mp3";
-    Lame = encoderCommandLine(encoderProgram(p), p.encoderOptions, wav, mp3);
+    Lame = lameLine(encoderProgram(p), p.encoderOptions, wav, mp3);
 }
 
 void ConversionState::nextNomer(const JobParameters& p, ConversionObserver* observer) {

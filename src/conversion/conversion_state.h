@@ -51,11 +51,6 @@ std::string destFromWorkFolder(const std::string& workFolder);
 // The encoder program to name in the command line: the picked one, else "lame" on PATH.
 std::string encoderProgram(const JobParameters& p);
 
-// Encoder command line text: the quoted encoder path, the options exactly as typed, the
-// quoted WAV path, one space, the quoted MP3 path. Nothing else is inserted.
-std::string encoderCommandLine(const std::string& encoder, const std::string& options,
-                               const std::string& wav, const std::string& mp3);
-
 // Throws vocarta::Error when a book title would not name one folder inside the working
 // folder: empty, "." or "..", or holding "/" (which also rules out empty path parts and
 // absolute paths) or a NUL character.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "conversion/job_parameters.h"
 #include "library/preview.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -135,8 +136,7 @@ RecodePreview Recoder::preview(const std::string& proizvedenie, int c) {
 std::string recodedCopyPath(const std::string& bookPath) {
     namespace fs = std::filesystem;
     fs::path book(bookPath);
-    std::string name = book.filename().string();
-    std::string title = name.substr(0, name.find('.'));
+    const std::string title = conversion::titleFromFileName(book.filename().string());
     return (book.parent_path() / (title + ".win")).string();
 }
 

@@ -131,15 +131,6 @@ void WavWriter::flush() {
         throw Error("Не удалось записать файл WAV «" + m_path + "»" + reasonOf(saved));
 }
 
-void WavWriter::writeSilence(std::size_t count) {
-    static const std::vector<short> zeros(4096, 0);
-    while (count > 0) {
-        std::size_t n = std::min(count, zeros.size());
-        write(zeros.data(), n);
-        count -= n;
-    }
-}
-
 void WavWriter::commit() {
     flush();
     SNDFILE* f = m_file;

@@ -23,8 +23,7 @@ class WavWriter {
     WavWriter& operator=(const WavWriter&) = delete;
 
     void write(const short* samples, std::size_t count);  // throws on a write error
-    void writeSilence(std::size_t count);
-    void commit();  // throws when closing or renaming fails
+    void commit();                                        // throws when closing or renaming fails
 
   private:
     void flush();

@@ -75,11 +75,6 @@ bool LineReader::fill() {
     return got > 0;
 }
 
-bool LineReader::atEnd() {
-    if (m_pos < m_buf.size()) return false;
-    return !fill();
-}
-
 bool LineReader::next(std::string& line) {
     if (!m_file) return false;
     std::size_t searchFrom = m_pos;

@@ -23,7 +23,6 @@ class LineReader {
     bool isOpen() const { return m_file != nullptr; }
     // Next line without its line end; false at the end of the file.
     bool next(std::string& line);
-    bool atEnd();
     void close();
     // Bytes consumed so far, line ends included.
     std::uint64_t bytesRead() const { return m_consumed; }

@@ -1,7 +1,7 @@
 #pragma once
 // LineWriter: writes cp1251 lines, each ending in CR LF.
 //
-// Two modes. Direct: the file is created (or truncated) at once, as chunk files are.
+// Three modes. Direct: the file is created (or truncated) at once, as chunk files are.
 // Atomic: everything goes to a temporary file in the same folder, and commit() renames
 // it over the target, so a failed write never replaces a good file. A writer destroyed
 // without commit() removes its temporary file.

@@ -21,6 +21,10 @@ struct RemovalCase {
     Lines after;
     int povtor;
 };
+// A row shows as its name in test names and failure messages.
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RemovalTable : public ::testing::TestWithParam<RemovalCase> {};
 
@@ -115,6 +119,9 @@ struct ConflictCase {
     int block;  // 0: none
     std::size_t position;
 };
+void PrintTo(const ConflictCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConflictTable : public ::testing::TestWithParam<ConflictCase> {};
 

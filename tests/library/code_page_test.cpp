@@ -80,11 +80,9 @@ TEST(GuessCodePage, CorpusBooksInAllTheirEncodings) {
         {"chekhov_drama_na_okhote.txt", kCodeWindows},
         {"pushkin_pikovaya_dama.txt", kCodeWindows},
     };
-    int checked = 0;
     for (const auto& c : cases) {
+        VOCARTA_REQUIRE_CORPUS(c.file);
         std::string path = vocarta::testing::corpusFile(c.file);
-        if (path.empty()) continue;
-        ++checked;
         EXPECT_EQ(guessFileCodePage(path), c.code) << c.file;
         if (c.code == kCodeWindows) {
             // The same book as UTF-8, as most books come today.
@@ -92,7 +90,6 @@ TEST(GuessCodePage, CorpusBooksInAllTheirEncodings) {
             EXPECT_EQ(guessCodePage(utf8), kCodeUtf8) << c.file << " as UTF-8";
         }
     }
-    if (checked == 0) GTEST_SKIP() << "no corpus books here";
 }
 
 TEST(GuessFileCodePage, Utf8BookLongerThanTheSample) {

@@ -404,5 +404,58 @@ TEST(SettingsFile, LoadJobParametersKeepsWhatTheFileDoesNotHold) {
     EXPECT_FALSE(loadJobParameters(d.file("none.ini"), p).empty());
 }
 
+// Every line of the table, one at a time set away from its default in an otherwise default
+// file, comes back from load and save exactly; the other lines stay as they were. A new line
+// in the table is covered here without naming its field.
+TEST(SettingsFile, EveryTableLineRoundTripsOnItsOwn) {
+    TempDir d;
+    saveSettings(d.file("defaults.ini"), defaultSettings(d.str()));
+    const std::vector<std::string> defaults = readCp1251Lines(d.file("defaults.ini"));
+    ASSERT_EQ(defaults.size(), settingsTable().size());
+    using Kind = SettingsLine::Kind;
+    for (const SettingsLine& row : settingsTable()) {
+        SCOPED_TRACE(row.key);
+        const std::string n = std::to_string(row.line);
+        std::string value;
+        switch (row.kind) {
+            case Kind::Drive:
+                value = "/диск " + n;
+                break;
+            case Kind::Folder:
+                value = "/папка " + n + "/a=b";
+                break;
+            case Kind::FileName:
+                value = "файл " + n + ".dic";
+                break;
+            case Kind::Text:
+                value = "  -b" + n + " --x  ";
+                break;
+            case Kind::Voice:
+                value = "3";
+                break;
+            case Kind::Check:
+                value = row.defaultValue ? "0" : "1";
+                break;
+            case Kind::Number: {
+                const int width = row.range.max - row.range.min + 1;
+                int v = row.range.min + row.line % width;
+                if (v == row.defaultValue) v = v == row.range.max ? row.range.min : v + 1;
+                value = std::to_string(v);
+                break;
+            }
+        }
+        std::vector<std::string> lines = defaults;
+        std::string& line = lines[static_cast<std::size_t>(row.line - 1)];
+        line = row.key + value;
+        ASSERT_NE(line, defaults[static_cast<std::size_t>(row.line - 1)]);
+        writeCp1251Lines(d.file("one.ini"), lines);
+
+        Settings s = defaultSettings(d.str());
+        EXPECT_TRUE(loadSettings(d.file("one.ini"), s).empty());
+        saveSettings(d.file("again.ini"), s);
+        EXPECT_EQ(readCp1251Lines(d.file("again.ini")), lines);
+    }
+}
+
 }  // namespace
 }  // namespace vocarta::settings

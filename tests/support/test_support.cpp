@@ -88,11 +88,27 @@ std::vector<std::string> readCp1251Lines(const std::string& path) {
     return out;
 }
 
-std::string corpusDir() {
+namespace {
+fs::path corpusPlace() {
     const char* env = std::getenv("VOCARTA_CORPUS_DIR");
-    fs::path p = env && *env ? fs::path(env) : fs::path(VOCARTA_SHARED_DIR) / "corpus";
+    return env && *env ? fs::path(env) : fs::path(VOCARTA_SHARED_DIR) / "corpus";
+}
+}  // namespace
+
+std::string corpusDir() {
+    fs::path p = corpusPlace();
     std::error_code ec;
     return fs::is_directory(p, ec) ? p.string() : std::string();
+}
+
+bool corpusRequired() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+std::string corpusMissing(const std::string& name) {
+    return "corpus file " + name + " not found in " + corpusPlace().string() +
+           " (set VOCARTA_CORPUS_DIR to the corpus folder)";
 }
 
 std::string corpusFile(const std::string& name) {

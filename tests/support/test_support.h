@@ -51,13 +51,21 @@ std::string readFile(const std::string& path);
 // Reads a cp1251 CR LF file into UTF-8 lines.
 std::vector<std::string> readCp1251Lines(const std::string& path);
 
-// The shared corpus folder, or empty when this clone has none (tests then skip).
+// The corpus folder: VOCARTA_CORPUS_DIR when set, else corpus/ in the shared folder beside the
+// clone; empty when there is none. A test that needs a corpus file skips without it, saying
+// where it looked, except under CI (CI=true), where a missing corpus is a failure.
 std::string corpusDir();
 std::string corpusFile(const std::string& name);
-#define VOCARTA_REQUIRE_CORPUS(name)                                    \
-    do {                                                                \
-        if (::vocarta::testing::corpusFile(name).empty())               \
-            GTEST_SKIP() << "corpus file " << (name) << " is not here"; \
+bool corpusRequired();
+std::string corpusMissing(const std::string& name);
+#define VOCARTA_REQUIRE_CORPUS(name)                                     \
+    do {                                                                 \
+        if (::vocarta::testing::corpusFile(name).empty()) {              \
+            if (::vocarta::testing::corpusRequired())                    \
+                FAIL() << ::vocarta::testing::corpusMissing(name);       \
+            else                                                         \
+                GTEST_SKIP() << ::vocarta::testing::corpusMissing(name); \
+        }                                                                \
     } while (0)
 
 std::string fixture(const std::string& name);  // tests/fixtures/<name>
