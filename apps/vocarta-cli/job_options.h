@@ -3,6 +3,7 @@
 // dictionaries, chunk minutes, speeds, pitches, pause and the two text switches. Each value
 // is checked against its range here, with a Russian message naming the option (exit 2).
 #include <atomic>
+#include <filesystem>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -69,7 +70,15 @@ class WorkFolder {
 // added once known. Throws vocarta::Error when another run holds it.
 class RunLock : public conversion::RunLock {
   public:
-    RunLock() : conversion::RunLock(".") {}
+    RunLock() : conversion::RunLock(currentFolder()) {}
+
+  private:
+    // Named in full in the refusal: "." tells the user nothing.
+    static std::string currentFolder() {
+        std::error_code ec;
+        std::string here = std::filesystem::current_path(ec).string();
+        return ec ? std::string(".") : here;
+    }
 };
 
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop
