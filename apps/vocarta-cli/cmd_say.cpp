@@ -18,7 +18,7 @@ namespace {
 // The typed text as the preparation leaves a book line (a space before each mark, single
 // spaces, and here one at either end so the first and last words count as whole words),
 // then the dictionaries.
-void applyDictionaries(const Args& args, std::string& text) {
+void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
     if (args.flag("--no-dict")) {
         if (args.has("--dict")) throw UsageError("--no-dict: нельзя вместе с --dict");
         return;
@@ -60,7 +60,8 @@ void applyDictionaries(const Args& args, std::string& text) {
     } else {
         settings::loadDictionaryFiles(d, paths);
     }
-    d.obrabotka_slovarem(line);
+    // A rule that would grow the text past its bound is left out, and said so.
+    if (const auto stop = d.obrabotka_slovarem(line)) err << d.growthMessage(*stop) << "\n";
     text = line;
 }
 
@@ -108,7 +109,7 @@ class SayCommand : public Command {
                 utf8 += p;
             }
             text = text::utf8ToCp1251Strict(utf8, "текст");
-            applyDictionaries(args, text);
+            applyDictionaries(args, text, err);
         }
 
         platform::EspeakEngine espeak;

@@ -8,7 +8,7 @@ namespace vocarta::conversion {
 
 namespace {
 
-// Patterns that end direct speech (states 2, 4, 6). The order decides which one wins.
+// Patterns that end direct speech (states 2, 4, 6).
 constexpr std::array<std::string_view, 12> kRemarkPatterns = {
     ", -",  ". -",  "! -",  "? -",   //
     ",  -", ".  -", "!  -", "?  -",  //
@@ -68,29 +68,37 @@ void DialogMarkup::dialogi(std::string& stroka, int& dialog) const {
             endsSpeech ? kRemarkPatterns.data() : kSpeechPatterns.data();
         const std::size_t count = endsSpeech ? kRemarkPatterns.size() : kSpeechPatterns.size();
 
+        // The boundary nearest the search start wins, whatever pattern marks it: taking
+        // the first pattern of the list that occurs anywhere would let a comma late in the
+        // line beat a full stop early in it and give the voices the wrong way round. No
+        // two patterns can match at one position, so the list order never breaks a tie.
+        std::size_t best = std::string::npos;
+        std::string_view pattern;
         for (std::size_t k = 0; k < count; ++k) {
-            const std::string_view pattern = patterns[k];
-            found = stroka.find(pattern.data(), start, pattern.size());
+            found = stroka.find(patterns[k].data(), start, patterns[k].size());
             // A boundary needs the mark at position 2 or later.
-            if (found == std::string::npos || found < 1) continue;
-
-            std::string_view separator;
-            const char mark = pattern[0];
-            if (mark == ',' || mark == ':' || mark == ';')
-                separator = (s == 4 && (pattern == ", -" || pattern == ",-")) ? ". " : " . ";
-            const std::string& voice = endsSpeech ? m_toAuthor : m_toCharacter;
-
-            // Everything goes in after the mark, so the mark stays at `found` and the
-            // next search starts on it.
-            std::string insert;
-            insert.reserve(separator.size() + voice.size());
-            insert.append(separator).append(voice);
-            stroka.insert(found + 1, insert);
-
-            dialog = s + 1;
-            start = found;
-            break;
+            if (found == std::string::npos || found < 1 || found >= best) continue;
+            best = found;
+            pattern = patterns[k];
         }
+        if (best == std::string::npos) continue;
+        found = best;
+
+        std::string_view separator;
+        const char mark = pattern[0];
+        if (mark == ',' || mark == ':' || mark == ';')
+            separator = (s == 4 && (pattern == ", -" || pattern == ",-")) ? ". " : " . ";
+        const std::string& voice = endsSpeech ? m_toAuthor : m_toCharacter;
+
+        // Everything goes in after the mark, so the mark stays at `found` and the next
+        // search starts on it.
+        std::string insert;
+        insert.reserve(separator.size() + voice.size());
+        insert.append(separator).append(voice);
+        stroka.insert(found + 1, insert);
+
+        dialog = s + 1;
+        start = found;
     }
 }
 

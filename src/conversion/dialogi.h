@@ -1,6 +1,7 @@
 #pragma once
 // Dialog markup: gives a dialog line the character voice and switches between the
-// character voice and the author voice at up to five boundaries.
+// character voice and the author voice at up to five boundaries. In each state the
+// boundary nearest the search start wins, whichever pattern marks it.
 #include <string>
 
 #include "conversion/job_parameters.h"

@@ -1,11 +1,11 @@
 #pragma once
 // SpeechEngine: the outside speech engine the program drives.
 //
-// Usage: initialise(); list engines with engineCount()/engineName(n); selectEngine(n)
-// (1-based). For a chunk: setOutputFile(wav) then speak(text) and poll pending() and
-// position() with the pump until pending() is 0; the WAV file is complete and closed
-// by then. For the speak buttons and the test phrase: setOutputToSpeaker() then speak().
-// speak() queues and returns at once; the queue is spoken in order, each text to the
+// Usage: initialise() (gets the engine ready without waiting; optional); list engines with
+// engineCount()/engineName(n); selectEngine(n) (1-based). For a chunk: setOutputFile(wav) then
+// speak(text) and poll pending() and position() with the pump until pending() is 0; the WAV file is
+// complete and closed by then. For the speak buttons and the test phrase: setOutputToSpeaker() then
+// speak(). speak() queues and returns at once; the queue is spoken in order, each text to the
 // output chosen when it was queued. stop() ends speech at once and clears the queue.
 // Texts are cp1251 bytes and may hold speech tags (\pau=N\ \Spd=N\ \pit=N\) and stress
 // marks "<" after a stressed vowel. Failures in the background (no sound server, WAV
@@ -34,5 +34,12 @@ class SpeechEngine {
     // The oldest unreported failure as a Russian UTF-8 message, or empty.
     virtual std::string takeError() = 0;
 };
+
+// Throws away the failures the engine still holds: they belong to speech that was stopped
+// or to something spoken before, not to what is spoken next.
+inline void discardErrors(SpeechEngine& engine) {
+    while (!engine.takeError().empty()) {
+    }
+}
 
 }  // namespace vocarta::conversion

@@ -301,8 +301,11 @@ bool needsImport(const std::string& bookPath) {
     std::error_code ec;
     if (!fs::is_regular_file(bookPath, ec)) return false;
     try {
+        // UTF-8 is told apart for certain; a guess between the 8-bit code pages is not, so
+        // those still get the warning with the recode command to confirm it.
         const int code = library::guessFileCodePage(bookPath);
-        return code == library::kCodeUtf16Le || code == library::kCodeUtf16Be;
+        return code == library::kCodeUtf16Le || code == library::kCodeUtf16Be ||
+               code == library::kCodeUtf8;
     } catch (const Error&) {
         return false;  // the preparation says itself what is wrong with the file
     }

@@ -66,8 +66,8 @@ std::string defaultImportPath(const std::string& bookPath);
 // earlier import to the same name is removed.
 void writeImportedBook(const ImportedBook& book, const std::string& textPath, bool force);
 
-// True when a conversion must import `bookPath` first: an e-book, or text in UTF-16, which
-// the Windows-1251 reader would take for noise.
+// True when a conversion must import `bookPath` first: an e-book, or text in UTF-16 or
+// UTF-8, which the Windows-1251 reader would take for noise.
 bool needsImport(const std::string& bookPath);
 
 struct ConversionText {

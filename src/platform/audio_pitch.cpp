@@ -50,4 +50,19 @@ double medianF0(const short* samples, std::size_t count, int sampleRate) {
     return f0s[f0s.size() / 2];
 }
 
+double voicedLevel(const short* samples, std::size_t count, int sampleRate) {
+    const std::size_t frame = static_cast<std::size_t>(sampleRate / 100);
+    const double floor = 32767.0 * 0.0056;  // -45 dBFS
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t start = 0; frame > 0 && start + frame <= count; start += frame) {
+        double e = 0;
+        for (std::size_t i = start; i < start + frame; ++i) e += double(samples[i]) * samples[i];
+        if (e / frame < floor * floor) continue;
+        sum += e;
+        n += frame;
+    }
+    return n ? std::sqrt(sum / n) : 0;
+}
+
 }  // namespace vocarta::platform

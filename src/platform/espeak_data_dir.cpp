@@ -42,7 +42,35 @@ void removeStale(const fs::path& base) {
     }
 }
 
+// A copy of the variant with its pitch line replaced: a base of 97 and a range of 25 Hz
+// span about 65-195 Hz over eSpeak's pitch setting (measured on every variant below).
+// The narrower intonation range is what makes the span wide enough.
+bool writeWidePitchVariant(const fs::path& systemVariants, const fs::path& variants,
+                           const std::string& source) {
+    const std::string name = EspeakDataDir::widePitchVariant(source);
+    std::string body;
+    if (std::ifstream in(systemVariants / source); in) {
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("pitch", 0) == 0 || line.rfind("name", 0) == 0) continue;
+            body += line + "\n";
+        }
+    } else if (source != "lv") {
+        return true;  // not installed: the voice is not listed either
+    } else {
+        body = "language variant\n";
+    }
+    std::ofstream f(variants / name);
+    f << body << "name " << name << "\npitch 97 122\n";
+    return static_cast<bool>(f);
+}
+
 }  // namespace
+
+const char* const* EspeakDataDir::widePitchSources() {
+    static const char* const sources[] = {"m1", "m2", "m3", "m4", "m5", "m6", "m7",
+                                          "f1", "f2", "f3", "f4", "f5", "lv", nullptr};
+    return sources;
+}
 
 EspeakDataDir::EspeakDataDir(const std::string& systemData) {
     if (systemData.empty() || !fs::is_directory(systemData + "/voices/!v")) return;
@@ -65,6 +93,9 @@ EspeakDataDir::EspeakDataDir(const std::string& systemData) {
         std::ofstream f(variants / kRaisedVariant);
         f << "language variant\nname " << kRaisedVariant << "\npitch 100 144\n";
         ok = static_cast<bool>(f);
+        const fs::path systemVariants = fs::path(systemData) / "voices" / "!v";
+        for (const char* const* v = widePitchSources(); ok && *v; ++v)
+            ok = writeWidePitchVariant(systemVariants, variants, *v);
     }
     if (!ok) {
         fs::remove_all(m_path, ec);

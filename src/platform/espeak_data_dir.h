@@ -1,7 +1,9 @@
 #pragma once
 // A private eSpeak data folder: espeak-ng-data/ whose entries link to the system's data,
-// plus a voice variant of our own in voices/!v/. eSpeak reads variants only from its
-// data folder, and the stock Russian voice cannot reach the highest pitches we need.
+// plus voice variants of our own in voices/!v/. eSpeak reads variants only from its
+// data folder, and the stock voices cannot reach every pitch we need: the standard
+// voice tops out near 170 Hz, the male variants at 150-178 Hz, the female ones do not
+// go below 115-155 Hz.
 #include <string>
 
 namespace vocarta::platform {
@@ -19,6 +21,11 @@ class EspeakDataDir {
 
     // The Russian voice with the same timbre and a raised pitch base.
     static constexpr const char* kRaisedVariant = "vocarta-hi";
+    // eSpeak's variant `variant` ("m1", "f3"...; "lv" for the Latvian Russian voice, which
+    // has none) with the same timbre and a pitch base and range that span 65-195 Hz.
+    static std::string widePitchVariant(const std::string& variant) { return "vocarta-" + variant; }
+    // The variants that get a wide-pitch copy.
+    static const char* const* widePitchSources();
 
   private:
     std::string m_path;

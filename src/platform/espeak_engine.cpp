@@ -18,10 +18,12 @@
 #include <thread>
 
 #include "conversion/speech_tags.h"
-#include "platform/audio_pitch.h"
 #include "platform/audio_speaker.h"
 #include "platform/espeak_data_dir.h"
+#include "platform/espeak_voices.h"
+#include "platform/sample_sinks.h"
 #include "platform/stress_rewriter.h"
+#include "platform/voice_calibration.h"
 #include "platform/wav_writer.h"
 #include "text/error.h"
 
@@ -30,37 +32,9 @@ namespace {
 
 std::atomic<bool> g_engineAlive{false};
 
-constexpr int kDefaultRate = 175;
+constexpr int kDefaultRate = 175;  // words per minute until a text asks otherwise
 constexpr int kDefaultPitch = 50;
 constexpr int kMaxPauseMs = 60000;
-
-struct Voice {
-    std::string name;    // shown to the user, UTF-8
-    std::string espeak;  // eSpeak voice name
-    std::string raised;  // same timbre, higher pitch base (engine 1), or empty
-};
-
-// Median F0 measured at a few eSpeak pitch settings; hertz -> setting by log-linear
-// interpolation between them.
-struct PitchCurve {
-    std::vector<std::pair<int, double>> points;  // (espeakPITCH, Hz), Hz rising
-
-    double maxHz() const { return points.empty() ? 0 : points.back().second; }
-    int settingFor(double hz) const {
-        if (points.size() < 2) return kDefaultPitch;
-        if (hz <= points.front().second) return points.front().first;
-        if (hz >= points.back().second) return points.back().first;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            auto [p0, h0] = points[i - 1];
-            auto [p1, h1] = points[i];
-            if (hz <= h1) {
-                double t = (std::log(hz) - std::log(h0)) / (std::log(h1) - std::log(h0));
-                return static_cast<int>(std::lround(p0 + t * (p1 - p0)));
-            }
-        }
-        return points.back().first;
-    }
-};
 
 // eSpeak is initialised once per process and stays so: eSpeak NG 1.51 hangs in
 // espeak_Terminate after a second espeak_Initialize. The engine objects take turns
@@ -69,8 +43,9 @@ struct Runtime {
     bool started = false;
     int sampleRate = 22050;
     std::unique_ptr<EspeakDataDir> dataDir;
-    std::vector<Voice> voices;
+    std::vector<EspeakVoice> voices;
     std::map<std::string, PitchCurve> curves;
+    std::map<std::string, RateCurve> rates;
 };
 
 Runtime& runtime() {
@@ -78,30 +53,38 @@ Runtime& runtime() {
     return r;
 }
 
-// Where the samples of one eSpeak call go; reached through eSpeak's user_data.
-class Sink {
-  public:
-    virtual ~Sink() = default;
-    virtual bool samples(const short* wav, int n) = 0;  // false: stop synthesis
-    virtual void word(int /*textPosition*/) {}
-};
-
-class BufferSink : public Sink {
-  public:
-    bool samples(const short* wav, int n) override {
-        buffer.insert(buffer.end(), wav, wav + n);
-        return true;
+// True when the run ends with a clause mark (". ! ? , : ;"). The full stop that frames a
+// tag after another mark («да , .  \pit=…») is dropped, so that mark decides the pause.
+bool endsClause(conversion::SpeechSegment& run) {
+    std::string& t = run.text;
+    auto isMark = [](char c) { return std::strchr(".!?,:;", c) != nullptr && c != 0; };
+    std::size_t end = t.find_last_not_of(' ');
+    if (end == std::string::npos || !isMark(t[end])) return false;
+    if (t[end] == '.') {
+        std::size_t before = end == 0 ? std::string::npos : t.find_last_not_of(' ', end - 1);
+        if (before != std::string::npos && isMark(t[before]) && t[before] != '.') {
+            t.resize(before + 1);
+            run.origin.resize(before + 1);
+        }
     }
-    std::vector<short> buffer;
-};
+    return true;
+}
 
-int synthCallback(short* wav, int n, espeak_EVENT* events) {
-    Sink* sink = events ? static_cast<Sink*>(events->user_data) : nullptr;
-    if (!sink) return 0;
-    for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e)
-        if (e->type == espeakEVENT_WORD) sink->word(e->text_position);
-    if (wav && n > 0 && !sink->samples(wav, n)) return 1;
-    return 0;
+// eSpeak takes a full stop before a lower-case word for no sentence end and drops the pause.
+// The dictionary writes its respellings in lower case («три . четы<ре»), so the word after a
+// sentence's full stop (not an ellipsis) gets its capital back, for the speech only.
+void capitaliseAfterFullStops(std::string& t) {
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+        if (t[i] != '.' || t[i + 1] != ' ' || (i > 0 && t[i - 1] == '.')) continue;
+        std::size_t j = i + 1;
+        while (j < t.size() && t[j] == ' ') ++j;
+        if (j >= t.size()) break;
+        const unsigned char c = static_cast<unsigned char>(t[j]);
+        if (c >= 0xE0)  // а..я
+            t[j] = static_cast<char>(c - 0x20);
+        else if (c == 0xB8)  // ё
+            t[j] = static_cast<char>(0xA8);
+    }
 }
 
 }  // namespace
@@ -132,14 +115,15 @@ struct EspeakEngine::Impl {
     std::atomic<std::int64_t> positionValue{0};
     std::atomic<std::uint64_t> stopGeneration{0};
     std::atomic<int> selected{1};
-    std::vector<Voice> voices;  // fixed after start-up
+    std::vector<EspeakVoice> voices;  // fixed after start-up
 
     // --- worker only ---
     std::thread worker;
     int sampleRate = 22050;
     std::map<std::string, PitchCurve>& curves = runtime().curves;
     std::string currentVoice;
-    int currentRate = kDefaultRate;
+    int askedWpm = kDefaultRate;  // words per minute: the last \Spd tag
+    std::map<std::string, RateCurve>& rates = runtime().rates;
     int currentPitch = kDefaultPitch;
 
     void start() {
@@ -202,7 +186,7 @@ struct EspeakEngine::Impl {
         }
         if (rate <= 0) throw Error("Не удалось запустить синтезатор речи eSpeak NG");
         espeak_SetSynthCallback(synthCallback);
-        std::vector<Voice> found = listVoices(dataDir != nullptr);
+        std::vector<EspeakVoice> found = listRussianVoices(dataDir != nullptr);
         if (found.empty()) throw Error("В eSpeak NG не найден русский голос");
         useVoice(found.front().espeak);
         // Phoneme input "[[...]]" is understood by espeak_TextToPhonemes only after a
@@ -214,60 +198,23 @@ struct EspeakEngine::Impl {
         rt.started = true;
     }
 
-    static std::vector<Voice> listVoices(bool ownVariants) {
-        std::vector<Voice> voices;
-        bool haveRu = false, haveRuLv = false;
-        for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
-            const char* langs = (*v)->languages;  // priority byte, name, 0, ...
-            while (langs && *langs) {
-                std::string lang = langs + 1;
-                if (lang == "ru") haveRu = true;
-                if (lang == "ru-lv") haveRuLv = true;
-                langs += std::strlen(langs) + 1;
-            }
-        }
-        if (!haveRu) return voices;
-        std::vector<std::string> variants;
-        espeak_VOICE variantQuery{};
-        variantQuery.languages = "variant";
-        for (const espeak_VOICE** v = espeak_ListVoices(&variantQuery); v && *v; ++v) {
-            std::string id = (*v)->identifier ? (*v)->identifier : "";
-            auto slash = id.rfind('/');
-            variants.push_back(slash == std::string::npos ? id : id.substr(slash + 1));
-        }
-        auto has = [&](const std::string& name) {
-            return std::find(variants.begin(), variants.end(), name) != variants.end();
-        };
-        Voice standard{"Русский, мужской (стандартный)", "ru", ""};
-        if (ownVariants && has(EspeakDataDir::kRaisedVariant))
-            standard.raised = std::string("ru+") + EspeakDataDir::kRaisedVariant;
-        voices.push_back(standard);
-        for (int i = 1; i <= 7; ++i) {
-            std::string v = "m" + std::to_string(i);
-            if (has(v)) voices.push_back({"Русский, мужской " + std::to_string(i), "ru+" + v, ""});
-        }
-        for (int i = 1; i <= 5; ++i) {
-            std::string v = "f" + std::to_string(i);
-            if (has(v)) voices.push_back({"Русский, женский " + std::to_string(i), "ru+" + v, ""});
-        }
-        if (haveRuLv) voices.push_back({"Русский (Латвия), мужской", "ru-lv", ""});
-        return voices;
-    }
-
     // ---------- eSpeak calls (worker) ----------
     void useVoice(const std::string& name) {
+        const int rate = rateFor(name, askedWpm);  // may measure the voice first
         if (name != currentVoice) {
             espeak_SetVoiceByName(name.c_str());
             currentVoice = name;
         }
-        espeak_SetParameter(espeakRATE, currentRate, 0);
+        espeak_SetParameter(espeakRATE, rate, 0);
         espeak_SetParameter(espeakPITCH, currentPitch, 0);
         espeak_SetParameter(espeakRANGE, 50, 0);
     }
 
-    void synth(const std::string& utf8, Sink* sink) {
+    // `endPause`: end with the pause eSpeak makes after the last clause's mark.
+    void synth(const std::string& utf8, Sink* sink, bool endPause = false) {
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
-                     espeakCHARS_UTF8 | espeakPHONEMES, nullptr, sink);
+                     espeakCHARS_UTF8 | espeakPHONEMES | (endPause ? espeakENDPAUSE : 0), nullptr,
+                     sink);
     }
 
     std::vector<std::string> textToPhonemes(const std::string& utf8) {
@@ -284,100 +231,81 @@ struct EspeakEngine::Impl {
         return rewriteForEspeak(run, [this](const std::string& w) { return textToPhonemes(w); });
     }
 
+    // The eSpeak rate that gives `wpm` words per minute with `voice`.
+    int rateFor(const std::string& voice, int wpm) {
+        auto it = rates.find(voice);
+        if (it == rates.end()) {
+            espeak_SetVoiceByName(voice.c_str());
+            espeak_SetParameter(espeakPITCH, kDefaultPitch, 0);
+            espeak_SetParameter(espeakRANGE, 50, 0);
+            RateCurve curve = measureRateCurve(
+                [this](int rate, const char* utf8) {
+                    espeak_SetParameter(espeakRATE, rate, 0);
+                    BufferSink buf;
+                    synth(utf8, &buf, true);
+                    return std::move(buf.buffer);
+                },
+                sampleRate);
+            currentVoice.clear();  // the caller selects its voice again
+            it = rates.emplace(voice, curve).first;
+        }
+        return std::clamp(it->second.rateFor(wpm), 80, 450);
+    }
+
     const PitchCurve& curveFor(const std::string& voice) {
         auto it = curves.find(voice);
         if (it != curves.end()) return it->second;
-        // Measured once per voice: a short voiced phrase at a few settings.
         std::string saveVoice = currentVoice;
         int savePitch = currentPitch;
-        PitchCurve curve;
-        for (int p : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99}) {
-            currentPitch = p;
-            useVoice(voice);
-            BufferSink buf;
-            synth("Мама мыла раму, а новая лодка плыла по реке.", &buf);
-            double hz = medianF0(buf.buffer.data(), buf.buffer.size(), sampleRate);
-            if (hz > 0 && (curve.points.empty() || hz > curve.points.back().second))
-                curve.points.emplace_back(p, hz);
-        }
+        PitchCurve curve = measurePitchCurve(
+            [this, &voice](int pitch, const char* utf8) {
+                currentPitch = pitch;
+                useVoice(voice);
+                espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
+                BufferSink buf;
+                synth(utf8, &buf);
+                return std::move(buf.buffer);
+            },
+            sampleRate);
         currentPitch = savePitch;
         useVoice(saveVoice);
         return curves.emplace(voice, curve).first->second;
     }
 
-    void applyPitch(const Voice& v, int hz) {
+    // Sets the pitch; returns the gain that brings the voice at that pitch to the
+    // speech level.
+    double applyPitch(const EspeakVoice& v, int hz) {
         std::string target = v.espeak;
         const PitchCurve* curve = &curveFor(v.espeak);
-        if (!v.raised.empty() && hz > curve->maxHz() * 0.97) {
-            target = v.raised;
-            curve = &curveFor(v.raised);
+        if (!v.extended.empty()) {
+            // The stock voice where it reaches, our variant beyond it.
+            const PitchCurve& wide = curveFor(v.extended);
+            if ((hz > curve->maxHz() * 0.97 && wide.maxHz() > curve->maxHz()) ||
+                (hz < curve->minHz() * 1.03 && wide.minHz() < curve->minHz())) {
+                target = v.extended;
+                curve = &wide;
+            }
         }
         currentPitch = std::clamp(curve->settingFor(hz), 0, 99);
         useVoice(target);
+        return gainAt(*curve, currentPitch);
+    }
+
+    double gainFor(const std::string& voice, int setting) {
+        return gainAt(curveFor(voice), setting);
     }
 
     // ---------- speaking (worker) ----------
-    class SpeakSink : public Sink {
-      public:
-        SpeakSink(Impl& impl, std::uint64_t generation, std::int64_t length)
-            : m_impl(impl), m_generation(generation), m_length(length) {}
-        WavWriter* wav = nullptr;
-        SpeakerOutput* speaker = nullptr;
-        const std::vector<std::uint32_t>* origin = nullptr;
-        std::optional<std::string> error;
-
-        bool stopped() const { return m_impl.stopGeneration.load() != m_generation || error; }
-
-        bool samples(const short* w, int n) override {
-            if (stopped()) return false;
-            try {
-                if (wav) wav->write(w, static_cast<std::size_t>(n));
-                // The loudspeaker takes small pieces so that a stop is heard at once.
-                for (int done = 0; speaker && done < n;) {
-                    int k = std::min(n - done, 1102);
-                    speaker->write(w + done, k);
-                    done += k;
-                    if (stopped()) return false;
-                }
-            } catch (const Error& e) {
-                error = e.what();
-                return false;
-            }
-            return true;
-        }
-        bool silence(std::size_t count) {
-            static const std::vector<short> zeros(1102, 0);
-            while (count > 0) {
-                std::size_t k = std::min(count, zeros.size());
-                if (!samples(zeros.data(), static_cast<int>(k))) return false;
-                count -= k;
-            }
-            return true;
-        }
-        void word(int textPosition) override {
-            if (!origin || origin->empty() || textPosition < 1) return;
-            std::size_t i = std::min<std::size_t>(textPosition - 1, origin->size() - 1);
-            setProgress((*origin)[i]);
-        }
-        void setProgress(std::int64_t offset) {
-            // eSpeak sends a few empty word events that point back: never move back.
-            if (offset <= m_offset) return;
-            m_offset = offset;
-            m_impl.positionValue.store(2 * offset);
-            std::lock_guard lock(m_impl.mutex);
-            m_impl.currentRemaining = std::max<std::int64_t>(1, m_length - offset);
-        }
-
-      private:
-        Impl& m_impl;
-        std::uint64_t m_generation;
-        std::int64_t m_length;
-        std::int64_t m_offset = 0;
-    };
 
     void speakJob(const SpeakJob& job) {
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
-        SpeakSink sink(*this, job.generation, length);
+        SpeakSink sink(
+            sampleRate, [this, &job] { return stopGeneration.load() != job.generation; },
+            [this, length](std::int64_t offset) {
+                positionValue.store(2 * offset);
+                std::lock_guard lock(mutex);
+                currentRemaining = std::max<std::int64_t>(1, length - offset);
+            });
         std::unique_ptr<WavWriter> wav;
         std::unique_ptr<SpeakerOutput> speaker;
         try {
@@ -392,18 +320,26 @@ struct EspeakEngine::Impl {
         sink.wav = wav.get();
         sink.speaker = speaker.get();
 
-        const Voice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
-        currentRate = kDefaultRate;
+        const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
+        askedWpm = kDefaultRate;
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
+        sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
             if (sink.stopped()) break;
             switch (seg.kind) {
                 case conversion::SpeechSegment::Kind::Text: {
-                    EspeakText t = rewrite(seg);
+                    // Each run is a call of its own, and eSpeak drops the pause after the
+                    // last clause of a call: a sentence or a clause that ends where a tag
+                    // begins keeps it only when asked for.
+                    conversion::SpeechSegment run = seg;
+                    capitaliseAfterFullStops(run.text);
+                    const bool clauseEnd = endsClause(run);
+                    EspeakText t = rewrite(run);
                     sink.origin = &t.origin;
                     sink.setProgress(seg.offset);
-                    synth(t.utf8, &sink);
+                    synth(t.utf8, &sink, clauseEnd);
+                    sink.endCall(clauseEnd);
                     sink.origin = nullptr;
                     break;
                 }
@@ -413,15 +349,15 @@ struct EspeakEngine::Impl {
                     break;
                 }
                 case conversion::SpeechSegment::Kind::Rate:
-                    // eSpeak's own limits; below 80 it would clamp anyway.
-                    currentRate = std::clamp(seg.value, 80, 450);
-                    espeak_SetParameter(espeakRATE, currentRate, 0);
+                    askedWpm = std::clamp(seg.value, 40, 600);
+                    useVoice(std::string(currentVoice));
                     break;
                 case conversion::SpeechSegment::Kind::Pitch:
-                    applyPitch(voice, seg.value);
+                    sink.limiter.setGain(applyPitch(voice, seg.value));
                     break;
             }
         }
+        sink.finish();
         try {
             if (sink.error) throw Error(*sink.error);
             if (sink.stopped()) return;  // the temporary WAV file goes with `wav`
@@ -519,7 +455,26 @@ EspeakEngine::~EspeakEngine() {
     g_engineAlive = false;
 }
 
-void EspeakEngine::initialise() {}  // the constructor has started eSpeak
+// eSpeak was started by the constructor; what is left is measuring the selected voice,
+// done here in the background so that its first text starts at once.
+void EspeakEngine::initialise() {
+    const int engine = m->selected;
+    {
+        std::lock_guard lock(m->mutex);
+        Impl::Job j;
+        j.task = [this, engine] {
+            {
+                std::lock_guard quitting(m->mutex);
+                if (m->quit) return;
+            }
+            const std::string& voice = m->voices[engine - 1].espeak;
+            m->gainFor(voice, kDefaultPitch);
+            m->rateFor(voice, kDefaultRate);
+        };
+        m->queue.push_back(std::move(j));
+    }
+    m->wake.notify_all();
+}
 
 int EspeakEngine::engineCount() const {
     return static_cast<int>(m->voices.size());

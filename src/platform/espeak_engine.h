@@ -10,6 +10,11 @@
 // hertz through a mapping measured per voice. Stress marks "<" go through eSpeak's
 // phoneme input (see stress_rewriter.h). Output: a WAV file (22050 Hz, 16-bit mono,
 // complete and closed before pending() reaches 0) or the loudspeaker (PulseAudio).
+//
+// Beside it: the voice list (espeak_voices.h), what is measured per voice
+// (voice_calibration.h) and where the samples go (sample_sinks.h: the level limiter, then
+// the file or the loudspeaker). The engine itself keeps the queue, the worker and the API:
+// text -> tags and stress -> eSpeak -> sink.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +31,8 @@ class EspeakEngine final : public conversion::SpeechEngine {
     EspeakEngine(const EspeakEngine&) = delete;
     EspeakEngine& operator=(const EspeakEngine&) = delete;
 
+    // Measures the selected voice's pitch, level and speed in the background (done once
+    // per voice and process, otherwise at its first text).
     void initialise() override;
     int engineCount() const override;
     std::string engineName(int n) const override;

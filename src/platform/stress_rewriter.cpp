@@ -1,5 +1,6 @@
 #include "platform/stress_rewriter.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -148,7 +149,7 @@ std::vector<Token> tokenize(const std::string& phonemes) {
 }  // namespace
 
 std::string stressedPhonemeInput(std::string_view part, int stressVowel,
-                                 const std::vector<std::string>& espeakClauses) {
+                                 const std::vector<std::string>& espeakClauses, bool evenIfOwn) {
     if (espeakClauses.size() != 1) return {};
     const std::string& phon = espeakClauses[0];
     if (phon.empty() || phon.find(' ') != std::string::npos) return {};
@@ -161,8 +162,12 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
     for (std::size_t t = 0; t < tokens.size(); ++t)
         if (isVowelPhoneme(tokens[t].base)) vowelTok.push_back(t);
     const int n = static_cast<int>(vowelTok.size());
-    const int m = stressVowel;
-    if (n != static_cast<int>(letterPos.size()) || m < 0 || m >= n) return {};
+    if (n != static_cast<int>(letterPos.size()) || n == 0) return {};
+    // A stress in another part of the word stands just outside this one: every vowel
+    // here is unstressed, before it (m = n) or after it (m = -1).
+    const bool stressHere = stressVowel >= 0 && stressVowel < kStressInALaterPart;
+    const int m = stressVowel == kStressInALaterPart ? n : stressVowel;
+    if (m < -1 || m > n || (stressHere && m >= n)) return {};
 
     int ownPrimary = -1, ownSecondary = -1;
     for (int k = 0; k < n; ++k) {
@@ -170,11 +175,12 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
         if (s == 1 && ownPrimary < 0) ownPrimary = k;
         if (s == 2 && ownSecondary < 0) ownSecondary = k;
     }
-    if (ownPrimary == m) return {};
+    if (stressHere && ownPrimary == m && !evenIfOwn) return {};
     const int ref = ownPrimary >= 0 ? ownPrimary : ownSecondary;
 
     auto caretBetween = [&](int a, int b) {
-        for (std::size_t t = vowelTok[a] + 1; t < vowelTok[b]; ++t)
+        const std::size_t end = b < n ? vowelTok[b] : tokens.size();
+        for (std::size_t t = vowelTok[a] + 1; t < end; ++t)
             if (tokens[t].base == "I^") return true;
         return false;
     };
@@ -234,7 +240,7 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
             if (v == "E#") v = "E%";
             out.push_back("'" + v);
         } else {
-            if (v == "V") {
+            if (v == "V" && stressHere) {
                 for (std::size_t u = t + 1; u < tokens.size(); ++u) {
                     if (tokens[u].base == "@-") continue;
                     if (tokens[u].base == "I^" || isVowelPhoneme(tokens[u].base)) {
@@ -243,7 +249,8 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
                     }
                 }
             }
-            if (v == "a" && k == m - 1 && t > 0 && isPalatal(tokens[t - 1].base)) v = "V";
+            if (v == "a" && stressHere && k == m - 1 && t > 0 && isPalatal(tokens[t - 1].base))
+                v = "V";
             bool shorten = k != 0 && k != n - 1 && !(k == n - 2 && m != n - 1);
             out.push_back((shorten ? "%%" : "") + v);
         }
@@ -285,22 +292,35 @@ void appendAscii(EspeakText& out, const std::string& s, std::uint32_t origin) {
     out.origin.insert(out.origin.end(), s.size(), origin);
 }
 
-// One hyphen-free part of a word that holds a "<".
-void appendMarkedPart(EspeakText& out, std::string_view part, const std::uint32_t* origin,
-                      const Phonemizer& phonemize) {
-    std::string plain;
-    std::vector<std::uint32_t> plainOrigin;
-    int vowels = 0, stress = -1;
+// The vowel index a "<" in the part marks (the first counted one), or -1.
+int markedVowel(std::string_view part) {
+    int vowels = 0;
     for (std::size_t i = 0; i < part.size(); ++i) {
-        char c = part[i];
-        if (c == '<') {
-            if (stress < 0 && i > 0 && isVowelLetter(text::fold(part[i - 1]))) stress = vowels - 1;
+        if (part[i] == '<') {
+            if (i > 0 && isVowelLetter(text::fold(part[i - 1]))) return vowels - 1;
             continue;
         }
-        if (isVowelLetter(c)) ++vowels;
-        plain += c;
+        if (isVowelLetter(part[i])) ++vowels;
+    }
+    return -1;
+}
+
+std::string withoutMarks(std::string_view part, const std::uint32_t* origin,
+                         std::vector<std::uint32_t>& plainOrigin) {
+    std::string plain;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] == '<') continue;
+        plain += part[i];
         plainOrigin.push_back(origin[i]);
     }
+    return plain;
+}
+
+// One hyphen-free part of a word that holds a "<"; `stress` is its marked vowel or -1.
+void appendMarkedPart(EspeakText& out, std::string_view part, const std::uint32_t* origin,
+                      int stress, const Phonemizer& phonemize) {
+    std::vector<std::uint32_t> plainOrigin;
+    std::string plain = withoutMarks(part, origin, plainOrigin);
     if (plain.empty()) return;
     if (stress >= 0) {
         std::string lower = text::foldCase(plain);
@@ -312,6 +332,33 @@ void appendMarkedPart(EspeakText& out, std::string_view part, const std::uint32_
         }
     }
     for (std::size_t i = 0; i < plain.size(); ++i) appendChar(out, plain[i], plainOrigin[i]);
+}
+
+// A hyphenated word in which some parts are marked and others not, as one phoneme word:
+// the marked parts stressed, the others unstressed («кто<-то», «по-ру<сски»). Apart,
+// eSpeak would give every part a stress of its own. Empty when a part cannot be matched.
+std::string joinedPhonemeWord(const std::string& s, const std::vector<std::uint32_t>& origin,
+                              const std::vector<std::pair<std::size_t, std::size_t>>& parts,
+                              const std::vector<int>& stress, const Phonemizer& phonemize) {
+    const auto first = std::find_if(stress.begin(), stress.end(), [](int v) { return v >= 0; });
+    std::string joined;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        auto [from, to] = parts[p];
+        std::vector<std::uint32_t> plainOrigin;
+        std::string plain = withoutMarks(std::string_view(s).substr(from, to - from),
+                                         origin.data() + from, plainOrigin);
+        if (plain.empty()) return {};
+        int st = stress[p];
+        if (st < 0)
+            st = static_cast<std::ptrdiff_t>(p) < first - stress.begin() ? kStressInALaterPart
+                                                                         : kStressInAnEarlierPart;
+        std::string lower = text::foldCase(plain);
+        std::string input =
+            stressedPhonemeInput(lower, st, phonemize(text::cp1251ToUtf8(lower)), true);
+        if (input.size() < 4) return {};
+        joined += (joined.empty() ? "" : "|") + input.substr(2, input.size() - 4);
+    }
+    return "[[" + joined + "]]";
 }
 
 }  // namespace
@@ -343,13 +390,30 @@ EspeakText rewriteForEspeak(const conversion::SpeechSegment& run, const Phonemiz
         if (!marked) {
             for (std::size_t j = i; j < end; ++j) appendChar(out, s[j], run.origin[j]);
         } else {
-            std::size_t partStart = i;
-            for (std::size_t j = i; j <= end; ++j) {
+            std::vector<std::pair<std::size_t, std::size_t>> parts;  // [from, to)
+            std::vector<int> stress;
+            for (std::size_t j = i, from = i; j <= end; ++j) {
                 if (j == end || s[j] == '-') {
-                    appendMarkedPart(out, std::string_view(s).substr(partStart, j - partStart),
-                                     run.origin.data() + partStart, phonemize);
-                    if (j < end) appendChar(out, '-', run.origin[j]);
-                    partStart = j + 1;
+                    parts.emplace_back(from, j);
+                    stress.push_back(markedVowel(std::string_view(s).substr(from, j - from)));
+                    from = j + 1;
+                }
+            }
+            const bool someMarked =
+                std::any_of(stress.begin(), stress.end(), [](int v) { return v >= 0; });
+            const bool someUnmarked =
+                std::any_of(stress.begin(), stress.end(), [](int v) { return v < 0; });
+            std::string joined;
+            if (someMarked && someUnmarked)
+                joined = joinedPhonemeWord(s, run.origin, parts, stress, phonemize);
+            if (!joined.empty()) {
+                appendAscii(out, joined, run.origin[i]);
+            } else {
+                for (std::size_t p = 0; p < parts.size(); ++p) {
+                    auto [from, to] = parts[p];
+                    appendMarkedPart(out, std::string_view(s).substr(from, to - from),
+                                     run.origin.data() + from, stress[p], phonemize);
+                    if (to < end) appendChar(out, '-', run.origin[to]);
                 }
             }
         }

@@ -20,9 +20,15 @@ using Phonemizer = std::function<std::vector<std::string>(const std::string& utf
 // Phoneme input "[[...]]" that speaks `part` (cp1251, lower case, no marks) with the
 // stress on its vowel letter `stressVowel` (from 0), given eSpeak's phonemes for the
 // part. Empty when the plain part is to be spoken (eSpeak's stress already there, or the
-// phonemes cannot be matched to the letters).
+// phonemes cannot be matched to the letters). For a part of a hyphenated word whose
+// stress lies in another part, `stressVowel` says which side it lies on and every vowel
+// of the part comes out unstressed. With `evenIfOwn` the phoneme input is made even when
+// eSpeak's own stress is the marked one.
+constexpr int kStressInAnEarlierPart = -1;
+constexpr int kStressInALaterPart = 1 << 20;
 std::string stressedPhonemeInput(std::string_view part, int stressVowel,
-                                 const std::vector<std::string>& espeakClauses);
+                                 const std::vector<std::string>& espeakClauses,
+                                 bool evenIfOwn = false);
 
 // A text run made ready for eSpeak: UTF-8, marked words as phoneme input, every "<"
 // gone, and for each UTF-8 character the original offset it came from.

@@ -453,8 +453,7 @@ void MainWindow::speakTestPhrase() {
     // A second press while the phrase is still spoken stops it.
     if (e->pending() > 0) {
         e->stop();
-        while (!e->takeError().empty()) {
-        }
+        conversion::discardErrors(*e);
         m_engineErrors.stop();
         showStatus(QStringLiteral("Тестовая фраза остановлена"));
         return;
@@ -496,8 +495,7 @@ bool MainWindow::beginRun() {
     // failure would be taken for the chunk's.
     if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
         e->stop();
-        while (!e->takeError().empty()) {
-        }
+        conversion::discardErrors(*e);
     }
     return true;
 }

@@ -8,7 +8,7 @@
 #include "support/cli_run.h"
 #include "support/test_support.h"
 #include "vocarta-cli/command.h"
-#include "vocarta-cli/job_options.h"
+#include "vocarta-cli/run_guards.h"
 
 using namespace vocarta::testing;
 namespace fs = std::filesystem;
@@ -200,7 +200,9 @@ TEST(InterruptGuard, FirstInterruptOnlySetsTheFlag) {
     EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 
-TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
+// UTF-8 is told apart for certain and imported; an 8-bit code page is only a guess, so such a
+// book is prepared as it is with a warning that gives the recode command to confirm it.
+TEST(PrepareCommand, ImportsUtf8AndWarnsAboutAnotherCodePage) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("cp.txt"), manyLines(3));
@@ -210,12 +212,22 @@ TEST(PrepareCommand, WarnsAboutABookThatIsNotWindows1251) {
     CliRun r = prepare({"cp.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    r = prepare({"utf.txt"});
+    r = prepare({"utf.txt", "--no-dict"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Книга импортирована"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(t.file("utf/utf.txt")), readFile(t.file("cp.txt")));
+
+    std::string dos;
+    for (char c : readFile(t.file("cp.txt"))) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        // cp1251 А..п (0xC0..0xEF) are 866's 0x80..0xAF; р..я (0xF0..0xFF) are 0xE0..0xEF.
+        dos += static_cast<char>(b >= 0xC0 && b <= 0xEF ? b - 0x40 : b >= 0xF0 ? b - 0x10 : b);
+    }
+    writeFile(t.file("dos.txt"), dos);
+    r = prepare({"dos.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;  // a warning, the book is still prepared
-    EXPECT_NE(r.err.find("вероятно, в кодировке UTF-8"), std::string::npos) << r.err;
-    const std::string book = (fs::current_path() / "utf.txt").string();
-    EXPECT_NE(r.err.find("vocarta-cli recode " + book + " --from utf8"), std::string::npos)
-        << r.err;
+    const std::string book = (fs::current_path() / "dos.txt").string();
+    EXPECT_NE(r.err.find("vocarta-cli recode " + book + " --from dos"), std::string::npos) << r.err;
 }
 
 TEST(PrepareCommand, SecondRunInTheSameDirectoryOrBookFolderIsRefused) {

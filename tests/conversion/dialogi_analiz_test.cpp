@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "conversion/conversion_state.h"
 #include "conversion/text_preparation.h"
 #include "support/test_support.h"
+#include "text/cp1251.h"
 #include "text/line_reader.h"
 
 namespace vocarta::conversion {
@@ -56,6 +58,70 @@ TEST(DialogiThroughAnaliz, EmDashLinesGetDialogMarkupNotNarrationPrefix) {
     };
     EXPECT_EQ(readCp1251Lines(s.bookFolder() + "/0001.txt"), expected);
     EXPECT_EQ(states, (std::vector<int>{3, 3, 7, 0, 1}));
+}
+
+// The voices a marked line gives, as "C:words|A:words": a part begins at each pitch tag
+// (130 the character, 90 the author); tags, punctuation and spacing left out.
+std::string voicesOf(const std::string& marked) {
+    std::string out, words;
+    char voice = 0;
+    auto flush = [&] {
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        if (voice && !words.empty())
+            out += std::string(out.empty() ? "" : "|") + voice + ":" + words;
+        words.clear();
+    };
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i] == '\\') {
+            std::size_t end = marked.find('\\', i + 1);
+            std::string tag = marked.substr(i + 1, end - i - 1);
+            if (tag.rfind("pit=", 0) == 0) {
+                flush();
+                voice = tag == "pit=130" ? 'C' : tag == "pit=90" ? 'A' : '?';
+            }
+            i = end;
+        } else if (text::isLetter(marked[i])) {
+            words += marked[i];
+        } else if (!words.empty() && words.back() != ' ') {
+            words += ' ';
+        }
+    }
+    flush();
+    return vocarta::testing::utf8(out);
+}
+
+TEST(DialogiThroughAnaliz, RealDialogLinesGetTheirVoices) {
+    std::vector<std::string> lines, expected;
+    std::ifstream table(vocarta::testing::fixture("dialog-voices.tsv"));
+    for (std::string row; std::getline(table, row);) {
+        if (row.empty() || row[0] == '#') continue;
+        lines.push_back(row.substr(0, row.find('\t')));
+        expected.push_back(row.substr(row.find('\t') + 1));
+    }
+    ASSERT_GE(lines.size(), 10u);
+
+    TempDir dir;
+    const JobParameters p;
+    ConversionState s;
+    s.Dest = dir.str() + "/";
+    s.nazvanie = "book";
+    std::filesystem::create_directory(s.bookFolder());
+    s.maximum = 1e9;
+    vocarta::testing::writeCp1251Lines(dir.str() + "/book.txt", lines);
+    text::LineReader book(dir.str() + "/book.txt");
+    TextPreparation prep(s, p, nullptr, nullptr);
+    prep.setBook(&book);
+    s.nextNomer(p);
+    prep.openChunk();
+    s.razmer = kChunkFillStart;
+    while (book.next(s.stroka)) prep.analiz();
+    prep.closeChunk();
+
+    std::vector<std::string> got;
+    for (const std::string& l : readCp1251Lines(s.bookFolder() + "/0001.txt"))
+        if (l.find("\\pit=") != std::string::npos) got.push_back(voicesOf(vocarta::testing::cp(l)));
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << lines[i];
 }
 
 }  // namespace

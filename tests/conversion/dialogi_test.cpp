@@ -33,10 +33,13 @@ const Case kCases[] = {
      PRE "- Ну , . " AUTH " - сказал он , . " CHAR " - пошли ,. " AUTH " - и махнул рукой .", 5},
     {"dash_without_space_anywhere", "-Да .", "-Да .", 1},
     {"start_inside_prefix", "-Да , - сказал он .", PRE "-Да , . " AUTH " - сказал он .", 3},
-    {"list_order_beats_line_order", "- Стой ! - крикнул часовой . - Кто идёт ?",
-     PRE "- Стой ! - крикнул часовой ." AUTH " - Кто идёт ?", 3},
-    {"later_comma_beats_earlier_full_stop", "- Нет . - он , - да .",
-     PRE "- Нет . - он , . " AUTH " - да .", 3},
+    // The boundary nearest the search start wins, whichever pattern it is.
+    {"nearest_boundary_not_list_order", "- Стой ! - крикнул часовой . - Кто идёт ?",
+     PRE "- Стой !" AUTH " - крикнул часовой ." CHAR " - Кто идёт ?", 4},
+    {"earlier_full_stop_beats_later_comma", "- Ну . - да , - нет .",
+     PRE "- Ну ." AUTH " - да , . " CHAR " - нет .", 4},
+    {"nearest_after_remark_too", "- Да ! - сказал он ; - иди , - и ушёл . - Нет .",
+     PRE "- Да !" AUTH " - сказал он ; . " CHAR " - иди ,. " AUTH " - и ушёл ." CHAR " - Нет .", 6},
     {"colon_never_ends_speech", "- Слушай : - это важно .", PRE "- Слушай : - это важно .", 2},
     {"colon_ends_remark", "- Ну , - сказал он : - иди .",
      PRE "- Ну , . " AUTH " - сказал он : . " CHAR " - иди .", 4},
@@ -86,8 +89,8 @@ TEST(DialogMarkupTest, UsesTheSliderValues) {
 }
 
 // A long line full of dashes: the markup stops after five boundaries and leaves the
-// rest as it was. Boundaries use "!", so every state first scans the whole line for
-// the patterns ahead of it in the list and finds none.
+// rest as it was. Boundaries use "!", so every state scans the whole line for the
+// other patterns and finds none.
 TEST(DialogMarkupTest, MegabyteLineWithManyDashes) {
     const std::string unit = cp("да ! - ");
     const std::size_t n = (1u << 20) / unit.size();

@@ -18,3 +18,16 @@ TEST(SayFile, WarnsWhenTheFileIsNotWindows1251) {
 }
 
 }  // namespace vocarta::testing
+
+namespace vocarta::testing {
+
+// Rules that would grow the typed text past its bound are left out, and the run says which.
+TEST(SayText, ARuleGrowingTheTextPastItsBoundIsNamed) {
+    TempDir d;
+    writeCp1251Lines(d.file("рост.dic"), std::vector<std::string>(25, "*а*=аа"));
+    auto r = runCommand({cliPath(), "say", "--phonemes", "--dict", d.file("рост.dic"), "мама"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("«а=аа»"), std::string::npos) << r.err;
+}
+
+}  // namespace vocarta::testing

@@ -10,6 +10,7 @@
 
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta {
@@ -124,9 +125,85 @@ TEST_F(EspeakEngineTest, PauseTagIsExactSilence) {
     double base = say("а б").durationMs();
     EXPECT_NEAR(say(R"(а \pau=1000\ б)").durationMs() - base, 1000, 20);
     EXPECT_NEAR(say(R"(а \pau=0\ б)").durationMs() - base, 0, 20);
+    // Against the same text split at a tag, a pause tag adds exactly its own length.
+    const double split = say(R"(а \pau=0\ б)").durationMs();
+    for (int n : {100, 2000})
+        EXPECT_NEAR(say("а \\pau=" + std::to_string(n) + "\\ б").durationMs() - split, n, 10) << n;
     // A text of nothing but a pause is that much silence.
     WavData pause = say(R"(\pau=250\)");
     EXPECT_NEAR(pause.durationMs(), 250, 1);
+}
+
+// The longest silence between the first and the last sound, in ms: 5 ms frames whose RMS
+// is under -55 dBFS count as silent.
+double longestGapMs(const WavData& w) {
+    const std::size_t frame = static_cast<std::size_t>(w.sampleRate / 200);
+    std::vector<bool> loud;
+    for (std::size_t i = 0; frame > 0 && i + frame <= w.samples.size(); i += frame) {
+        double e = 0;
+        for (std::size_t k = i; k < i + frame; ++k) e += double(w.samples[k]) * w.samples[k];
+        loud.push_back(e / frame > 58.0 * 58.0);
+    }
+    std::size_t best = 0, run = 0;
+    bool begun = false;
+    for (bool l : loud) {
+        if (l) {
+            if (begun) best = std::max(best, run);
+            begun = true;
+            run = 0;
+        } else if (begun) {
+            ++run;
+        }
+    }
+    return 5.0 * static_cast<double>(best);
+}
+
+TEST_F(EspeakEngineTest, SentencePauseSurvivesAPauseTag) {
+    const double sentence = longestGapMs(say("Раз два три. Четыре пять."));
+    EXPECT_GT(sentence, 300);
+    for (int n : {0, 100, 2000}) {
+        SCOPED_TRACE(n);
+        const std::string tag = "\\pau=" + std::to_string(n) + "\\ ";
+        EXPECT_NEAR(longestGapMs(say("Раз два три. " + tag + "Четыре пять.")), sentence + n, 40);
+        // Without a mark before it the tag makes its own pause only (and the few ms of
+        // silence eSpeak puts at the edges of what it speaks).
+        const double alone = longestGapMs(say("Раз два три " + tag + "четыре пять."));
+        EXPECT_GE(alone, n);
+        EXPECT_LE(alone, n + 80);
+    }
+}
+
+// The dictionary's respellings are lower case; the sentence before one still ends with its
+// pause (an ellipsis before a lower-case word is left to eSpeak).
+TEST_F(EspeakEngineTest, SentencePauseBeforeALowerCaseRespelling) {
+    const double capital = longestGapMs(say("Раз два три . Четыре пять ."));
+    EXPECT_GT(capital, 250);
+    for (const char* t : {"Раз два три . четыре пять .", "Раз два три . четы<ре пять ."}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(longestGapMs(say(t)), capital, 40);
+    }
+}
+
+TEST_F(EspeakEngineTest, VoiceSwitchKeepsThePauseOfTheMarkBeforeIt) {
+    struct Case {
+        const char* marked;  // as the dialog markup writes it
+        const char* plain;   // the same words in one voice
+        double atLeast, atMost;
+    } cases[] = {
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Стой ! \pit=90\.\Spd=136\ - крикнул часовой .)",
+         R"(\Spd=150\ - Стой ! - крикнул часовой .)", 300, 700},
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Ну . \pit=90\.\Spd=136\ - сказал он .)",
+         R"(\Spd=150\ - Ну . - сказал он .)", 300, 700},
+        {R"(.\pit=130\.\Spd=150\.\pau=0\ - Привет , .  \pit=90\.\Spd=136\ - сказал он .)",
+         R"(\Spd=150\ - Привет , - сказал он .)", 120, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const double marked = longestGapMs(say(c.marked));
+        EXPECT_NEAR(marked, longestGapMs(say(c.plain)), 60);
+        EXPECT_GE(marked, c.atLeast);
+        EXPECT_LE(marked, c.atMost);
+    }
 }
 
 TEST_F(EspeakEngineTest, PitchTagIsHonouredInHertzOnTheStandardVoice) {
@@ -135,6 +212,18 @@ TEST_F(EspeakEngineTest, PitchTagIsHonouredInHertzOnTheStandardVoice) {
                         "\\ Мы шли домой по длинной дороге и говорили о лете.");
         double f0 = testing::medianF0Hz(w);
         EXPECT_NEAR(f0, hz, hz * 0.10) << hz << " Hz asked";
+    }
+}
+
+TEST_F(EspeakEngineTest, EveryVoiceReachesEveryPitchOfTheSliders) {
+    for (int n = 1; n <= engine().engineCount(); ++n) {
+        engine().selectEngine(n);
+        for (int hz : {70, 190}) {  // the ends of the sliders; between them: above
+            double f0 =
+                testing::medianF0Hz(say("\\pit=" + std::to_string(hz) +
+                                        "\\ Мы шли домой по длинной дороге и говорили о лете."));
+            EXPECT_NEAR(f0, hz, hz * 0.10) << engine().engineName(n) << ", " << hz << " Hz asked";
+        }
     }
 }
 
@@ -158,6 +247,41 @@ TEST_F(EspeakEngineTest, RateTagChangesTheSpeakingRate) {
     double fast = say("\\Spd=190\\" + prose).durationMs();
     EXPECT_GT(slow / fast, 1.25);
     EXPECT_LT(slow / fast, 1.45);
+}
+
+// Words per minute over a long passage of novels (rate-passage.txt: about 200 words of
+// narration from each of Chekhov's «Драма на охоте», Pushkin's «Пиковая дама» and
+// Sologub's «Тяжёлые сны»), pauses included, as a listener counts them.
+TEST_F(EspeakEngineTest, SpeedTagGivesTheAskedWordsPerMinuteOnEveryVoice) {
+    std::string passage = testing::readFile(testing::fixture("rate-passage.txt"));
+    while (!passage.empty() && (passage.back() == '\n' || passage.back() == '\r'))
+        passage.pop_back();
+    // Words are what holds a letter: a dash between words is none.
+    int words = 0;
+    bool counted = false;  // the current word
+    for (char c : cp(passage)) {
+        if (c == ' ') {
+            counted = false;
+        } else if (!counted && text::isLetter(c)) {
+            ++words;
+            counted = true;
+        }
+    }
+    ASSERT_GT(words, 500);
+    auto wpm = [&](const std::string& tags) {
+        return words / (say(tags + " " + passage).durationMs() / 60000.0);
+    };
+    const int last = engine().engineCount();
+    for (int n : {1, 9, last}) {
+        engine().selectEngine(n);
+        for (int speed : {135, 190})
+            EXPECT_NEAR(wpm("\\Spd=" + std::to_string(speed) + "\\"), speed, speed * 0.03)
+                << engine().engineName(n) << ", " << speed << " wpm asked";
+    }
+    // Above about 165 Hz the standard voice speaks through its raised variant: at the
+    // same speed.
+    engine().selectEngine(1);
+    EXPECT_NEAR(wpm("\\pit=185\\.\\Spd=150\\"), wpm("\\pit=100\\.\\Spd=150\\"), 150 * 0.02);
 }
 
 TEST_F(EspeakEngineTest, WavFileIsCompleteWhenPendingReachesZero) {

@@ -62,6 +62,8 @@ TEST_F(StressTest, EveryExampleRowGivesItsPhonemes) {
     std::vector<StressRow> rows = loadRows();
     ASSERT_GT(rows.size(), 150u);
     for (const StressRow& row : rows) {
+        // A hyphenated word takes the stresses of its marks only: the test below.
+        if (row.word.find('-') != std::string::npos) continue;
         std::string expected = expectedIn(row.note);
         if (expected.empty()) {
             // "same result as W", or eSpeak's own reading of the word without marks.
@@ -105,6 +107,22 @@ TEST_F(StressTest, HyphenatedPartsAreStressedEachOnTheirOwn) {
               normalised(s_engine->phonemes(cp("северо-запад"))));
     std::string moved = normalised(s_engine->phonemes(cp("северо-запа<д")));
     EXPECT_NE(moved.find("'A|t"), std::string::npos) << moved;
+}
+
+TEST_F(StressTest, AMarkInOnePartOfAHyphenatedWordLeavesTheOtherPartsUnstressed) {
+    struct Row {
+        const char* word;
+        const char* stressed;  // the one stressed vowel with what stands before it
+    };
+    for (const Row& r :
+         {Row{"кто<-то", "t|'o"}, Row{"кто-то<", "t|'"}, Row{"по-ру<сски", "r|'u"},
+          Row{"из-за<", "z|'A"}, Row{"Санкт-Петербу<рг", "b|'u"}, Row{"ска<жи-ка", "k|'A"},
+          Row{"северо-запа<д", "p|'A"}, Row{"се<веро-запад", "s;|'e"}}) {
+        std::string got = normalised(s_engine->phonemes(cp(r.word)));
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\''), 1) << r.word << ": " << got;
+        EXPECT_NE(got.find(r.stressed), std::string::npos) << r.word << ": " << got;
+        EXPECT_EQ(got.find(','), std::string::npos) << r.word << ": " << got;
+    }
 }
 
 }  // namespace
