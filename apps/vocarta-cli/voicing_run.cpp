@@ -11,6 +11,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
+#include "platform/worker_speech_pool.h"
 #include "progress_display.h"
 #include "run_guards.h"
 #include "run_summary.h"
@@ -47,6 +48,8 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     ProgressDisplay display(err, terminal, clock);
 
     conv::ChunkLoop loop(engine, runner, &display, &shutdown);
+    platform::WorkerSpeechPool pool;
+    loop.setSpeechPool(&pool);
     loop.setParameters(p);
     // The CLI's "settings load" is the parameters it was given: no file is needed.
     loop.setSettingsSource([](conv::JobParameters&) { return std::vector<std::string>{}; });

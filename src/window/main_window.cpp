@@ -553,6 +553,7 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     }
     conversion::ChunkLoop loop(*m_services.engine, *m_services.runner, m_observer.get(),
                                m_services.shutdown);
+    loop.setSpeechPool(m_services.pool);
     loop.setParameters(jobParameters());
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.
