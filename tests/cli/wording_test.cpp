@@ -104,4 +104,7 @@ TEST(CliWording, VoicedRunTellsProgressAndTimesApart) {
     EXPECT_NE(r.out.find("Время работы: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Кодировщики: в сумме "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("кодирование "), std::string::npos) << r.out;
+    // Speaking runs in parallel too: its time is a sum, not a part of the wall time.
+    EXPECT_NE(r.out.find("Озвучка: в сумме "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("из него озвучка"), std::string::npos) << r.out;
 }
