@@ -27,7 +27,7 @@ class TagCommand : public Command {
     }
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
         Args args(argv, {}, {});
-        args.requirePositional(1, "папка книги");
+        args.requirePositional(1, "путь к папке книги");
         tagging::FolderTagResult r = tagging::tagBookFolder(args.positional()[0]);
         out << "Книга: " << r.title << "\n"
             << "Теги записаны в MP3-файлов: " << r.tagged.size() << " из " << r.lastNomer << "\n"

@@ -1,6 +1,7 @@
 #pragma once
 // What a run holds while it lasts: the working folder it made, the run lock, the signals.
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,15 @@ class WorkFolder {
 // added once known. Throws vocarta::Error when another run holds it.
 class RunLock : public conversion::RunLock {
   public:
-    RunLock() : conversion::RunLock(".") {}
+    RunLock() : conversion::RunLock(currentFolder()) {}
+
+  private:
+    // Named in full in the refusal: "." tells the user nothing.
+    static std::string currentFolder() {
+        std::error_code ec;
+        std::string here = std::filesystem::current_path(ec).string();
+        return ec ? std::string(".") : here;
+    }
 };
 
 // While alive, the first Ctrl-C (SIGINT) or SIGTERM only sets `flag`, so a job can stop

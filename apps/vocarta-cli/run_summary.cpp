@@ -38,10 +38,11 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
         out << "  " << conv::chunkName(k) << ".mp3  " << formatDuration(sec) << "\n";
     }
     out << "MP3-файлов: " << count << ", общая длительность " << formatDuration(total) << "\n";
-    // Wall time first; the encoders' time is a sum over processes that ran side by side and
-    // may well exceed it.
-    out << "Время работы: " << formatDuration(r.wallSeconds) << ", из него озвучка "
-        << formatDuration(r.speakSeconds) << "\n";
+    // Wall time first; the speaking and encoding times are sums over workers and processes
+    // that ran side by side and may well exceed it.
+    out << "Время работы: " << formatDuration(r.wallSeconds) << "\n";
+    out << "Озвучка: в сумме " << formatDuration(r.speakSeconds)
+        << " (фрагменты могли озвучиваться одновременно)\n";
     out << "Кодировщики: в сумме " << formatDuration(r.encodeSeconds) << " (работали до " << jobs
         << " одновременно, поэтому сумма может быть больше времени работы)\n";
     if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,18 @@ class PreparingFolder {
     // so that the resume file changes with the folder and not a while after it.
     std::string swapInto(const std::string& book, const std::function<void()>& swapped) {
         std::error_code ec;
+        // mkdtemp made the folder private; the book folder keeps the mode it had, and a new
+        // one gets the user's usual mode, like any folder they make.
+        struct stat old {};
+        mode_t mode = 0;
+        if (::stat(book.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0777 & ~mask;
+        }
+        ::chmod(m_path.c_str(), mode);
         if (!fs::exists(fs::symlink_status(book, ec))) {
             if (::rename(m_path.c_str(), book.c_str()) != 0)
                 throw Error("Не удалось создать папку книги «" + book +

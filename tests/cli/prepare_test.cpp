@@ -240,7 +240,8 @@ TEST(PrepareCommand, SecondRunInTheSameDirectoryOrBookFolderIsRefused) {
         std::string locked;  // held by another run
         std::string said;
     } cases[] = {
-        {t.str(), "уже идёт работа другого запуска"},
+        {t.str(),
+         "В каталоге «" + fs::canonical(t.path()).string() + "» уже идёт работа другого запуска"},
         // A run of the same book started from another current directory.
         {t.file("work/b"), "С папкой книги «" + t.file("work") + "/b» уже работает"},
     };

@@ -54,6 +54,23 @@ TEST(CliWording, MistypedOptionsAndCommandsGetASuggestion) {
     EXPECT_EQ(r.err.find("может быть"), std::string::npos) << r.err;
 }
 
+// A missing argument is named in a grammatical phrase.
+TEST(CliWording, MissingArgumentIsNamed) {
+    const struct {
+        std::vector<std::string> words;
+        const char* expected;
+    } cases[] = {
+        {{"tag"}, "vocarta-cli tag: не указан путь к папке книги\n"},
+        {{"convert"}, "vocarta-cli convert: не указан файл книги\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        CliRun r = runCli(c.words, {});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.expected);
+    }
+}
+
 TEST(CliWording, DictShowOfSomethingElseSaysSo) {
     TempDir t;
     writeCp1251Lines(t.file("book.txt"), {"Глава первая", "Жили-были дед и баба."});
@@ -87,4 +104,7 @@ TEST(CliWording, VoicedRunTellsProgressAndTimesApart) {
     EXPECT_NE(r.out.find("Время работы: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Кодировщики: в сумме "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("кодирование "), std::string::npos) << r.out;
+    // Speaking runs in parallel too: its time is a sum, not a part of the wall time.
+    EXPECT_NE(r.out.find("Озвучка: в сумме "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("из него озвучка"), std::string::npos) << r.out;
 }

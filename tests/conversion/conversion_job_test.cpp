@@ -1,6 +1,7 @@
 #include "conversion/conversion_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,6 +214,21 @@ TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
         EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(s.p.workFolder), {}),
                   std::vector<fs::path>{folder});  // no preparation folder left behind
     }
+}
+
+// The book folder is the user's: readable as their other folders are, and a new cut keeps
+// the mode they gave it.
+TEST(ConversionJob, BookFolderHasTheUsersModeNotAPrivateOne) {
+    const mode_t mask = ::umask(022);
+    JobSetup s;
+    const std::string folder = s.p.workFolder + "/Книга";
+    writeCp1251Lines(s.p.bookPath, {"Текст."});
+    s.run();
+    EXPECT_EQ(fs::status(folder).permissions(), static_cast<fs::perms>(0755));
+    fs::permissions(folder, static_cast<fs::perms>(0750));
+    s.run();
+    EXPECT_EQ(fs::status(folder).permissions(), static_cast<fs::perms>(0750));
+    ::umask(mask);
 }
 
 // What killed preparations left: half a new cut goes; an old cut caught between the two
