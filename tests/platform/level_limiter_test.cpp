@@ -117,7 +117,7 @@ TEST(LevelLimiter, FollowsThePlainSampleBySampleFormOnRandomSpeechLikeSound) {
         ASSERT_EQ(out.size(), in.size());
         std::vector<double> ref = referenceGains(in, gain, ceiling);
         double sumOut = 0, sumRef = 0, last = 0;
-        std::size_t lastAt = 0;
+        std::size_t lastAt = in.size();  // no loud sample yet
         for (std::size_t i = 0; i < in.size(); ++i) {
             ASSERT_LE(std::abs(int(out[i])), ceiling) << i;
             sumOut += double(out[i]) * out[i];
@@ -127,7 +127,9 @@ TEST(LevelLimiter, FollowsThePlainSampleBySampleFormOnRandomSpeechLikeSound) {
             double scaled = in[i] * gain;
             if (std::abs(scaled) < 2000) continue;
             double g = out[i] / scaled;
-            if (lastAt + 1 == i) ASSERT_LE(std::abs(g - last), 0.03) << i;
+            if (lastAt + 1 == i) {
+                ASSERT_LE(std::abs(g - last), 0.03) << i;
+            }
             last = g;
             lastAt = i;
         }
