@@ -2,8 +2,9 @@
 
 #include "command.h"
 #include "conversion/resume_file.h"
-#include "job_options.h"
+#include "run_guards.h"
 #include "text/error.h"
+#include "voicing_options.h"
 #include "voicing_run.h"
 
 namespace vocarta::cli {

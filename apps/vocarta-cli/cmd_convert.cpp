@@ -1,11 +1,14 @@
 #include <filesystem>
 #include <ostream>
 
+#include "book_preparation.h"
 #include "command.h"
 #include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "job_options.h"
+#include "run_guards.h"
 #include "text/error.h"
+#include "voicing_options.h"
 #include "voicing_run.h"
 
 namespace vocarta::cli {

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "dict_check.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/load_files.h"
 #include "dictionary/overlap_scan.h"
 #include "terminal_text.h"
 #include "text/cp1251.h"
@@ -36,15 +37,12 @@ void requireDictionaryText(const std::string& path) {
                     "» не похож на словарь: в словаре строки вида «слово=произношение»");
 }
 
-// Loads every file, merging after the first, as the merge switch does.
 Dictionary loadAll(const std::vector<std::string>& files) {
     Dictionary d;
-    bool merge = false;
-    for (const auto& f : files) {
-        requireDictionaryText(f);
-        d.load(f, merge);
-        merge = true;
-    }
+    dictionary::loadFiles(d, files, [](Dictionary& into, const std::string& path, bool merge) {
+        requireDictionaryText(path);
+        into.load(path, merge);
+    });
     return d;
 }
 

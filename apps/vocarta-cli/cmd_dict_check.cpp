@@ -8,6 +8,7 @@
 #include "dictionary/complex_check.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/duplicates.h"
+#include "dictionary/load_files.h"
 #include "dictionary/overlap_scan.h"
 #include "terminal_text.h"
 #include "text/cp1251.h"
@@ -38,11 +39,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     dictionary::Dictionary d;
-    bool merge = false;
-    for (const auto& f : a.positional()) {
-        d.load(f, merge);
-        merge = true;
-    }
+    dictionary::loadFiles(d, a.positional());
 
     dictionary::Editor editor(d);
     dictionary::ComplexCheck check(editor, d);

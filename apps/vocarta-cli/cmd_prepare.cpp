@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <ostream>
 
+#include "book_preparation.h"
 #include "command.h"
 #include "conversion/conversion_job.h"
 #include "conversion/resume_file.h"
 #include "job_options.h"
+#include "run_guards.h"
 #include "text/error.h"
 
 namespace vocarta::cli {

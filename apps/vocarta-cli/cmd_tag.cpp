@@ -2,10 +2,10 @@
 
 #include "args.h"
 #include "command.h"
+#include "progress_display.h"
 #include "tagging/book_folder.h"
 #include "tagging/playlist.h"
 #include "text/error.h"
-#include "voicing_run.h"
 
 namespace vocarta::cli {
 namespace {

@@ -40,6 +40,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 std::unique_ptr<Command> makePrepareCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeContinueCommand();
+std::unique_ptr<Command> makeBatchCommand();
 std::unique_ptr<Command> makeVoicesCommand();
 std::unique_ptr<Command> makeSayCommand();
 std::unique_ptr<Command> makeInfoCommand();

@@ -11,6 +11,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makePrepareCommand());
     v.push_back(makeConvertCommand());
     v.push_back(makeContinueCommand());
+    v.push_back(makeBatchCommand());
     v.push_back(makeVoicesCommand());
     v.push_back(makeSayCommand());
     v.push_back(makeInfoCommand());

@@ -6,13 +6,18 @@
 
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
+#include "platform/speak_worker.h"
 #include "platform/system_shutdown.h"
+#include "platform/worker_speech_pool.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
 #include "window/main_window.h"
 #include "window/screenshot.h"
 
 int main(int argc, char** argv) {
+    // Started again by the program itself to speak chunks in parallel: no window.
+    if (argc == 2 && std::string(argv[1]) == vocarta::platform::kSpeakWorkerArgument)
+        return vocarta::platform::runSpeakWorker();
     QApplication app(argc, argv);
 
     std::unique_ptr<vocarta::platform::EspeakEngine> engine;
@@ -25,7 +30,9 @@ int main(int argc, char** argv) {
     vocarta::platform::PosixProcessRunner runner;
     vocarta::platform::SystemShutdown shutdown(runner);
 
-    vocarta::window::MainWindow window({engine.get(), &runner, &shutdown});
+    vocarta::platform::WorkerSpeechPool pool;
+
+    vocarta::window::MainWindow window({engine.get(), &runner, &shutdown, &pool});
     window.preselectDictionary(vocarta::settings::defaultDictionaryPath());
     if (!engineProblem.isEmpty()) window.showStatus(engineProblem);
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
+#include "conversion/audio_duration.h"
 #include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
@@ -44,6 +48,16 @@ int highestChunkIn(const std::string& folder) {
         if (digits) best = std::max(best, k);
     }
     return best;
+}
+
+// An ID3v2 tag at the start: what tagging writes into every accepted MP3.
+bool startsWithTag(const std::string& path) {
+    char head[3] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;  // nothing to tag
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -192,8 +206,11 @@ ChunkLoopResult ChunkLoop::run() {
     }
 
     try {
+        m_poolSpeakSeconds = 0;
         if (p.jobs <= 1)
             voiceInOrder(r);
+        else if (m_pool)
+            voiceWithWorkers(r);
         else
             voiceInParallel(r);
     } catch (...) {
@@ -201,7 +218,7 @@ ChunkLoopResult ChunkLoop::run() {
         throw;
     }
     tellMissing(r);
-    r.result.speakSeconds = r.voicing.speakSeconds();
+    r.result.speakSeconds = r.voicing.speakSeconds() + m_poolSpeakSeconds;
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.nazvanie, p.bookPath,
@@ -238,6 +255,13 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     if (fs::exists(m_state.w, ec)) return true;
     // The text goes only once its MP3 is there, so an MP3 without text is a finished chunk.
     if (nonEmptyFile(m_state.mp3)) {
+        // A run killed after the text went but before the tags were written leaves an
+        // MP3 without them: tag it now.
+        if (!startsWithTag(m_state.mp3))
+            if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie,
+                                                   r.p.bookPath, k, m_state.lastNomer);
+                !w.empty() && m_observer)
+                m_observer->warning(w);
         r.result.alreadyDone.push_back(k);
         r.lastFinished = std::max(r.lastFinished, k);
     } else {
@@ -330,6 +354,104 @@ void ChunkLoop::voiceInParallel(Run& r) {
         if (r.encoders.empty()) break;
         tick();
         if (m_stop.load()) return stopRun(r);
+    }
+}
+
+void ChunkLoop::voiceWithWorkers(Run& r) {
+    struct Speaking {
+        ConversionState s;
+        Clock::time_point since;
+    };
+    struct Spoken {
+        ConversionState s;
+        double audioSeconds;
+    };
+    auto failure = [](std::string message) {
+        ChunkOutcome o;
+        o.kind = ChunkOutcome::Kind::Failed;
+        o.message = std::move(message);
+        return o;
+    };
+    auto tick = [this] {
+        if (m_observer)
+            m_observer->pump(true);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+
+    SpeakerSettings settings;
+    settings.engine = m_engine.selectedEngine();
+    settings.set.push_back(std::string("normalise ") + (r.p.normalise ? "1" : "0"));
+    m_pool->open(std::min(r.p.jobs, r.result.lastNomer - r.result.start + 1), settings);
+    struct Closer {
+        SpeechPool* pool;
+        ~Closer() { pool->close(); }
+    } closer{m_pool};
+    if (m_observer) {
+        m_observer->stopButtonVisible(true);
+        m_observer->status(kStatusSpeaking);
+    }
+
+    std::map<int, Speaking> speaking;
+    std::deque<Spoken> spoken;  // waiting for an encoder; at most `jobs` WAVs wait on disk
+    int k = r.result.start;
+    bool encodingShown = false;
+    while (true) {
+        if (m_stop.load()) return stopRun(r);
+        while (k <= r.result.lastNomer && m_pool->idle() > 0 &&
+               static_cast<int>(spoken.size()) < r.p.jobs) {
+            if (beginChunk(r, k)) {
+                r.inFlight.insert(k);
+                // An older WAV (from a run that was cut off) must not pass for this one.
+                if (!removeFileIfPresent(m_state.wav))
+                    chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
+                               m_state.mp3);
+                else if (m_pool->submit(k, m_state.w, m_state.wav))
+                    speaking[k] = {m_state, Clock::now()};
+                else
+                    chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
+            }
+            if (m_observer) {
+                m_observer->bookProgress(k);
+                m_observer->pump(false);
+            }
+            ++k;
+        }
+        for (const SpeechReply& reply : m_pool->poll()) {
+            auto it = speaking.find(reply.chunk);
+            if (it == speaking.end()) continue;
+            Speaking done = it->second;
+            speaking.erase(it);
+            m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
+            WavInfo info;
+            if (!reply.ok)
+                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
+                           done.s.mp3);
+            else if (!readWavInfo(done.s.wav, info))
+                chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
+                           done.s.mp3);
+            else if (info.frames == 0)
+                chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» пуст"),
+                           done.s.mp3);
+            else
+                spoken.push_back({done.s, info.seconds()});
+        }
+        pollEncoders(r);
+        while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {
+            Spoken next = spoken.front();
+            spoken.pop_front();
+            try {
+                r.encoders.push_back(r.voicing.startEncoder(next.s, r.p, next.audioSeconds));
+            } catch (const Error& e) {
+                chunkEnded(r, next.s.nomer, failure(e.what()), next.s.mp3);
+            }
+        }
+        if (k > r.result.lastNomer && speaking.empty() && spoken.empty()) {
+            if (r.encoders.empty()) break;
+            if (m_observer && !encodingShown) m_observer->status(kStatusEncoding);
+            encodingShown = true;
+        }
+        tick();
     }
 }
 

@@ -14,6 +14,9 @@
 //
 // With `jobs` = 1 every chunk is spoken, encoded and recorded before the next one starts.
 // With more, the next chunk is spoken while up to `jobs` earlier chunks are encoded.
+// With more and a speech pool, up to `jobs` chunks are spoken at once, each by a worker
+// process of its own, while up to `jobs` encoders turn the spoken ones into MP3s; chunks
+// then end in any order. A worker that dies fails only its chunk.
 // The resume file's first line is always the lowest chunk not finished yet (or the last
 // one finished when none is open), so continue never skips a chunk.
 #include <atomic>
@@ -28,6 +31,7 @@
 #include "conversion/resume_file.h"
 #include "conversion/shutdown.h"
 #include "conversion/speech_engine.h"
+#include "conversion/speech_pool.h"
 #include "conversion/voicing.h"
 
 namespace vocarta::conversion {
@@ -84,6 +88,8 @@ class ChunkLoop {
     // The parameters a run starts from, before the settings source has its say.
     void setParameters(const JobParameters& p) { m_params = p; }
     const JobParameters& parameters() const { return m_params; }
+    // Speaking workers for runs with `jobs` > 1; null: the one engine speaks every chunk.
+    void setSpeechPool(SpeechPool* pool) { m_pool = pool; }
 
     // Runs the loop. Throws vocarta::Error (nothing voiced, nothing written) when the
     // settings do not load, the resume file is missing or unreadable, the book folder is
@@ -104,6 +110,7 @@ class ChunkLoop {
     struct Run;
     void voiceInOrder(Run& r);
     void voiceInParallel(Run& r);
+    void voiceWithWorkers(Run& r);
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void pollEncoders(Run& r);
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3, bool warn = true);
@@ -115,6 +122,8 @@ class ChunkLoop {
     ProcessRunner& m_runner;
     ConversionObserver* m_observer;
     Shutdown* m_shutdown;
+    SpeechPool* m_pool = nullptr;
+    double m_poolSpeakSeconds = 0;  // summed over the workers' chunks
     SettingsSource m_source;
     SettingsSink m_sink;
     std::string m_resumePath = kResumeFileName;

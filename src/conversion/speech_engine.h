@@ -35,4 +35,11 @@ class SpeechEngine {
     virtual std::string takeError() = 0;
 };
 
+// Throws away the failures the engine still holds: they belong to speech that was stopped
+// or to something spoken before, not to what is spoken next.
+inline void discardErrors(SpeechEngine& engine) {
+    while (!engine.takeError().empty()) {
+    }
+}
+
 }  // namespace vocarta::conversion

@@ -175,8 +175,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
     if (!removeFileIfPresent(s.wav)) return failed(notRemoved("старый аудиофайл", s.wav));
-    while (!m_engine.takeError().empty()) {
-    }
+    discardErrors(m_engine);
 
     auto t0 = Clock::now();
     m_engine.setOutputFile(s.wav);

@@ -14,7 +14,8 @@ inline constexpr const char* kMountsFile = "/proc/self/mounts";
 // Mount points of real file systems, "/" first, then sorted.
 std::vector<std::string> listDrives(const std::string& mountsFile = kMountsFile);
 
-// The drive (of listDrives) that holds `folder`: the longest mount point above it.
+// The drive (of listDrives) that holds `folder`: the longest mount point above it. The one
+// definition of a drive: the settings file stores this, so the pickers can always show it.
 std::string driveOf(const std::string& folder, const std::string& mountsFile = kMountsFile);
 
 // Names of the subfolders of `folder`, sorted alphabetically without regard to case; hidden ones

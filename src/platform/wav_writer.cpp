@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -37,6 +38,19 @@ std::string reasonOf(int savedErrno) {
     return savedErrno != 0 ? ": " + systemErrorText(savedErrno) : std::string();
 }
 
+// A process that has ended but was not reaped yet (an orphan whose new parent does not
+// reap, as in some containers) still answers kill(pid, 0).
+bool zombie(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "rb");
+    if (!f) return false;
+    char buf[512];
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    return close && close[1] == ' ' && close[2] == 'Z';
+}
+
 }  // namespace
 
 void removeStaleWavParts(const std::string& folder) {
@@ -56,7 +70,11 @@ void removeStaleWavParts(const std::string& folder) {
         pid_t owner = static_cast<pid_t>(std::stol(pid));
         if (owner <= 0 || owner == self) continue;
         // Only a process that is certainly gone: EPERM means it lives under another user.
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (::kill(owner, 0) == 0) {
+            if (!zombie(owner)) continue;
+        } else if (errno != ESRCH) {
+            continue;
+        }
         std::error_code fileEc;
         if (!fs::is_regular_file(it->symlink_status(fileEc)) || fileEc) continue;
         fs::remove(it->path(), fileEc);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "dictionary/load_files.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
 
@@ -90,11 +91,7 @@ void loadDictionaryFile(dictionary::Dictionary& d, const std::string& path, bool
 }
 
 void loadDictionaryFiles(dictionary::Dictionary& d, const std::vector<std::string>& paths) {
-    bool merge = false;
-    for (const auto& p : paths) {
-        loadDictionaryFile(d, p, merge);
-        merge = true;
-    }
+    dictionary::loadFiles(d, paths, loadDictionaryFile);
 }
 
 }  // namespace vocarta::settings

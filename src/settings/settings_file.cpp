@@ -1,11 +1,10 @@
 #include "settings/settings_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
 
+#include "library/picker.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -174,27 +173,10 @@ std::string Settings::dictionaryPath() const {
     return joinPath(dictionaryFolder, dictionaryFile);
 }
 
-std::string mountPointOf(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec || p.empty()) return "/";
-    struct stat st {};
-    // Walk up to the first existing folder, then up while the device stays the same.
-    while (::stat(p.c_str(), &st) != 0 && p.has_parent_path() && p != p.parent_path())
-        p = p.parent_path();
-    dev_t dev = st.st_dev;
-    while (p.has_parent_path() && p != p.parent_path()) {
-        struct stat up {};
-        if (::stat(p.parent_path().c_str(), &up) != 0 || up.st_dev != dev) break;
-        p = p.parent_path();
-    }
-    return p.string();
-}
-
 Settings defaultSettings(const std::string& currentDir) {
     std::error_code ec;
     std::string dir = currentDir.empty() ? fs::current_path(ec).string() : currentDir;
-    std::string drive = mountPointOf(dir);
+    std::string drive = library::driveOf(dir);
     Settings s;
     for (const auto& r : rows()) {
         switch (r.meta.kind) {
@@ -341,7 +323,7 @@ void saveSettings(const std::string& path, const Settings& given) {
         {&s.encoderDrive, &s.encoderFolder},
         {&s.libraryDrive, &s.libraryFolder}};
     for (auto& [drive, folder] : drives)
-        if (drive->empty() && !folder->empty()) *drive = mountPointOf(*folder);
+        if (drive->empty() && !folder->empty()) *drive = library::driveOf(*folder);
 
     std::vector<std::string> out;
     for (const auto& r : rows()) {

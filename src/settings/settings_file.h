@@ -70,9 +70,6 @@ bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path);
 // when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
 void saveSettings(const std::string& path, const Settings& s);
 
-// The mount point that holds `path` (the Linux form of a drive letter).
-std::string mountPointOf(const std::string& path);
-
 // One row of the table that load, save and the defaults walk.
 struct SettingsLine {
     enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice };

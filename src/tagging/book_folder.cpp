@@ -1,5 +1,6 @@
 #include "tagging/book_folder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +42,16 @@ void removeLeftovers(const fs::path& folder) {
     for (const auto& p : gone) fs::remove(p, ec);
 }
 
+bool hasId3v2(const fs::path& mp3) {
+    char head[3] = {};
+    std::FILE* f = std::fopen(mp3.c_str(), "rb");
+    if (!f) return false;
+    const bool tagged =
+        std::fread(head, 1, 3, f) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+    std::fclose(f);
+    return tagged;
+}
+
 }  // namespace
 
 std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
@@ -48,8 +59,23 @@ std::string writeBookPlaylist(const std::string& bookFolder, const std::string& 
     try {
         removeLeftovers(bookFolder);
         BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
+        // A run killed between accepting a chunk's MP3 and tagging it left it bare; that
+        // chunk counts as done, so its tags are written here, at the end of the next run.
+        std::string failed;
+        for (int k = 1; k <= lastNomer; ++k) {
+            const fs::path mp3 = fs::path(bookFolder) / chunkFileName(k);
+            std::error_code ec;
+            if (!fs::is_regular_file(mp3, ec) || fs::file_size(mp3, ec) == 0 || hasId3v2(mp3))
+                continue;
+            try {
+                writeChunkTags(mp3.string(), k, lastNomer, t);
+            } catch (const std::exception& e) {
+                failed += (failed.empty() ? "" : "; ") + chunkFileName(k) + ": " + e.what();
+            }
+        }
         writePlaylist(playlistPath(bookFolder, nazvanie),
                       playlistEntries(bookFolder, lastNomer, t));
+        if (!failed.empty()) return "Теги не записаны: " + failed;
     } catch (const std::exception& e) {
         return e.what();
     }

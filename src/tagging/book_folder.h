@@ -17,7 +17,8 @@ namespace vocarta::tagging {
 std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
                              const std::string& bookPath, int k, int lastNomer);
 
-// Writes «<название>.m3u8» listing the chunk MP3s that exist. Empty result: written.
+// Writes «<название>.m3u8» listing the chunk MP3s that exist, and first tags any of them a
+// killed run left without tags. Empty result: written.
 std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
                               const std::string& bookPath, int lastNomer);
 

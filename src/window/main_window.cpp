@@ -453,8 +453,7 @@ void MainWindow::speakTestPhrase() {
     // A second press while the phrase is still spoken stops it.
     if (e->pending() > 0) {
         e->stop();
-        while (!e->takeError().empty()) {
-        }
+        conversion::discardErrors(*e);
         m_engineErrors.stop();
         showStatus(QStringLiteral("Тестовая фраза остановлена"));
         return;
@@ -496,8 +495,7 @@ bool MainWindow::beginRun() {
     // failure would be taken for the chunk's.
     if (conversion::SpeechEngine* e = m_services.engine; e && e->pending() > 0) {
         e->stop();
-        while (!e->takeError().empty()) {
-        }
+        conversion::discardErrors(*e);
     }
     return true;
 }
@@ -555,6 +553,7 @@ void MainWindow::runChunkLoop(bool rightAfterStart) {
     }
     conversion::ChunkLoop loop(*m_services.engine, *m_services.runner, m_observer.get(),
                                m_services.shutdown);
+    loop.setSpeechPool(m_services.pool);
     loop.setParameters(jobParameters());
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.

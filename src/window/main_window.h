@@ -22,6 +22,7 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/process_runner.h"
 #include "conversion/speech_engine.h"
+#include "conversion/speech_pool.h"
 #include "dictionary/dictionary.h"
 #include "library/recoder.h"
 #include "settings/settings_file.h"
@@ -46,6 +47,7 @@ struct WindowServices {
     conversion::SpeechEngine* engine = nullptr;   // null: no voices (the list stays empty)
     conversion::ProcessRunner* runner = nullptr;  // runs the encoder
     conversion::Shutdown* shutdown = nullptr;  // "После выполнения выключить компьютер"
+    conversion::SpeechPool* pool = nullptr;  // speaking workers; null: the engine alone
 };
 
 class MainWindow : public QMainWindow {

@@ -8,7 +8,7 @@
 #include "support/cli_run.h"
 #include "support/test_support.h"
 #include "vocarta-cli/command.h"
-#include "vocarta-cli/job_options.h"
+#include "vocarta-cli/run_guards.h"
 
 using namespace vocarta::testing;
 namespace fs = std::filesystem;

@@ -102,6 +102,22 @@ TEST(Voicing, OzvuchkaSpeaksEncodesAndTidiesUpInOrder) {
     EXPECT_NEAR(o.audioSeconds, 28.0 * 20 / 22050, 1e-6);  // 20 samples a character
 }
 
+// A failure the engine still holds from earlier speech (a test phrase) is not the chunk's.
+TEST(Voicing, AnEarlierEngineFailureIsNotBlamedOnTheChunk) {
+    Chunk c;
+    FakeSpeechEngine engine;
+    engine.setOutputFile(c.dir.file("phrase.wav"));
+    engine.speak(engine.errorMarker);
+    while (engine.pending() > 0) {
+    }
+    ScriptedRunner runner;
+    std::atomic<bool> stop{false};
+    Voicing v(engine, runner, nullptr, stop);
+    auto o = v.ozvuchka(c.s, c.p);
+    EXPECT_EQ(o.kind, ChunkOutcome::Kind::Done) << o.message;
+    EXPECT_TRUE(fs::exists(c.s.mp3));
+}
+
 TEST(Voicing, EncoderFailuresKeepTextAndWav) {
     struct Case {
         std::string name;

@@ -70,6 +70,37 @@ TEST(ListDrives, RealFileSystemsThatAreFoldersAndAlwaysRoot) {
     EXPECT_EQ(listDrives().front(), "/");
 }
 
+// Memory and kernel file systems are not drives: what they hold belongs to the drive above.
+TEST(DriveOf, MemoryAndKernelFileSystemsBelongToTheDriveAbove) {
+    TempDir dir;
+    fs::create_directories(dir.file("disk/books"));
+    const std::string d = dir.str();
+    writeFile(dir.file("mounts"),
+              "/dev/vda / ext4 rw 0 0\n"
+              "proc /proc proc rw 0 0\n"
+              "tmpfs /dev/shm tmpfs rw 0 0\n"
+              "tmpfs /run tmpfs rw 0 0\n"
+              "sysfs /sys sysfs rw 0 0\n"
+              "/dev/sdb1 " +
+                  d + "/disk ext4 rw 0 0\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/", "/"},
+        {"/dev/shm", "/"},
+        {"/dev/shm/book", "/"},
+        {"/proc", "/"},
+        {"/proc/self", "/"},
+        {"/run/user", "/"},
+        {"/sys/kernel", "/"},
+        {d + "/disk", d + "/disk"},
+        {d + "/disk/books", d + "/disk"},
+        {d + "/disk/not yet made", d + "/disk"},
+        {d + "/disk/../disk/books", d + "/disk"},
+        {d + "/diskette", "/"},
+    };
+    for (const auto& [path, drive] : cases)
+        EXPECT_EQ(driveOf(path, dir.file("mounts")), drive) << path;
+}
+
 TEST(ListFolders, SortedSubfoldersOnly) {
     TempDir dir;
     for (const char* f : {"Пушкин", "Chekhov", "alpha", "арбат", ".cache"})

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "library/picker.h"
 #include "support/test_support.h"
 #include "text/error.h"
 
@@ -355,10 +358,26 @@ TEST(SettingsFile, RefusesPathsCp1251CannotHoldAndKeepsTheOldFile) {
     EXPECT_EQ(readFile(d.file("Vocarta.ini")), before);
 }
 
-TEST(SettingsFile, MountPointHoldsTheFolder) {
-    EXPECT_EQ(mountPointOf("/"), "/");
-    std::string m = mountPointOf("/proc/self");
-    EXPECT_EQ(m, "/proc");
+// A drive written to the file is one the pickers list, or the window reports it missing.
+TEST(SettingsFile, SavedDrivesAreDrivesThePickersList) {
+    TempDir d;
+    const auto drives = library::listDrives();
+    for (const std::string& folder :
+         {std::string("/dev/shm"), std::string("/proc/self"), std::string("/"), d.str()}) {
+        SCOPED_TRACE(folder);
+        Settings s = defaultSettings(folder);
+        EXPECT_NE(std::find(drives.begin(), drives.end(), s.workDrive), drives.end())
+            << s.workDrive;
+        s.workDrive.clear();
+        s.dictionaryDrive.clear();
+        s.dictionaryFolder = folder;
+        saveSettings(d.file("Vocarta.ini"), s);
+        Settings back = defaultSettings(d.str());
+        EXPECT_TRUE(loadSettings(d.file("Vocarta.ini"), back).empty());
+        for (const std::string& drive : {back.workDrive, back.dictionaryDrive})
+            EXPECT_NE(std::find(drives.begin(), drives.end(), drive), drives.end()) << drive;
+        EXPECT_EQ(back.workDrive, library::driveOf(folder));
+    }
 }
 
 }  // namespace

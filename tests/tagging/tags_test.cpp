@@ -226,6 +226,19 @@ TEST(Playlist, ListsTheMp3sThatExistInOrderWithTheirSeconds) {
               "#EXTM3U\n#EXTINF:2,Книга — 1\n0001.mp3\n#EXTINF:4,Книга — 3\n0003.mp3\n");
 }
 
+// A run killed between accepting a chunk's MP3 and tagging it: the playlist at the end of the
+// next run tags it, and leaves the tags of the others alone.
+TEST(Playlist, AChunkLeftWithoutTagsIsTaggedWhenThePlaylistIsWritten) {
+    TempDir d;
+    makeMp3(d.file("0001.mp3"), 2);
+    makeMp3(d.file("0002.mp3"), 2);
+    ASSERT_EQ(tg::tagAcceptedChunk(d.str(), "Книга", "", 1, 2), "");
+    const std::string before = readFile(d.file("0001.mp3"));
+    EXPECT_EQ(tg::writeBookPlaylist(d.str(), "Книга", "", 2), "");
+    EXPECT_EQ(readTags(d.file("0002.mp3"))["TRCK"], "2/2");
+    EXPECT_EQ(readFile(d.file("0001.mp3")), before);
+}
+
 TEST(TagFolder, AnOldFolderIsTaggedWithItsOwnTitleAndNumberOfChunks) {
     TempDir d;
     const std::string folder = d.file("Старая книга");

@@ -1,0 +1,65 @@
+#include "book_preparation.h"
+
+#include <ostream>
+
+#include "code_page_hint.h"
+#include "conversion/conversion_state.h"
+#include "conversion/resume_file.h"
+#include "import/book_import.h"
+#include "import/ebook_info.h"
+#include "run_guards.h"
+#include "settings/default_dictionary.h"
+
+namespace vocarta::cli {
+
+namespace conv = vocarta::conversion;
+
+void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
+    settings::loadDictionaryFiles(d, paths);
+}
+
+namespace {
+
+// Preparation takes seconds at most: only its problems are shown.
+class ProblemsToStream : public conv::ConversionObserver {
+  public:
+    explicit ProblemsToStream(std::ostream& err) : m_err(err) {}
+    void warning(const std::string& text) override { m_err << text << "\n"; }
+
+  private:
+    std::ostream& m_err;
+};
+
+}  // namespace
+
+PreparedBook prepareBook(const conv::JobParameters& given,
+                         const std::vector<std::string>& dictionaries, std::ostream& err) {
+    dictionary::Dictionary dictionary;
+    loadDictionaries(dictionaries, dictionary);
+    WorkFolder workFolder(given.workFolder);
+    conv::JobParameters p = given;
+    if (import::needsImport(p.bookPath)) {
+        // The imported text stays in the book folder: continuing never needs the original.
+        import::ConversionText t =
+            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
+        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
+        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
+            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
+        p.bookPath = t.textPath;
+        p.nazvanie = t.nazvanie;
+    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
+        err << w << "\n";
+    }
+    ProblemsToStream problems(err);
+    conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    PreparedBook book;
+    {
+        InterruptGuard guard(job.stopFlag());
+        book.result = job.prepare();
+    }
+    workFolder.keep();
+    book.nazvanie = job.state().nazvanie;
+    return book;
+}
+
+}  // namespace vocarta::cli

@@ -1,0 +1,89 @@
+#include "progress_display.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+namespace vocarta::cli {
+
+std::string formatDuration(double seconds) {
+    long s = seconds < 0 ? 0 : std::lround(seconds);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+namespace {
+
+// Terminal columns of a UTF-8 line: one per character, not per byte, so the padding and
+// the clearing cover the line and no more (a Russian line has twice as many bytes).
+std::size_t columns(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+void ProgressDisplay::bookProgress(std::int64_t k) {
+    if (k == 0) return;
+    if (m_first == 0) m_first = k;
+    m_done = k;
+    if (!m_terminal) {
+        m_err << line() << "\n";
+        m_err.flush();
+    }
+}
+
+void ProgressDisplay::warning(const std::string& t) {
+    // The loop's closing words (failed chunks, a refused shutdown) are for the window's
+    // status box; the command prints its own summary of them.
+    if (m_finished) return;
+    clearLine();
+    m_err << t << "\n";
+    m_err.flush();
+}
+
+void ProgressDisplay::pump(bool waiting) {
+    if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (!m_terminal) return;
+    const double now = m_clock.now();
+    if (m_drawn && now - *m_drawn < 0.2) return;
+    m_drawn = now;
+    std::string l = line();
+    const std::size_t width = columns(l);
+    m_err << "\r" << l;
+    if (width < m_width) m_err << std::string(m_width - width, ' ');
+    m_width = width;
+    m_err.flush();
+}
+
+void ProgressDisplay::clearLine() {
+    if (m_terminal && m_width) m_err << "\r" << std::string(m_width, ' ') << "\r";
+    m_width = 0;
+}
+
+std::string ProgressDisplay::line() const {
+    const double elapsed = m_clock.now() - m_start;
+    int k = m_chunk.empty() ? static_cast<int>(m_done) : std::stoi(m_chunk);
+    long pct = m_last > 0
+                   ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
+                   : 0;
+    // Both the chunks finished and the one in work: after Ctrl-C the run resumes at the
+    // first one not finished, which is the one shown in work.
+    std::string s = "Готово " + std::to_string(m_done) + " из " + std::to_string(m_last) + "  " +
+                    std::to_string(pct) + "%";
+    if (!m_chunk.empty() && k > m_done) s += "  в работе " + m_chunk;
+    s += "  прошло " + formatDuration(elapsed);
+    if (auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_last))
+        s += "  осталось ~" + formatDuration(*left);
+    if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";
+    return s;
+}
+
+}  // namespace vocarta::cli

@@ -1,0 +1,73 @@
+#include "run_summary.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "conversion/audio_duration.h"
+#include "conversion/conversion_state.h"
+#include "conversion/resume_file.h"
+#include "progress_display.h"
+
+namespace vocarta::cli {
+
+namespace conv = vocarta::conversion;
+
+int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
+                    std::ostream& err) {
+    if (r.stopped) {
+        err << "Остановлено. Место записано в " << conv::kResumeFileName << ": с фрагмента "
+            << conv::chunkName(r.resumeStart) << " из " << conv::chunkName(r.lastNomer)
+            << ". Продолжить: vocarta-cli continue\n";
+        return kExitInterrupted;
+    }
+
+    out << "Папка книги: " << r.bookFolder << "\n";
+    double total = 0;
+    int count = 0;
+    for (int k = 1; k <= r.lastNomer; ++k) {  // the whole book, also chunks done before
+        std::string mp3 = r.bookFolder + "/" + conv::chunkName(k) + ".mp3";
+        bool failed = false;
+        for (auto& f : r.failed) failed = failed || f.chunk == k;
+        if (failed) continue;
+        double sec = conv::mp3Seconds(mp3);
+        if (sec < 0) continue;
+        total += sec;
+        ++count;
+        out << "  " << conv::chunkName(k) << ".mp3  " << formatDuration(sec) << "\n";
+    }
+    out << "MP3-файлов: " << count << ", общая длительность " << formatDuration(total) << "\n";
+    // Wall time first; the encoders' time is a sum over processes that ran side by side and
+    // may well exceed it.
+    out << "Время работы: " << formatDuration(r.wallSeconds) << ", из него озвучка "
+        << formatDuration(r.speakSeconds) << "\n";
+    out << "Кодировщики: в сумме " << formatDuration(r.encodeSeconds) << " (работали до " << jobs
+        << " одновременно, поэтому сумма может быть больше времени работы)\n";
+    if (!r.shutdownRefused.empty()) err << r.shutdownRefused << "\n";
+    if (!r.failed.empty()) {
+        err << "Не превратились в MP3 фрагменты (" << r.failed.size() << "):\n";
+        // Chunks that only lack their text are one line however many there are.
+        std::vector<int> missing;
+        auto flushMissing = [&] {
+            if (!missing.empty())
+                err << "  " << conv::chunkList(missing) << ": нет текстового файла\n";
+            missing.clear();
+        };
+        for (auto& f : r.failed) {
+            if (f.message.rfind("нет текстового файла", 0) == 0) {
+                if (!missing.empty() && missing.back() != f.chunk - 1) flushMissing();
+                missing.push_back(f.chunk);
+                continue;
+            }
+            flushMissing();
+            err << "  " << conv::chunkName(f.chunk) << ": " << f.message << "\n";
+        }
+        flushMissing();
+        err << conv::failedChunksAdvice(r.failed, r.bookFolder, "vocarta-cli continue") << "\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+}  // namespace vocarta::cli

@@ -1,0 +1,80 @@
+#include "voicing_options.h"
+
+#include <filesystem>
+
+#include "conversion/encoder_command.h"
+#include "text/error.h"
+
+namespace vocarta::cli {
+
+namespace conv = vocarta::conversion;
+namespace fs = std::filesystem;
+
+void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
+    valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
+                         "--save-settings", "--encoder-timeout"});
+    flags.insert({"--keep-wav", "--keep-txt", "--no-normalise"});
+}
+
+std::string voicingOptionsUsage() {
+    return "  --voice N         голос по списку «vocarta-cli voices» (по умолчанию 1)\n"
+           "  --encoder PATH    MP3-кодировщик (по умолчанию lame из PATH)\n"
+           "  --encoder-options TEXT  параметры кодировщика как есть (по умолчанию\n"
+           "                    \"" +
+           std::string(conv::kDefaultEncoderOptions) +
+           "\")\n"
+           "  --keep-wav        не удалять WAV-файлы после кодирования\n"
+           "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
+           "  --no-normalise    читать числа, римские цифры и сокращения как написано\n"
+           "  --jobs N          сколько фрагментов озвучивается и кодируется\n"
+           "                    одновременно, " +
+           std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
+           " (по умолчанию число ядер)\n"
+           "  --encoder-timeout S  остановить кодировщик, работающий дольше S секунд;\n"
+           "                    его фрагмент не готов (повторить: continue)\n"
+           "  --settings FILE   взять параметры из файла настроек (Vocarta.ini);\n"
+           "                    параметры командной строки действуют поверх него\n"
+           "  --save-settings FILE  записать итоговые параметры в файл настроек\n"
+           "  Ctrl-C останавливает работу: место записывается в Vocarta.tmp,\n"
+           "  продолжить — «vocarta-cli continue».\n";
+}
+
+settings::Settings startingSettings(const Args& a) {
+    settings::Settings s = settings::defaultSettings();
+    s.job.jobs = conv::defaultEncoderJobs();
+    if (auto file = a.value("--settings")) {
+        auto problems = settings::loadSettings(*file, s);
+        if (!problems.empty()) {
+            std::string msg = "файл настроек «" + *file + "» не загружен:";
+            for (auto& p : problems) msg += "\n  " + p;
+            throw Error(msg);
+        }
+    }
+    return s;
+}
+
+void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
+    if (auto e = a.value("--encoder")) {
+        if (e->empty()) throw UsageError("--encoder: не указана программа");
+        p.encoderPath = e->find('/') == std::string::npos ? *e : fs::absolute(*e).string();
+    }
+    if (auto o = a.value("--encoder-options")) p.encoderOptions = *o;
+    if (a.flag("--keep-wav")) p.deleteWav = false;
+    if (a.flag("--keep-txt")) p.deleteTxt = false;
+    if (a.flag("--no-normalise")) p.normalise = false;
+    p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
+    p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
+    if (auto v = a.value("--voice"))
+        p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
+}
+
+void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobParameters& p) {
+    auto file = a.value("--save-settings");
+    if (!file) return;
+    s.job = p;
+    s.encoderFolder.clear();
+    s.encoderFile.clear();
+    settings::saveSettings(*file, s);
+}
+
+}  // namespace vocarta::cli

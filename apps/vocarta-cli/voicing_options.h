@@ -1,0 +1,29 @@
+#pragma once
+// The options of the commands that voice a book (convert, continue): voice, encoder, what
+// is kept, jobs, and the settings file read and written.
+#include <set>
+#include <string>
+
+#include "args.h"
+#include "conversion/job_parameters.h"
+#include "settings/settings_file.h"
+
+namespace vocarta::cli {
+
+// --voice --encoder --encoder-options --jobs --settings --save-settings, --keep-wav --keep-txt
+// --no-normalise.
+void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
+std::string voicingOptionsUsage();
+
+// The parameters a command starts from: the --settings file when given (every problem in
+// it is an error), else the defaults; jobs defaults to the number of cores.
+settings::Settings startingSettings(const Args& a);
+
+// Applies the voicing options on top of `p` (the voice is checked later, against the
+// engine). Throws UsageError.
+void applyVoicingOptions(const Args& a, conversion::JobParameters& p);
+
+// Writes --save-settings FILE when given.
+void saveSettingsOption(const Args& a, settings::Settings s, const conversion::JobParameters& p);
+
+}  // namespace vocarta::cli

@@ -1,0 +1,47 @@
+#pragma once
+// SpeechPool: several speaking engines at once, each in a process of its own (eSpeak NG
+// keeps global state, so one process speaks one text at a time). The chunk loop hands a
+// whole chunk to an idle worker and polls for what has ended.
+//
+// Usage:
+//   pool.open(jobs, settings);        // vocarta::Error: not even one worker could start
+//   if (pool.idle() > 0) pool.submit(k, "0003.txt", "0003.wav");
+//   for (const SpeechReply& r : pool.poll()) ...   // chunks spoken or failed
+//   pool.close();                     // ends every worker at once (also on a stop)
+//
+// A worker that dies fails only the chunk it held (with a Russian message) and is replaced
+// for the chunks after it. The WAV named in a reply is complete and closed when `ok`.
+#include <string>
+#include <vector>
+
+namespace vocarta::conversion {
+
+// What every worker needs to speak as the in-process engine would.
+struct SpeakerSettings {
+    int engine = 1;                // selectEngine(), from 1
+    std::vector<std::string> set;  // further "NAME VALUE" settings, passed on as they are
+};
+
+struct SpeechReply {
+    int chunk = 0;
+    bool ok = false;
+    std::string message;  // why it failed (Russian)
+};
+
+class SpeechPool {
+  public:
+    virtual ~SpeechPool() = default;
+    // Starts up to `workers` workers. Throws vocarta::Error when none starts.
+    virtual void open(int workers, const SpeakerSettings& settings) = 0;
+    // Workers free to take a chunk now.
+    virtual int idle() const = 0;
+    // Hands chunk `chunk` (its text file, cp1251 lines) to an idle worker, to be spoken
+    // into `wavPath`. False when no worker is idle.
+    virtual bool submit(int chunk, const std::string& textPath, const std::string& wavPath) = 0;
+    // Chunks whose speech ended since the last poll, never blocking.
+    virtual std::vector<SpeechReply> poll() = 0;
+    // Ends all workers; chunks still being spoken get no reply.
+    virtual void close() = 0;
+};
+
+}  // namespace vocarta::conversion

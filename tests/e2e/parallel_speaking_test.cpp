@@ -1,0 +1,379 @@
+// Several chunks spoken at once by worker processes (the CLI in its worker mode) against
+// one engine: the same chunks, the same MP3s; stops, killed workers, killed runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "conversion/audio_duration.h"
+#include "conversion/chunk_loop.h"
+#include "conversion/encoder_command.h"
+#include "conversion/resume_file.h"
+#include "platform/process_runner_posix.h"
+#include "platform/speak_worker.h"
+#include "platform/worker_speech_pool.h"
+#include "support/fake_speech_engine.h"
+#include "support/test_support.h"
+#include "text/error.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using conversion::chunkName;
+
+#define REQUIRE_LAME()                               \
+    do {                                             \
+        try {                                        \
+            conversion::resolveEncoder("");          \
+        } catch (const Error&) {                     \
+            GTEST_SKIP() << "lame is not installed"; \
+        }                                            \
+    } while (0)
+
+// The fixture book `times` over, as <dir>/<title>.txt.
+std::string writeBook(const TempDir& d, const std::string& title, int times) {
+    std::string one = readFile(fixture("convert_book.txt"));
+    std::string all;
+    for (int i = 0; i < times; ++i) all += one;
+    std::string path = d.file(title + ".txt");
+    writeFile(path, all);
+    return path;
+}
+
+std::map<std::string, std::string> filesIn(const std::string& folder, const std::string& ext) {
+    std::map<std::string, std::string> m;
+    if (!fs::is_directory(folder)) return m;
+    for (auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ext) m[e.path().filename().string()] = e.path().string();
+    return m;
+}
+
+// A /proc file, empty when the process is gone (it may go while being read).
+std::string procFile(int pid, const char* name) {
+    std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string s;
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// Children of `parent` by /proc.
+std::set<int> childrenOf(int parent) {
+    std::set<int> v;
+    for (auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = procFile(std::stoi(name), "stat");
+        auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            v.insert(std::stoi(name));
+    }
+    return v;
+}
+
+bool isWorker(int pid) {
+    return procFile(pid, "cmdline").find(platform::kSpeakWorkerArgument) != std::string::npos;
+}
+
+bool gone(int pid) {
+    for (int i = 0; i < 1000; ++i) {
+        std::string stat = procFile(pid, "stat");
+        auto close = stat.rfind(')');
+        // Gone, or a zombie its (dead) parent's reaper has not collected yet.
+        if (close == std::string::npos || stat[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Paths and messages cross the workers' line protocol whole, whatever they hold.
+TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
+    for (std::string s :
+         {"", "/tmp/Книга/0001.txt", "a\tb\nc\rd", "\\", "end\\", "\\n", "x\\\ty"}) {
+        std::string e = platform::escapeWorkerField(s);
+        EXPECT_EQ(e.find_first_of("\t\n\r"), std::string::npos) << s;
+        EXPECT_EQ(platform::unescapeWorkerField(e), s);
+    }
+}
+
+// eSpeak NG carries some state from one text to the next (a chunk spoken first in a
+// process and the same chunk spoken after its predecessor differ by up to a tenth of a
+// second), so a worker's chunk is compared with a little more room than that.
+TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
+    REQUIRE_LAME();
+    std::map<int, std::map<std::string, std::string>> txt, mp3;
+    std::map<int, std::unique_ptr<TempDir>> dirs;
+    for (int jobs : {1, 4}) {
+        dirs[jobs] = std::make_unique<TempDir>();
+        const TempDir& d = *dirs[jobs];
+        std::string book = writeBook(d, "Паром", 3);
+        auto r = runCommand({cliPath(), "convert", book, "--minutes", "1", "--speed", "135,135,135",
+                             "--keep-txt", "--jobs", std::to_string(jobs)},
+                            d.str());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        txt[jobs] = filesIn(d.file("Паром"), ".txt");
+        mp3[jobs] = filesIn(d.file("Паром"), ".mp3");
+    }
+    ASSERT_GE(mp3[1].size(), 4u);
+    ASSERT_EQ(txt[1].size(), txt[4].size());
+    for (auto& [name, path] : txt[1]) EXPECT_EQ(readFile(path), readFile(txt[4][name])) << name;
+    ASSERT_EQ(mp3[1].size(), mp3[4].size());
+    for (auto& [name, path] : mp3[1]) {
+        ASSERT_TRUE(mp3[4].count(name)) << name;
+        EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), 0.2)
+            << name;
+    }
+}
+
+// The workers read numbers and abbreviations as the program does, and not when told not to.
+TEST(ParallelSpeaking, WorkersNormaliseAsTheOneEngineDoes) {
+    REQUIRE_LAME();
+    std::map<std::string, double> seconds;  // "<jobs> <switch>" -> first MP3's length
+    for (const char* normalise : {"", "--no-normalise"})
+        for (const char* jobs : {"1", "2"}) {
+            TempDir d;
+            std::string book = d.file("Числа.txt");
+            writeCp1251Lines(book, {"Глава XII.", "В 1905 г. было 25 тыс. руб. и 3 кг.",
+                                    "Глава XIII.", "Прошло 2,5 ч., т. е. 150 мин."});
+            std::vector<std::string> cmd = {cliPath(), "convert", book, "--jobs", jobs};
+            if (*normalise) cmd.push_back(normalise);
+            auto r = runCommand(cmd, d.str());
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            seconds[std::string(jobs) + " " + normalise] =
+                conversion::mp3Seconds(d.file("Числа/0001.mp3"));
+        }
+    EXPECT_NEAR(seconds["2 "], seconds["1 "], 0.2);
+    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], 0.2);
+    EXPECT_GT(std::abs(seconds["2 "] - seconds["2 --no-normalise"]), 0.5)
+        << "the switch did not reach the workers";
+}
+
+// Killed outright with several workers speaking: the workers die with it, and continue
+// makes every chunk an MP3 as long as the one-engine run's.
+TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
+    REQUIRE_LAME();
+    TempDir ref;
+    ASSERT_EQ(runCommand({cliPath(), "convert", writeBook(ref, "Паром", 6), "--minutes", "1",
+                          "--speed", "135,135,135", "--jobs", "1"},
+                         ref.str())
+                  .exitCode,
+              0);
+    auto want = filesIn(ref.file("Паром"), ".mp3");
+
+    TempDir d;
+    std::string book = writeBook(d, "Паром", 6);
+    std::string folder = d.file("Паром");
+    platform::PosixProcessRunner runner;
+    int pid = runner.start({"/bin/sh", "-c",
+                            "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
+                                "' --minutes 1 --speed 135,135,135 --jobs 3"});
+    std::set<int> workers;
+    for (int i = 0; i < 3000 && (workers.empty() || filesIn(folder, ".mp3").size() < 1); ++i) {
+        for (int c : childrenOf(pid))  // the shell has become the program
+            if (isWorker(c)) workers.insert(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(workers.empty());
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 1000 && !runner.poll(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int w : workers) EXPECT_TRUE(gone(w)) << "worker " << w << " outlived its program";
+    auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
+    ASSERT_LT(filesIn(folder, ".mp3").size(), want.size()) << "the run was not cut off";
+
+    auto r = runCommand({cliPath(), "continue", "--jobs", "3"}, d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto got = filesIn(folder, ".mp3");
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(point.lastNomer, static_cast<int>(want.size()));
+    for (auto& [name, path] : want) {
+        ASSERT_TRUE(got.count(name)) << name;
+        EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), 0.2) << name;
+    }
+}
+
+// A prepared book: chunk files 0001.txt.. in <tmp>/Книга, and the resume file.
+struct Book {
+    TempDir dir;
+    std::string folder;
+    std::string resume;
+
+    explicit Book(int n) {
+        folder = dir.str() + "/Книга";
+        fs::create_directories(folder);
+        resume = dir.file("Vocarta.tmp");
+        for (int k = 1; k <= n; ++k)
+            writeCp1251Lines(file(k, "txt"),
+                             {"Фрагмент номер " + std::to_string(k) + ".", " Вторая строка."});
+        conversion::writeResumeFile({1, n, dir.str() + "/", "Книга"}, resume);
+    }
+    std::string file(int k, const std::string& ext) const {
+        return folder + "/" + chunkName(k) + "." + ext;
+    }
+    bool has(int k, const std::string& ext) const { return fs::exists(file(k, ext)); }
+};
+
+// Speaks by writing a short WAV, but only for the chunks the test lets through.
+class HeldPool : public conversion::SpeechPool {
+  public:
+    void open(int workers, const conversion::SpeakerSettings&) override {
+        m_workers = workers;
+        ++opened;
+    }
+    int idle() const override { return m_workers - static_cast<int>(m_held.size()); }
+    bool submit(int chunk, const std::string&, const std::string& wav) override {
+        if (idle() <= 0) return false;
+        m_held[chunk] = wav;
+        submitted.push_back(chunk);
+        return true;
+    }
+    std::vector<conversion::SpeechReply> poll() override {
+        std::vector<conversion::SpeechReply> out;
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (hold.count(it->first)) {
+                ++it;
+                continue;
+            }
+            writeTestWav(it->second, 22050);
+            out.push_back({it->first, true, ""});
+            it = m_held.erase(it);
+        }
+        return out;
+    }
+    void close() override {
+        m_held.clear();
+        ++closed;
+    }
+    std::set<int> hold;
+    std::vector<int> submitted;
+    int opened = 0, closed = 0;
+
+  private:
+    int m_workers = 0;
+    std::map<int, std::string> m_held;
+};
+
+TEST(ParallelSpeaking, StopRecordsTheLowestChunkNotFinished) {
+    REQUIRE_LAME();
+    Book b(6);
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    RecordingObserver observer;
+    HeldPool pool;
+    pool.hold = {1, 5};  // never spoken: still in hand when the stop comes
+    conversion::ChunkLoop loop(engine, runner, &observer, nullptr);
+    conversion::JobParameters p;
+    p.jobs = 3;
+    loop.setParameters(p);
+    loop.setResumePath(b.resume);
+    loop.setSpeechPool(&pool);
+    // A chunk's text goes once its MP3 is finished.
+    observer.onPump = [&] {
+        if (!b.has(2, "txt") && !b.has(3, "txt") && !b.has(4, "txt")) loop.requestStop();
+    };
+    auto r = loop.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.resumeStart, 1);
+    EXPECT_EQ(conversion::readResumeFile(b.resume).start, 1);
+    EXPECT_EQ(pool.closed, 1);
+    EXPECT_TRUE(b.has(1, "txt"));
+    EXPECT_FALSE(b.has(1, "mp3"));
+    EXPECT_TRUE(b.has(5, "txt"));
+    for (int k : {2, 3, 4}) EXPECT_TRUE(b.has(k, "mp3")) << k;
+    EXPECT_TRUE(engine.spoken.empty()) << "the workers speak, not the loop's own engine";
+
+    // Continue: the chunks still open are spoken, the finished ones left alone.
+    pool.hold.clear();
+    pool.submitted.clear();
+    observer.onPump = nullptr;
+    auto again = loop.run();
+    EXPECT_FALSE(again.stopped);
+    EXPECT_TRUE(again.failed.empty());
+    for (int k = 1; k <= 6; ++k) EXPECT_TRUE(b.has(k, "mp3")) << k;
+    std::set<int> asked(pool.submitted.begin(), pool.submitted.end());
+    EXPECT_TRUE(asked.count(1) && asked.count(5));
+    EXPECT_FALSE(asked.count(2) || asked.count(3) || asked.count(4));
+}
+
+// The real workers: one killed on purpose while it speaks fails only its own chunk.
+class KillingPool : public platform::WorkerSpeechPool {
+  public:
+    using WorkerSpeechPool::WorkerSpeechPool;
+    bool submit(int chunk, const std::string& text, const std::string& wav) override {
+        bool ok = WorkerSpeechPool::submit(chunk, text, wav);
+        if (chunk == victim && !killed) {
+            killed = workerOf(chunk);
+            if (killed) ::kill(killed, SIGKILL);
+        }
+        return ok;
+    }
+    int victim = 0;
+    int killed = 0;
+};
+
+TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
+    REQUIRE_LAME();
+    Book b(5);
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    RecordingObserver observer;
+    KillingPool pool(cliPath());
+    pool.victim = 2;
+    conversion::ChunkLoop loop(engine, runner, &observer, nullptr);
+    conversion::JobParameters p;
+    p.jobs = 2;
+    loop.setParameters(p);
+    loop.setResumePath(b.resume);
+    loop.setSpeechPool(&pool);
+    auto r = loop.run();
+    ASSERT_NE(pool.killed, 0);
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_EQ(r.failed[0].chunk, 2);
+    EXPECT_NE(r.failed[0].message.find("процесс озвучки"), std::string::npos)
+        << r.failed[0].message;
+    for (int k : {1, 3, 4, 5}) EXPECT_TRUE(b.has(k, "mp3")) << k;
+    EXPECT_TRUE(b.has(2, "txt"));
+    EXPECT_FALSE(b.has(2, "mp3"));
+    EXPECT_FALSE(fs::exists(b.file(2, "wav") + ".part" + std::to_string(pool.killed)));
+    EXPECT_EQ(conversion::readResumeFile(b.resume).start, 2);
+    EXPECT_TRUE(engine.spoken.empty());
+
+    pool.victim = 0;
+    auto again = loop.run();
+    EXPECT_TRUE(again.failed.empty());
+    EXPECT_TRUE(b.has(2, "mp3"));
+}
+
+TEST(ParallelSpeaking, WorkersThatCannotStartRefuseTheRunBeforeAnyChunk) {
+    Book b(2);
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    platform::WorkerSpeechPool pool("/nonexistent/vocarta-cli");
+    conversion::ChunkLoop loop(engine, runner, nullptr, nullptr);
+    conversion::JobParameters p;
+    p.jobs = 2;
+    loop.setParameters(p);
+    loop.setResumePath(b.resume);
+    loop.setSpeechPool(&pool);
+    EXPECT_THROW(loop.run(), Error);
+    EXPECT_TRUE(b.has(1, "txt"));
+    EXPECT_EQ(conversion::readResumeFile(b.resume).start, 1);
+}
+
+}  // namespace
+}  // namespace vocarta::testing
