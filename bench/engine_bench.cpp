@@ -24,7 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBook = VOCARTA_SHARED_DIR "/corpus/sologub_tyazhelye_sny.txt";
+// The corpus beside the repository, or where VOCARTA_CORPUS_DIR says (a worktree elsewhere).
+std::string corpusDir() {
+    const char* dir = std::getenv("VOCARTA_CORPUS_DIR");
+    return dir && *dir ? std::string(dir) : std::string(VOCARTA_SHARED_DIR "/corpus");
+}
+
+const std::string kBook = corpusDir() + "/sologub_tyazhelye_sny.txt";
 const std::string kPrefix = ".\\pit=100\\.\\Spd=136\\.\\pau=0\\ ";
 
 std::vector<std::string> bookLines() {

@@ -5,122 +5,112 @@
 #include <cstdlib>
 
 namespace vocarta::platform {
-namespace {
-
-// To the nearest sample value within ±ceiling (std::round costs a call per sample).
-inline short rounded(double v, double ceiling) {
-    v = std::clamp(v, -ceiling, ceiling);
-    return static_cast<short>(v >= 0 ? v + 0.5 : v - 0.5);
-}
-
-}  // namespace
 
 LevelLimiter::LevelLimiter(int sampleRate, double gain, double ceiling)
     : m_gain(gain),
       m_ceiling(ceiling),
-      m_lookAhead(static_cast<std::size_t>(sampleRate * 0.005)),  // 5 ms
-      m_release(std::exp(-1.0 / (sampleRate * 0.08))),            // 80 ms
-      m_delay(m_lookAhead + 1),
-      m_box(m_lookAhead + 1),
-      m_qIndex(m_lookAhead + 2),
-      m_qNeed(m_lookAhead + 2) {}
+      m_block(static_cast<std::size_t>(std::max(1, sampleRate / 1000))) {
+    const auto lookAhead = static_cast<std::size_t>(sampleRate * 0.005);  // 5 ms
+    m_ahead = std::max<std::size_t>(1, (lookAhead + m_block - 1) / m_block);
+    m_release = std::exp(-static_cast<double>(m_block) / (sampleRate * 0.08));  // 80 ms
+    m_held.assign(m_ahead, 1.0);
+    start();
+}
+
+void LevelLimiter::start() {
+    m_in = m_out = 0;
+    m_done = 0;
+    m_need.clear();
+    m_pending.clear();
+    std::fill(m_held.begin(), m_held.end(), 1.0);
+    m_heldPos = 0;
+    m_level = m_startGain = 1.0;
+    // Silence in front, never heard, lets the first blocks be treated like any other.
+    m_skip = m_ahead * m_block;
+    m_pending.assign(m_skip, 0);
+    m_need.assign(m_ahead, 1.0);
+}
 
 void LevelLimiter::process(const short* in, std::size_t n, std::vector<short>& out) {
-    out.reserve(out.size() + n);
-    const std::size_t ring = m_lookAhead + 1;
-    if (m_qSize == 0 && m_unity >= ring && m_in >= m_lookAhead && n >= ring) {
-        // Nothing loud ahead and the gain at rest: if the block needs no reduction either,
-        // it only goes through the delay, scaled.
-        int peak = 0;
-        for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(in[i])));
-        if (peak * m_gain <= m_ceiling) {
-            auto scaled = [this](short v) {
-                return static_cast<short>(
-                    std::clamp(std::round(v * m_gain), -m_ceiling, m_ceiling));
-            };
-            // The delay holds the last look-ahead samples, oldest just after the write spot.
-            for (std::size_t k = 1; k <= m_lookAhead; ++k) {
-                std::size_t at = m_delayPos + k;
-                if (at >= ring) at -= ring;
-                out.push_back(scaled(m_delay[at]));
-            }
-            for (std::size_t i = 0; i + m_lookAhead < n; ++i) out.push_back(scaled(in[i]));
-            for (std::size_t i = n - m_lookAhead; i < n; ++i) {
-                m_delay[m_delayPos] = in[i];
-                if (++m_delayPos == ring) m_delayPos = 0;
-            }
-            // The box is all ones; where its next slot lies does not matter then.
-            m_in += n;
-            m_unity += n;
-            return;
-        }
-    }
-    const double loudest = m_ceiling / m_gain;  // louder input samples need less gain
-    for (std::size_t i = 0; i < n; ++i) {
-        const int a = std::abs(int(in[i]));
-        push(a > loudest ? loudest / a : 1.0, in[i], out);
-    }
+    m_in += n;
+    take(in, n, out);
 }
 
 void LevelLimiter::flush(std::vector<short>& out) {
-    // Silence after the end pushes the waiting samples out; the silence itself is dropped.
-    if (m_in > 0)
-        for (std::size_t k = 0; k < m_lookAhead; ++k) push(1.0, 0, out);
-    m_in = 0;
-    m_boxSum = 0;
-    m_unity = 0;
-    m_qHead = m_qSize = 0;
-    m_delayPos = m_boxPos = 0;
-    m_held = 1.0;
+    if (m_in > m_out) {
+        // Silence after the end pushes the waiting samples out; the silence is dropped.
+        const std::size_t wanted = out.size() + (m_in - m_out);
+        const std::vector<short> zeros((m_ahead + 1) * m_block, 0);
+        take(zeros.data(), zeros.size(), out);
+        out.resize(wanted);
+    }
+    start();
 }
 
-void LevelLimiter::push(double need, short sample, std::vector<short>& out) {
-    // Ring positions move by one and wrap by comparison: a division per sample would cost
-    // more than all the rest.
-    const std::size_t ring = m_lookAhead + 1;
-    const std::size_t cap = m_qIndex.size();
-    const std::size_t index = m_in++;
-    std::size_t writeAt = m_delayPos;
-    m_delay[writeAt] = sample;
-    if (++m_delayPos == ring) m_delayPos = 0;
-    // The least gain any sample of the coming look-ahead window needs: a falling queue.
-    if (need < 1.0 || m_qSize > 0) {
-        while (m_qSize > 0) {
-            std::size_t last = m_qHead + m_qSize - 1;
-            if (last >= cap) last -= cap;
-            if (m_qNeed[last] < need) break;
-            --m_qSize;
-        }
-        std::size_t at = m_qHead + m_qSize;
-        if (at >= cap) at -= cap;
-        m_qIndex[at] = index;
-        m_qNeed[at] = need;
-        ++m_qSize;
+void LevelLimiter::take(const short* in, std::size_t n, std::vector<short>& out) {
+    m_pending.insert(m_pending.end(), in, in + n);
+    // The gain each newly complete block needs: its loudest sample under the ceiling.
+    const double loudest = m_ceiling / m_gain;
+    for (std::size_t at = (m_need.size() - m_done) * m_block; at + m_block <= m_pending.size();
+         at += m_block) {
+        int peak = 0;
+        const short* b = m_pending.data() + at;
+        for (std::size_t i = 0; i < m_block; ++i) peak = std::max(peak, std::abs(int(b[i])));
+        m_need.push_back(peak > loudest ? loudest / peak : 1.0);
     }
-    if (index < m_lookAhead) return;
-    const std::size_t current = index - m_lookAhead;
+    const std::size_t before = out.size();
+    while (m_need.size() - m_done > m_ahead) emitBlock(out);
+    // What went out leaves the front of the queues.
+    m_pending.erase(m_pending.begin(),
+                    m_pending.begin() + static_cast<std::ptrdiff_t>(m_done * m_block));
+    m_need.erase(m_need.begin(), m_need.begin() + static_cast<std::ptrdiff_t>(m_done));
+    m_done = 0;
+    // The start's silence is not handed out.
+    std::size_t emitted = out.size() - before;
+    if (m_skip > 0) {
+        std::size_t drop = std::min(m_skip, emitted);
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(before),
+                  out.begin() + static_cast<std::ptrdiff_t>(before + drop));
+        m_skip -= drop;
+        emitted -= drop;
+    }
+    m_out += emitted;
+}
+
+void LevelLimiter::emitBlock(std::vector<short>& out) {
+    // The least gain the block and the look-ahead after it need...
     double windowMin = 1.0;
-    while (m_qSize > 0 && m_qIndex[m_qHead] < current) {
-        if (++m_qHead == cap) m_qHead = 0;
-        --m_qSize;
+    for (std::size_t k = m_done; k <= m_done + m_ahead; ++k)
+        windowMin = std::min(windowMin, m_need[k]);
+    // ...with a slow return towards full gain...
+    m_level = std::min(windowMin, 1.0 - (1.0 - m_level) * m_release);
+    if (m_level > 0.99999) m_level = 1.0;
+    m_held[m_heldPos] = m_level;
+    if (++m_heldPos == m_held.size()) m_heldPos = 0;
+    // ...averaged over the look-ahead: the gain at the end of this block. Every gain
+    // averaged for a block boundary came from a window that holds both blocks beside it,
+    // so the gain moving linearly between two boundaries never exceeds what a sample of
+    // the block needs.
+    double sum = 0;
+    for (double h : m_held) sum += h;
+    const double endGain = sum / static_cast<double>(m_held.size());
+
+    const short* in = m_pending.data() + m_done * m_block;
+    const std::size_t at = out.size();
+    out.resize(at + m_block);
+    short* o = out.data() + at;
+    // Single precision and no branch: the loop runs on whole vectors of samples.
+    const auto g0 = static_cast<float>(m_startGain * m_gain);
+    const auto step =
+        static_cast<float>((endGain - m_startGain) * m_gain / static_cast<double>(m_block));
+    const auto c = static_cast<float>(m_ceiling);
+    const int n = static_cast<int>(m_block);
+    for (int i = 0; i < n; ++i) {
+        float v = std::clamp(in[i] * (g0 + step * static_cast<float>(i)), -c, c);
+        o[i] = static_cast<short>(v + std::copysign(0.5f, v));  // to the nearest value
     }
-    if (m_qSize > 0) windowMin = std::min(1.0, m_qNeed[m_qHead]);
-    // A slow return towards full gain...
-    m_held = std::min(windowMin, 1.0 - (1.0 - m_held) * m_release);
-    if (m_held > 0.99999) m_held = 1.0;
-    // ...averaged over the look-ahead. Every gain averaged for a sample came from a window
-    // that holds the sample, so the average never exceeds what the sample needs.
-    const std::size_t filled = std::min(current + 1, ring);
-    if (current >= ring) m_boxSum -= m_box[m_boxPos];
-    m_box[m_boxPos] = m_held;
-    if (++m_boxPos == ring) m_boxPos = 0;
-    m_boxSum += m_held;
-    m_unity = m_held == 1.0 ? m_unity + 1 : 0;
-    double g = m_unity >= ring ? 1.0 : m_boxSum / static_cast<double>(filled);
-    if (m_unity >= ring) m_boxSum = static_cast<double>(ring);  // no drift over long runs
-    // The oldest sample of the delay is the one just after the newest.
-    std::size_t readAt = writeAt + 1 == ring ? 0 : writeAt + 1;
-    out.push_back(rounded(m_delay[readAt] * m_gain * g, m_ceiling));
+    m_startGain = endGain;
+    ++m_done;
 }
 
 }  // namespace vocarta::platform

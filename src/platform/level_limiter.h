@@ -5,6 +5,10 @@
 // and head room. The gain is lowered smoothly over the few milliseconds before a peak
 // (no clicks, no distortion) and comes back slowly after it. The output lags the input by
 // the look-ahead; flush() hands out the rest at the end.
+//
+// The gain is worked out per block of a millisecond and moves linearly inside a block:
+// hours of speech go through here, and per-sample bookkeeping cost more than eSpeak's
+// own synthesis of the sound.
 #include <cstddef>
 #include <vector>
 
@@ -22,25 +26,27 @@ class LevelLimiter {
     void flush(std::vector<short>& out);
 
   private:
-    void push(double need, short sample, std::vector<short>& out);
+    void start();
+    void take(const short* in, std::size_t n, std::vector<short>& out);
+    void emitBlock(std::vector<short>& out);
 
     double m_gain;
     double m_ceiling;
-    std::size_t m_lookAhead;
-    double m_release;
-    std::size_t m_in = 0;  // samples taken in
-    // Rings of look-ahead + 1 entries: the input waiting for its gain, the smoothed gains
-    // being averaged, and the falling queue of (index, gain needed) for the window minimum.
-    std::vector<short> m_delay;
-    std::size_t m_delayPos = 0;  // where the next sample goes
-    std::size_t m_boxPos = 0;
-    std::vector<double> m_box;
-    double m_boxSum = 0;
-    std::size_t m_unity = 0;  // how many of the last gains were exactly 1
-    std::vector<std::size_t> m_qIndex;
-    std::vector<double> m_qNeed;
-    std::size_t m_qHead = 0, m_qSize = 0;
-    double m_held = 1.0;  // the gain after release, before smoothing
+    std::size_t m_block;     // samples per block
+    std::size_t m_ahead;     // look-ahead in blocks
+    double m_release;        // per block
+    std::size_t m_in = 0;    // samples taken in since the start
+    std::size_t m_out = 0;   // of them handed out
+    std::size_t m_skip = 0;  // leading samples of the start's silence not to hand out
+    // The input from the oldest block not yet out, and the gain each of its complete
+    // blocks needs; both consumed from the front (`m_done` blocks are out).
+    std::vector<short> m_pending;
+    std::vector<double> m_need;
+    std::size_t m_done = 0;
+    std::vector<double> m_held;  // the last `m_ahead` gains after release, a ring
+    std::size_t m_heldPos = 0;
+    double m_level = 1.0;      // the gain after release, before smoothing
+    double m_startGain = 1.0;  // the smoothed gain at the start of the next block out
 };
 
 }  // namespace vocarta::platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace vocarta::platform {
@@ -60,6 +61,80 @@ TEST(LevelLimiter, PeaksStayUnderTheCeilingAndQuietSoundOnlyGetsTheGain) {
         // No step in the gain: neighbouring samples of the tone never jump far.
         for (std::size_t i = 1; i < out.size(); ++i)
             ASSERT_LE(std::abs(out[i] - out[i - 1]), 2 * M_PI * 220 / 22050 * c.ceiling * 1.5) << i;
+    }
+}
+
+// The plain form of the same limiter, sample by sample: the least gain needed over the
+// next 5 ms, an 80 ms release, averaged over the 5 ms. Returns the gain per sample.
+std::vector<double> referenceGains(const std::vector<short>& in, double gain, double ceiling) {
+    const std::size_t ahead = 22050 * 5 / 1000;
+    const double release = std::exp(-1.0 / (22050 * 0.08));
+    std::vector<double> need(in.size()), held(in.size()), out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        double a = std::abs(in[i]) * gain;
+        need[i] = a > ceiling ? ceiling / a : 1.0;
+    }
+    double level = 1.0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        double m = 1.0;
+        for (std::size_t k = i; k < std::min(in.size(), i + ahead + 1); ++k)
+            m = std::min(m, need[k]);
+        level = held[i] = std::min(m, 1.0 - (1.0 - level) * release);
+    }
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        double sum = 0;
+        std::size_t from = i >= ahead ? i - ahead : 0;
+        for (std::size_t k = from; k <= i; ++k) sum += held[k];
+        out[i] = sum / static_cast<double>(i - from + 1);
+    }
+    return out;
+}
+
+TEST(LevelLimiter, FollowsThePlainSampleBySampleFormOnRandomSpeechLikeSound) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // Noise under a wandering envelope with sudden loud bursts, as speech has.
+        std::vector<short> in(22050 * 2);
+        std::normal_distribution<double> noise(0, 1);
+        std::uniform_real_distribution<double> unit(0, 1);
+        double envelope = 2000;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (i % 300 == 0)
+                envelope =
+                    unit(random) < 0.15 ? 9000 + 8000 * unit(random) : 500 + 3000 * unit(random);
+            in[i] = static_cast<short>(std::clamp(envelope * noise(random), -32767.0, 32767.0));
+        }
+        const double gain = 0.4 + unit(random), ceiling = 6000;
+        LevelLimiter l(22050, gain, ceiling);
+        std::vector<short> out;
+        for (std::size_t i = 0; i < in.size();) {
+            std::size_t piece = std::min<std::size_t>(1 + random() % 1500, in.size() - i);
+            l.process(in.data() + i, piece, out);
+            i += piece;
+        }
+        l.flush(out);
+        ASSERT_EQ(out.size(), in.size());
+        std::vector<double> ref = referenceGains(in, gain, ceiling);
+        double sumOut = 0, sumRef = 0, last = 0;
+        std::size_t lastAt = in.size();  // no loud sample yet
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            ASSERT_LE(std::abs(int(out[i])), ceiling) << i;
+            sumOut += double(out[i]) * out[i];
+            double r = in[i] * gain * ref[i];
+            sumRef += r * r;
+            // The gain seen on loud enough samples moves in small steps only.
+            double scaled = in[i] * gain;
+            if (std::abs(scaled) < 2000) continue;
+            double g = out[i] / scaled;
+            if (lastAt + 1 == i) {
+                ASSERT_LE(std::abs(g - last), 0.03) << i;
+            }
+            last = g;
+            lastAt = i;
+        }
+        // As loud as the plain form, within half a decibel.
+        EXPECT_NEAR(10 * std::log10(sumOut / sumRef), 0.0, 0.5);
     }
 }
 
