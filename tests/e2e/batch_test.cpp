@@ -108,12 +108,14 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     writeBook(d.file("lib"), "Вторая", 6);
     writeBook(d.file("lib"), "Третья", 1);
     writeFile(d.file("list.txt"), "lib/Первая.txt\nlib/Вторая.txt\nlib/Третья.txt\n");
-    // Once the test lays down the «hang» file, no encoder started after it ever ends, so the
-    // second book is surely cut off in the middle, however fast the machine (exec: the
-    // waiting encoder is the program's own child and dies with it).
+    // While the «hang» file is there, the encoder of the second book's chunk 0005 never ends,
+    // so that book is surely cut off, however fast or loaded the machine, while the other
+    // encoders go on (exec: the waiting encoder is the program's own child and dies with it).
     std::string enc = d.file("hanging-lame.sh");
-    writeFile(enc,
-              "#!/bin/sh\n[ -e '" + d.file("hang") + "' ] && exec sleep 600\nexec lame \"$@\"\n");
+    writeFile(d.file("hang"), "");
+    writeFile(enc, "#!/bin/sh\nif [ -e '" + d.file("hang") +
+                       "' ]; then case \"$*\" in *Вторая/0005.*) exec sleep 600;; esac; fi\n"
+                       "exec lame \"$@\"\n");
     fs::permissions(enc, fs::perms::owner_all);
 
     platform::PosixProcessRunner runner;
@@ -133,9 +135,6 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     };
     for (int i = 0; i < 6000 && !firstDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    writeFile(d.file("hang"), "");
-    // Encoders already running may still finish; give them the time to, then kill.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(pid, SIGKILL);
     for (int i = 0; i < 1000 && !runner.poll(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
