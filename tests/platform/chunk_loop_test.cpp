@@ -194,7 +194,12 @@ TEST(ChunkLoop, FailedChunksAreReportedAndKeepTheirFiles) {
             EXPECT_TRUE(b.has(3, "mp3"));
         }
         EXPECT_EQ(b.point().start, bad.front());  // continue redoes the first failed chunk
-        EXPECT_EQ(rig.observer.warnings.size(), bad.size() + 1);  // one each + the summary
+        // One each + the summary; on a loaded machine an encoder may also be told to run
+        // unusually long, which is no failure.
+        std::size_t failures = 0;
+        for (const std::string& w : rig.observer.warnings)
+            failures += w.find("работает необычно долго") == std::string::npos;
+        EXPECT_EQ(failures, bad.size() + 1);
         EXPECT_TRUE(rig.saw("status: Работа завершена"));
     }
 }
