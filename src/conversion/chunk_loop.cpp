@@ -24,11 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool nonEmptyFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
-}
-
 // The highest chunk number that has a text, WAV or MP3 file in `folder` (0: none).
 int highestChunkIn(const std::string& folder) {
     int best = 0;

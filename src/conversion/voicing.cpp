@@ -43,11 +43,6 @@ ChunkOutcome stoppedOutcome() {
     return o;
 }
 
-bool nonEmptyFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
-}
-
 // Why a leftover file could not be removed, right after removeFileIfPresent failed: the
 // file itself, or the way to it (a folder gone or replaced).
 std::string notRemoved(const std::string& what, const std::string& path) {
@@ -129,6 +124,11 @@ std::string lastLogLine(const std::string& log) {
 
 void makeEncoderLogFolder() {
     LogFolder::path();
+}
+
+bool nonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
 bool removeFileIfPresent(const std::string& path) {

@@ -112,6 +112,9 @@ class Voicing {
 // encoder), removing those of earlier runs that were killed. Throws vocarta::Error.
 void makeEncoderLogFolder();
 
+// True when `path` is a regular file with something in it.
+bool nonEmptyFile(const std::string& path);
+
 // Removes a file if it is there; false (with errno kept) when it exists and cannot go.
 bool removeFileIfPresent(const std::string& path);
 
