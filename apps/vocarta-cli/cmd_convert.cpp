@@ -22,9 +22,9 @@ class ConvertCommand : public Command {
     std::string summary() const override { return "превращает книгу в MP3-файлы"; }
     std::string usage() const override {
         return "vocarta-cli convert КНИГА [параметры]\n"
-               "  Книга (Windows-1251) делится на фрагменты в папке книги: рабочий каталог\n"
-               "  (--workdir, по умолчанию текущий) + название книги; каждый фрагмент\n"
-               "  озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…). Файл\n"
+               "  Книга (текст, FB2, EPUB или HTML) делится на фрагменты в папке книги:\n"
+               "  рабочий каталог (--workdir, по умолчанию текущий) + название книги; каждый\n"
+               "  фрагмент озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…). Файл\n"
                "  продолжения Vocarta.tmp всегда пишется в текущий каталог.\n"
                "Параметры подготовки текста:\n" +
                jobOptionsUsage() + "Параметры озвучки:\n" + voicingOptionsUsage();
