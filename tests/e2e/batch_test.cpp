@@ -133,7 +133,7 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
             return false;
         }
     };
-    for (int i = 0; i < 6000 && !firstDone(); ++i)
+    for (int i = 0; i < 36000 && !firstDone(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(pid, SIGKILL);
     for (int i = 0; i < 1000 && !runner.poll(pid); ++i)

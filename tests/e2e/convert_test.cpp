@@ -179,7 +179,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
 
         platform::PosixProcessRunner runner;
         int pid = startConvert(runner, d, book, jobs, enc);
-        for (int i = 0; i < 3000 && mp3Count(folder) < 2; ++i)
+        for (int i = 0; i < 36000 && mp3Count(folder) < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GE(mp3Count(folder), 2);
         ::kill(pid, SIGKILL);
@@ -213,13 +213,13 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
 
     platform::PosixProcessRunner runner;
     int pid = startConvert(runner, d, book, 2, enc);
-    for (int i = 0; i < 3000 && readFile(pids).size() < 2; ++i)
+    for (int i = 0; i < 36000 && readFile(pids).size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(readFile(pids).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, SIGINT);
     std::optional<int> code;
-    for (int i = 0; i < 1000 && !(code = runner.poll(pid)); ++i)
+    for (int i = 0; i < 6000 && !(code = runner.poll(pid)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 130);

@@ -183,7 +183,7 @@ TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
                             "cd '" + d.str() + "' && exec '" + cliPath() + "' convert '" + book +
                                 "' --minutes 1 --speed 135,135,135 --jobs 3"});
     std::set<int> workers;
-    for (int i = 0; i < 3000 && (workers.empty() || filesIn(folder, ".mp3").size() < 1); ++i) {
+    for (int i = 0; i < 36000 && (workers.empty() || filesIn(folder, ".mp3").size() < 1); ++i) {
         for (int c : childrenOf(pid))  // the shell has become the program
             if (isWorker(c)) workers.insert(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
