@@ -63,8 +63,7 @@ std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
     } catch (const Error& e) {
         return std::string("текст фрагмента не прочитан: ") + e.what();
     }
-    while (!engine.takeError().empty()) {
-    }
+    conversion::discardErrors(engine);
     engine.setOutputFile(wavPath);
     engine.speak(kusok);
     espeak.waitUntilDone();
