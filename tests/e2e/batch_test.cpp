@@ -20,16 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string writeBook(const std::string& dir, const std::string& title, int times) {
-    std::string one = readFile(fixture("convert_book.txt"));
-    std::string all;
-    for (int i = 0; i < times; ++i) all += one;
-    fs::create_directories(dir);
-    std::string path = dir + "/" + title + ".txt";
-    writeFile(path, all);
-    return path;
-}
-
 // Chunk MP3s of a folder with their modification times.
 std::map<std::string, fs::file_time_type> mp3s(const std::string& folder) {
     std::map<std::string, fs::file_time_type> m;
@@ -54,8 +44,8 @@ const std::vector<std::string> kShort = {"--minutes", "1", "--speed", "135,135,1
 
 TEST(Batch, BooksGoIntoTheirOwnFoldersAndFinishedOnesAreSkipped) {
     TempDir d;
-    writeBook(d.file("lib"), "Первая", 1);
-    writeBook(d.file("lib"), "Вторая", 2);
+    writeFixtureBook(d.file("lib"), "Первая", 1);
+    writeFixtureBook(d.file("lib"), "Вторая", 2);
     std::vector<std::string> cmd = {cliPath(), "batch", "lib"};
     cmd.insert(cmd.end(), kShort.begin(), kShort.end());
     auto r = runCommand(cmd, d.str());
@@ -80,7 +70,7 @@ TEST(Batch, BooksGoIntoTheirOwnFoldersAndFinishedOnesAreSkipped) {
 
 TEST(Batch, RefusesWhatItCannotDoBeforeVoicingAnything) {
     TempDir d;
-    writeBook(d.file("lib"), "Первая", 1);
+    writeFixtureBook(d.file("lib"), "Первая", 1);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -104,9 +94,9 @@ TEST(Batch, RefusesWhatItCannotDoBeforeVoicingAnything) {
 
 TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     TempDir d;
-    writeBook(d.file("lib"), "Первая", 1);
-    writeBook(d.file("lib"), "Вторая", 6);
-    writeBook(d.file("lib"), "Третья", 1);
+    writeFixtureBook(d.file("lib"), "Первая", 1);
+    writeFixtureBook(d.file("lib"), "Вторая", 6);
+    writeFixtureBook(d.file("lib"), "Третья", 1);
     writeFile(d.file("list.txt"), "lib/Первая.txt\nlib/Вторая.txt\nlib/Третья.txt\n");
     // While the «hang» file is there, the encoder of the second book's chunk 0005 never ends,
     // so that book is surely cut off, however fast or loaded the machine, while the other

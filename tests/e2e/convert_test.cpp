@@ -29,16 +29,6 @@ std::vector<std::string> convertArgs(const std::string& book, std::vector<std::s
     return v;
 }
 
-// The fixture book `times` over, as <dir>/<title>.txt.
-std::string writeBook(const TempDir& d, const std::string& title, int times = 1) {
-    std::string one = readFile(fixture("convert_book.txt"));
-    std::string all;
-    for (int i = 0; i < times; ++i) all += one;
-    std::string path = d.file(title + ".txt");
-    writeFile(path, all);
-    return path;
-}
-
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(folder)) v.push_back(e.path().filename().string());
@@ -86,7 +76,7 @@ int mp3Count(const std::string& folder) {
 
 TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     auto r = runCommand(convertArgs(book), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = d.file("Паром");
@@ -107,7 +97,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
 
 TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     auto r = runCommand(convertArgs(book, {"--keep-wav", "--keep-txt", "--jobs", "1"}), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = d.file("Паром");
@@ -120,7 +110,7 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     std::string enc = writeFailingEncoder(d.str());
     auto r = runCommand(convertArgs(book, {"--encoder", enc}), d.str());
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -145,7 +135,7 @@ TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
 TEST(Convert, TitleWithShellCharactersConverts) {
     TempDir d;
     const std::string title = "Паром \"и\" $(touch pwned); `touch pwned2` & 'река' | x";
-    std::string book = writeBook(d, title);
+    std::string book = writeFixtureBook(d.str(), title);
     auto r = runCommand(convertArgs(book), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = d.file(title);
@@ -172,7 +162,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
         TempDir d;
         // About ten chunks: more than two finished plus `jobs` still encoding
         // when the kill comes, however fast the machine speaks.
-        std::string book = writeBook(d, "Паром", 6);
+        std::string book = writeFixtureBook(d.str(), "Паром", 6);
         std::string pids = d.file("pids");
         std::string enc = writeSlowEncoder(d, pids, 0.25);
         std::string folder = d.file("Паром");
@@ -206,7 +196,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
 // Ctrl-C is the stop button: the place is recorded, encoders end, exit 130.
 TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
     TempDir d;
-    std::string book = writeBook(d, "Паром", 3);
+    std::string book = writeFixtureBook(d.str(), "Паром", 3);
     std::string pids = d.file("pids");
     std::string enc = writeSlowEncoder(d, pids, 30);
     std::string folder = d.file("Паром");
@@ -236,7 +226,7 @@ TEST(Convert, InterruptRecordsThePlaceAndEndsTheEncoders) {
 // --save-settings writes the parameters; --settings brings them back under the options.
 TEST(Convert, SettingsFileOptions) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
                          "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
                          "--no-normalise", "--save-settings", d.file("my.ini")},
@@ -276,7 +266,7 @@ TEST(Convert, SettingsFileOptions) {
 
 TEST(Convert, UsageErrorsNameTheOption) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     auto r = runCommand({cliPath(), "convert", book, "--jobs", "0"}, d.str());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--jobs"), std::string::npos) << r.err;
@@ -288,7 +278,7 @@ TEST(Convert, UsageErrorsNameTheOption) {
 
 TEST(Convert, VoiceOutOfTheListPreparesNothing) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     writeFile(d.file("Vocarta.tmp"), "3\r\n9\r\n/другая/\r\nКнига\r\n");
     settings::Settings s = settings::defaultSettings(d.str());
     s.job.voice = 997;  // a number, but beyond every engine list
@@ -319,7 +309,7 @@ TEST(Convert, VoiceOutOfTheListPreparesNothing) {
 
 TEST(Convert, MissingWorkingFolderIsMadeAsByPrepare) {
     TempDir d;
-    std::string book = writeBook(d, "Паром");
+    std::string book = writeFixtureBook(d.str(), "Паром");
     auto r =
         runCommand({cliPath(), "convert", book, "--single-file", "--workdir", "out/sub"}, d.str());
     EXPECT_EQ(r.exitCode, 0) << r.err;

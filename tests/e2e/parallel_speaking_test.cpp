@@ -38,16 +38,6 @@ using conversion::chunkName;
         }                                            \
     } while (0)
 
-// The fixture book `times` over, as <dir>/<title>.txt.
-std::string writeBook(const TempDir& d, const std::string& title, int times) {
-    std::string one = readFile(fixture("convert_book.txt"));
-    std::string all;
-    for (int i = 0; i < times; ++i) all += one;
-    std::string path = d.file(title + ".txt");
-    writeFile(path, all);
-    return path;
-}
-
 std::map<std::string, std::string> filesIn(const std::string& folder, const std::string& ext) {
     std::map<std::string, std::string> m;
     if (!fs::is_directory(folder)) return m;
@@ -121,7 +111,7 @@ TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
     for (int jobs : {1, 4}) {
         dirs[jobs] = std::make_unique<TempDir>();
         const TempDir& d = *dirs[jobs];
-        std::string book = writeBook(d, "Паром", 3);
+        std::string book = writeFixtureBook(d.str(), "Паром", 3);
         auto r = runCommand({cliPath(), "convert", book, "--minutes", "1", "--speed", "135,135,135",
                              "--keep-txt", "--jobs", std::to_string(jobs)},
                             d.str());
@@ -168,15 +158,15 @@ TEST(ParallelSpeaking, WorkersNormaliseAsTheOneEngineDoes) {
 TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
     REQUIRE_LAME();
     TempDir ref;
-    ASSERT_EQ(runCommand({cliPath(), "convert", writeBook(ref, "Паром", 6), "--minutes", "1",
-                          "--speed", "135,135,135", "--jobs", "1"},
+    ASSERT_EQ(runCommand({cliPath(), "convert", writeFixtureBook(ref.str(), "Паром", 6),
+                          "--minutes", "1", "--speed", "135,135,135", "--jobs", "1"},
                          ref.str())
                   .exitCode,
               0);
     auto want = filesIn(ref.file("Паром"), ".mp3");
 
     TempDir d;
-    std::string book = writeBook(d, "Паром", 6);
+    std::string book = writeFixtureBook(d.str(), "Паром", 6);
     std::string folder = d.file("Паром");
     platform::PosixProcessRunner runner;
     int pid = runner.start({"/bin/sh", "-c",

@@ -123,6 +123,16 @@ std::string fixture(const std::string& name) {
     return (fs::path(VOCARTA_FIXTURES_DIR) / name).string();
 }
 
+std::string writeFixtureBook(const std::string& dir, const std::string& title, int times) {
+    const std::string one = readFile(fixture("convert_book.txt"));
+    std::string all;
+    for (int i = 0; i < times; ++i) all += one;
+    fs::create_directories(dir);
+    const std::string path = dir + "/" + title + ".txt";
+    writeFile(path, all);
+    return path;
+}
+
 std::string cliPath() {
     return VOCARTA_CLI_PATH;
 }

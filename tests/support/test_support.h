@@ -69,7 +69,9 @@ std::string corpusMissing(const std::string& name);
     } while (0)
 
 std::string fixture(const std::string& name);  // tests/fixtures/<name>
-std::string cliPath();                         // the built vocarta-cli
+// The fixture book convert_book.txt `times` over, as <dir>/<title>.txt (dir made if missing).
+std::string writeFixtureBook(const std::string& dir, const std::string& title, int times = 1);
+std::string cliPath();  // the built vocarta-cli
 
 // Runs a command line (through /bin/sh, for tests only) and captures its output.
 struct RunResult {
