@@ -76,7 +76,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
             [this] { m_engineErrors.start(); });
     m_tabs->addTab(m_dictionaryTab, QStringLiteral("&Словарь"));
     setCentralWidget(m_tabs);
-    m_observer = std::make_unique<WindowObserver>(*this, *m_library);
+    m_observer = std::make_unique<WindowObserver>(
+        *this, *m_library, m_services.clock ? *m_services.clock : m_steadyClock);
     m_run = new RunController(
         m_services.engine, m_services.runner, m_services.shutdown, m_dictionary, *m_observer,
         RunHooks{[this] { return jobParameters(); }, [this] { return loadSettingsInto(false); },

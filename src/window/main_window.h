@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/clock.h"
 #include "conversion/conversion_observer.h"
 #include "conversion/job_parameters.h"
 #include "conversion/normalising_engine.h"
@@ -44,7 +45,8 @@ struct WindowServices {
     conversion::SpeechEngine* engine = nullptr;   // null: no voices (the list stays empty)
     conversion::ProcessRunner* runner = nullptr;  // runs the encoder
     conversion::Shutdown* shutdown = nullptr;  // "После выполнения выключить компьютер"
-    conversion::SpeechPool* pool = nullptr;  // speaking workers; null: the engine alone
+    conversion::SpeechPool* pool = nullptr;    // speaking workers; null: the engine alone
+    const conversion::Clock* clock = nullptr;  // a run's elapsed time; null: the steady clock
 };
 
 class MainWindow : public QMainWindow {
@@ -138,6 +140,7 @@ class MainWindow : public QMainWindow {
     Picker* m_workPicker = nullptr;
     Picker* m_encoderPicker = nullptr;
     Picker* m_dictionaryPicker = nullptr;
+    conversion::SteadyClock m_steadyClock;
     std::unique_ptr<WindowObserver> m_observer;
     RunController* m_run = nullptr;
 

@@ -29,7 +29,7 @@ void setBarValue(QProgressBar* bar, std::int64_t value) {
 void WindowObserver::beginVoicing(const QString& title) {
     m_voicing = true;
     m_title = title;
-    m_clock.start();
+    m_start = m_clock.now();
     m_total = m_first = m_current = m_done = 0;
     m_phase.clear();
 }
@@ -112,13 +112,12 @@ void WindowObserver::showRun() {
     QString line = QStringLiteral("Фрагмент %1 из %2").arg(std::max(m_current, 1)).arg(m_total);
     if (!m_title.isEmpty()) line += QStringLiteral(" · «%1»").arg(m_title);
     if (!m_phase.isEmpty()) line += QStringLiteral(" · ") + m_phase;
-    const double elapsed = m_clock.elapsed() / 1000.0;
+    const double elapsed = m_clock.now() - m_start;
     line += QStringLiteral(" · прошло ") + clockText(elapsed);
     // The pace of the chunks finished in this run, for those still to come.
-    const int finished = m_first > 0 ? m_done - m_first + 1 : 0;
-    if (finished > 0 && m_total >= m_done)
-        line +=
-            QStringLiteral(", осталось ≈ ") + clockText(elapsed / finished * (m_total - m_done));
+    if (const auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_total);
+        left && m_total >= m_done)
+        line += QStringLiteral(", осталось ≈ ") + clockText(*left);
     m_w.showLiveStatus(line);
 }
 

@@ -3,11 +3,11 @@
 // the two bars, the stop and continue buttons and the panels. While chunks are voiced, one
 // line at the bottom of the status box tells where the run stands and is rewritten as it
 // goes on, instead of a new line for every chunk.
-#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <string>
 
+#include "conversion/clock.h"
 #include "conversion/conversion_observer.h"
 
 namespace vocarta::window {
@@ -17,7 +17,9 @@ class MainWindow;
 
 class WindowObserver : public conversion::ConversionObserver {
   public:
-    WindowObserver(MainWindow& window, LibraryTab& library) : m_w(window), m_library(library) {}
+    // The run's elapsed and remaining time are counted on `clock`.
+    WindowObserver(MainWindow& window, LibraryTab& library, const conversion::Clock& clock)
+        : m_w(window), m_library(library), m_clock(clock) {}
 
     // The chunk loop begins (the book's title for the run's line) and ends.
     void beginVoicing(const QString& title);
@@ -41,9 +43,10 @@ class WindowObserver : public conversion::ConversionObserver {
 
     MainWindow& m_w;
     LibraryTab& m_library;
+    const conversion::Clock& m_clock;
     bool m_voicing = false;
     QString m_title, m_phase;
-    QElapsedTimer m_clock;
+    double m_start = 0;  // when the chunk loop began, on m_clock
     int m_total = 0, m_first = 0, m_current = 0, m_done = 0;
 };
 

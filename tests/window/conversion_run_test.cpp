@@ -22,6 +22,7 @@
 
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
+#include "support/fake_clock.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "text/plural.h"
@@ -79,8 +80,10 @@ class RunTest : public ::testing::Test {
         fs::create_directories(work.path());
     }
 
-    std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
-        auto w = std::make_unique<MainWindow>(window::WindowServices{e, &runner, &shutdown});
+    std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e,
+                                           const conversion::Clock* clock = nullptr) {
+        auto w = std::make_unique<MainWindow>(
+            window::WindowServices{e, &runner, &shutdown, nullptr, clock});
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
@@ -396,6 +399,49 @@ TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
     for (const char* bar : {"ProgressBar1", "ProgressBar2"})
         EXPECT_EQ(child<QProgressBar>(*w, bar)->value(), child<QProgressBar>(*w, bar)->maximum())
             << bar;
+}
+
+// A continued run estimates the time left from the pace of its own chunks, not from the
+// chunks done before it was stopped.
+TEST_F(RunTest, ContinuedRunTellsElapsedAndRemainingTimeOfItsOwnPace) {
+    {
+        FakeSpeechEngine engine;
+        engine.pollsPerText = 20;
+        auto w = readyWindow(engine, "Роман.txt", 30, 1);
+        engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+            if (s.wav.find("0003.wav") != std::string::npos)
+                QTimer::singleShot(0, [&] {
+                    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+                });
+        };
+        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        ASSERT_EQ(readCp1251Lines("Vocarta.tmp")[0], "3");
+    }
+    const int chunks = std::stoi(readCp1251Lines("Vocarta.tmp")[1]);
+    ASSERT_GT(chunks, 5);
+
+    // Started again with a clock that moves half a minute while each chunk is spoken.
+    FakeClock clock;
+    FakeSpeechEngine engine;
+    auto w = makeWindow(&engine, &clock);
+    QString duringChunk5;
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+        if (s.wav.find("0005.wav") != std::string::npos) duringChunk5 = lastStatusLine(*w);
+        clock.advance(30);
+    };
+    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+
+    // Chunks 3 and 4 took a minute: half a minute for each of the chunks after 4.
+    const int left = 30 * (chunks - 4);
+    ASSERT_LT(left, 3600);
+    const QString expected = QStringLiteral(" · прошло 1:00, осталось ≈ %1:%2")
+                                 .arg(left / 60)
+                                 .arg(left % 60, 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(
+        duringChunk5.startsWith(QStringLiteral("Фрагмент 5 из %1 · «Роман» · ").arg(chunks)))
+        << duringChunk5.toStdString();
+    EXPECT_TRUE(duringChunk5.endsWith(expected)) << duringChunk5.toStdString();
+    EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
 }
 
 // Continue in a fresh window with nothing to continue names the missing resume file, not
