@@ -28,6 +28,7 @@
 #include "dictionary/dictionary.h"
 #include "library/recoder.h"
 #include "settings/settings_file.h"
+#include "window/run_view.h"
 
 class QTabWidget;
 
@@ -49,7 +50,7 @@ struct WindowServices {
     const conversion::Clock* clock = nullptr;  // a run's elapsed time; null: the steady clock
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RunView {
     Q_OBJECT
   public:
     explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
@@ -86,13 +87,14 @@ class MainWindow : public QMainWindow {
     conversion::ConversionObserver& observer();
 
     // The ten panels a run hides (false) and gives back (true).
-    void setPanelsVisible(bool visible);
+    void setPanelsVisible(bool visible) override;
 
     // A line in the status box (Text18).
-    void showStatus(const QString& text);
+    void showStatus(const QString& text) override;
     // The run's own line at the bottom of the status box: each call rewrites it until
     // another line is shown.
-    void showLiveStatus(const QString& text);
+    void showLiveStatus(const QString& text) override;
+    void minimise() override { showMinimized(); }
 
   public slots:
     void startConversion();                    // Command1

@@ -7,7 +7,6 @@
 
 #include "conversion/voicing.h"
 #include "window/library_tab.h"
-#include "window/main_window.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -41,7 +40,7 @@ void WindowObserver::status(const std::string& text) {
         showRun();
         return;
     }
-    m_w.showStatus(t);
+    m_view.showStatus(t);
 }
 
 void WindowObserver::chunkNumber(const std::string& name) {
@@ -83,15 +82,15 @@ void WindowObserver::continueButtonVisible(bool visible) {
 }
 
 void WindowObserver::panelsVisible(bool visible) {
-    m_w.setPanelsVisible(visible);
+    m_view.setPanelsVisible(visible);
 }
 
 void WindowObserver::minimise() {
-    m_w.showMinimized();
+    m_view.minimise();
 }
 
 void WindowObserver::warning(const std::string& text) {
-    m_w.showStatus(q(text));
+    m_view.showStatus(q(text));
     if (m_voicing) showRun();  // the run's line stays the last one
 }
 
@@ -118,7 +117,7 @@ void WindowObserver::showRun() {
     if (const auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_total);
         left && m_total >= m_done)
         line += QStringLiteral(", осталось ≈ ") + clockText(*left);
-    m_w.showLiveStatus(line);
+    m_view.showLiveStatus(line);
 }
 
 }  // namespace vocarta::window

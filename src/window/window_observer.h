@@ -9,17 +9,17 @@
 
 #include "conversion/clock.h"
 #include "conversion/conversion_observer.h"
+#include "window/run_view.h"
 
 namespace vocarta::window {
 
 class LibraryTab;
-class MainWindow;
 
 class WindowObserver : public conversion::ConversionObserver {
   public:
     // The run's elapsed and remaining time are counted on `clock`.
-    WindowObserver(MainWindow& window, LibraryTab& library, const conversion::Clock& clock)
-        : m_w(window), m_library(library), m_clock(clock) {}
+    WindowObserver(RunView& view, LibraryTab& library, const conversion::Clock& clock)
+        : m_view(view), m_library(library), m_clock(clock) {}
 
     // The chunk loop begins (the book's title for the run's line) and ends.
     void beginVoicing(const QString& title);
@@ -41,7 +41,7 @@ class WindowObserver : public conversion::ConversionObserver {
   private:
     void showRun();
 
-    MainWindow& m_w;
+    RunView& m_view;
     LibraryTab& m_library;
     const conversion::Clock& m_clock;
     bool m_voicing = false;
