@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "conversion/job_parameters.h"
@@ -118,8 +117,8 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     JobsLabel = makeLabel("JobsLabel", QStringLiteral("Потоков кодировщика"));
     Jobs = named(new QSpinBox, "Jobs");
     Jobs->setRange(conversion::kJobsRange.min, conversion::kJobsRange.max);
-    Jobs->setValue(std::clamp(QThread::idealThreadCount(), conversion::kJobsRange.min,
-                              conversion::kJobsRange.max));
+    // Until saved settings say otherwise, as many as the command line would run.
+    Jobs->setValue(conversion::defaultEncoderJobs());
     Jobs->setToolTip(QStringLiteral("Сколько файлов MP3 может кодироваться одновременно"));
 
     auto* checks = new QVBoxLayout;

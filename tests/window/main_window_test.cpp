@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -181,7 +180,7 @@ TEST_F(WindowTest, DefaultsAndSlidersShowTheirValues) {
     EXPECT_EQ(p.paragraphPause, 500);
     EXPECT_TRUE(p.trimTails && p.deleteWav && p.deleteTxt);
     EXPECT_FALSE(p.minimise || p.shutDown || p.textOnly);
-    EXPECT_EQ(p.jobs, std::clamp(QThread::idealThreadCount(), 1, 64));
+    EXPECT_EQ(p.jobs, conversion::defaultEncoderJobs());
     EXPECT_EQ(w->workPicker()->folder().toStdString(), fs::current_path().string());
     EXPECT_EQ(w->libraryPicker()->folder().toStdString(), fs::current_path().string());
 
@@ -506,6 +505,25 @@ TEST_F(WindowTest, DefaultDictionaryDoesNotReplaceTheSavedOne) {
 }
 
 // A damaged settings file found at start is reported; its good lines still count.
+// A settings file saved before the encoder count was kept (26 lines) leaves the count the
+// core decides; a file that has it wins.
+TEST_F(WindowTest, EncoderCountFromTheSettingsFileOrTheCoresDefault) {
+    const int saved = conversion::defaultEncoderJobs() == 2 ? 3 : 2;
+    {
+        auto w = makeWindow(&engine);
+        child<QSpinBox>(*w, "Jobs")->setValue(saved);
+        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+    }
+    EXPECT_EQ(makeWindow(&engine)->jobParameters().jobs, saved);
+    auto lines = readCp1251Lines("Vocarta.ini");
+    ASSERT_GT(lines.size(), 26u);
+    lines.resize(26);
+    writeCp1251Lines("Vocarta.ini", lines);
+    auto w = makeWindow(&engine);
+    EXPECT_EQ(w->jobParameters().jobs, conversion::defaultEncoderJobs());
+    EXPECT_EQ(statusText(*w), QString());  // nothing wrong with the older file
+}
+
 TEST_F(WindowTest, BadSettingsFileAtStartIsReported) {
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str(),
                                      "Дисковод словаря =/"});
