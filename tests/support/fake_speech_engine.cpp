@@ -41,7 +41,14 @@ void FakeSpeechEngine::speak(const std::string& text) {
     m_text = text;
     m_position = 0;
     m_pollsLeft = pollsPerText;
+    if (m_pollsLeft <= 0) finish();
     if (onSpeak) onSpeak(spoken.back());
+}
+
+std::vector<std::string> FakeSpeechEngine::texts() const {
+    std::vector<std::string> t;
+    for (const Spoken& s : spoken) t.push_back(s.text);
+    return t;
 }
 
 std::int64_t FakeSpeechEngine::pending() const {

@@ -1,9 +1,11 @@
 #pragma once
-// FakeSpeechEngine: a SpeechEngine for tests of the voicing that writes a short valid WAV
+// FakeSpeechEngine: a SpeechEngine for tests that records what it is asked (every text
+// spoken with the output it went to, every voice selected) and writes a short valid WAV
 // (22050 Hz, 16-bit mono, a soft tone, 20 samples per character) once its speech "ends",
-// a few polls after speak(). Failures are injected by text: a text holding `noWavMarker`
-// leaves no WAV, one holding `emptyWavMarker` a WAV without samples, one holding
-// `errorMarker` reports a background error.
+// `pollsPerText` polls after speak() (0: within speak()). Failures are injected by text: a
+// text holding `noWavMarker` leaves no WAV, one holding `emptyWavMarker` a WAV without
+// samples, one holding `errorMarker` reports a background error; failInBackground() reports
+// one at any moment.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,10 +17,19 @@ namespace vocarta::testing {
 
 class FakeSpeechEngine : public conversion::SpeechEngine {
   public:
+    // Four voices, "Голос 1" to "Голос 4".
+    FakeSpeechEngine() : FakeSpeechEngine({"Голос 1", "Голос 2", "Голос 3", "Голос 4"}) {}
+    // The voices `names` (none: an engine without a voice to list).
+    explicit FakeSpeechEngine(std::vector<std::string> names)
+        : m_names(std::move(names)), m_selected(m_names.empty() ? 0 : 1) {}
+
     void initialise() override {}
-    int engineCount() const override { return 4; }
-    std::string engineName(int n) const override { return "Голос " + std::to_string(n); }
+    int engineCount() const override { return static_cast<int>(m_names.size()); }
+    std::string engineName(int n) const override {
+        return n >= 1 && n <= engineCount() ? m_names[n - 1] : std::string();
+    }
     void selectEngine(int n) override {
+        selections.push_back(n);
         if (n >= 1 && n <= engineCount()) m_selected = n;
     }
     int selectedEngine() const override { return m_selected; }
@@ -35,6 +46,12 @@ class FakeSpeechEngine : public conversion::SpeechEngine {
         std::string text;  // cp1251, as handed over
     };
     std::vector<Spoken> spoken;
+    // The texts of `spoken`, in order.
+    std::vector<std::string> texts() const;
+    // A failure in the background, handed out by the next takeError().
+    void failInBackground(std::string message) { m_error = std::move(message); }
+
+    std::vector<int> selections;  // every selectEngine() call, in order
     int stops = 0;
     int pollsPerText = 3;
     int samplesPerChar = 20;
@@ -45,7 +62,8 @@ class FakeSpeechEngine : public conversion::SpeechEngine {
 
   private:
     void finish() const;
-    int m_selected = 1;
+    std::vector<std::string> m_names;
+    int m_selected;
     std::string m_output;
     mutable std::string m_text;
     mutable int m_pollsLeft = 0;

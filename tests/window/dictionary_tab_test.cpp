@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "conversion/speech_engine.h"
 #include "dictionary/dictionary.h"
 #include "question_answerer.h"
+#include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "window/dictionary_tab.h"
 
@@ -24,6 +24,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace vd = vocarta::dictionary;
 using vocarta::testing::cp;
+using vocarta::testing::FakeSpeechEngine;
 using vocarta::testing::readCp1251Lines;
 using vocarta::testing::TempDir;
 using vocarta::window::DictionaryTab;
@@ -45,28 +46,6 @@ QApplication& qtApp() {
     }();
     return *app;
 }
-
-// Records what the tab hands to the engine and where it was to go.
-class RecordingEngine : public vocarta::conversion::SpeechEngine {
-  public:
-    void initialise() override {}
-    int engineCount() const override { return 1; }
-    std::string engineName(int) const override { return "Голос"; }
-    void selectEngine(int) override {}
-    int selectedEngine() const override { return 1; }
-    void setOutputFile(const std::string& wav) override { output = wav; }
-    void setOutputToSpeaker() override { output.clear(); }
-    void speak(const std::string& t) override {
-        spoken.push_back(t);
-        outputs.push_back(output);
-    }
-    std::int64_t pending() const override { return 0; }
-    std::int64_t position() const override { return 0; }
-    void stop() override {}
-    std::string takeError() override { return {}; }
-    std::string output;
-    std::vector<std::string> spoken, outputs;
-};
 
 template <class W>
 W* child(QWidget& w, const char* name) {
@@ -119,7 +98,7 @@ struct Fixture {
     }
     TempDir dir;
     vd::Dictionary dict;
-    RecordingEngine engine;
+    FakeSpeechEngine engine;
     DictionaryTab tab;
 };
 
@@ -297,7 +276,7 @@ TEST(DictionaryTab, TesterAndSpeakButtonsGoToTheLoudspeaker) {
     Fixture f({"замок=за<мок", "кот=ко<т"});
     clickRow(f.tab, "List5", 0);
     setText(f.tab, "Text5", "замок");
-    f.engine.output = "/tmp/leftover.wav";
+    f.engine.setOutputFile(f.dir.file("0007.wav"));  // as the last chunk left it
     click(f.tab, "Command8");
     EXPECT_EQ(text(f.tab, "Text6"), u("замок"));
     for (const char* r : {"Text1", "Text9", "Text10", "Text14"})
@@ -305,12 +284,12 @@ TEST(DictionaryTab, TesterAndSpeakButtonsGoToTheLoudspeaker) {
     setText(f.tab, "Text6", "за<мок");
     click(f.tab, "Command5");
     EXPECT_EQ(text(f.tab, "Text5"), u("замок"));
-    EXPECT_EQ(f.engine.spoken, (Lines{cp("замок"), cp("за<мок")}));  // no dictionary applied
-    EXPECT_EQ(f.engine.outputs, (Lines{"", ""}));
+    EXPECT_EQ(f.engine.texts(), (Lines{cp("замок"), cp("за<мок")}));  // no dictionary applied
+    for (const auto& s : f.engine.spoken) EXPECT_EQ(s.wav, "");
 
     clickRow(f.tab, "List5", 1);
     click(f.tab, "Command29");  // Text10: " кот = ко<т "
-    EXPECT_EQ(f.engine.spoken.back(), cp(" ко<т "));
+    EXPECT_EQ(f.engine.spoken.back().text, cp(" ко<т "));
     setText(f.tab, "Text1", "кот");
     click(f.tab, "Command25");
     EXPECT_EQ(f.engine.spoken.size(), 3u);  // no "=": silent

@@ -39,7 +39,7 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
               "exec lame --quiet \"$prev\" \"$last\"\n");
     chmod(encoder.c_str(), 0755);
 
-    ScriptedEngine engine;
+    FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     FakeShutdown shutdown;
     window::MainWindow w(window::WindowServices{&engine, &runner, &shutdown});

@@ -37,6 +37,7 @@ class WindowTest : public ::testing::Test {
     WindowTest() : cwd(dir.path()) {
         qtApp();
         questions().reset();
+        engine.pollsPerText = 0;  // what the window speaks is over at once
     }
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
@@ -49,7 +50,7 @@ class WindowTest : public ::testing::Test {
 
     TempDir dir;
     ScopedCwd cwd;
-    ScriptedEngine engine;
+    FakeSpeechEngine engine;
     FakeShutdown shutdown;
 };
 
@@ -393,15 +394,15 @@ TEST_F(WindowTest, SettingsRoundTrip) {
         child<QCheckBox>(*w, "Check6")->setChecked(false);
         child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
         child<QSpinBox>(*w, "Jobs")->setValue(3);
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Третий")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 3")));
         QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
     }
     ASSERT_TRUE(fs::exists("Vocarta.ini"));
 
     // A new window starts with the saved settings; loading them again changes nothing.
-    ScriptedEngine other;
+    FakeSpeechEngine other;
     auto w = makeWindow(&other);
-    EXPECT_EQ(other.selected, 3);
+    EXPECT_EQ(other.selectedEngine(), 3);
     QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_EQ(p.workFolder, odd.string());
@@ -421,7 +422,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     EXPECT_EQ(p.jobs, 3);
     EXPECT_EQ(w->voice(), "2");
     // Engine voice + 1 is chosen, the list keeps its first entry highlighted.
-    EXPECT_EQ(other.selected, 3);
+    EXPECT_EQ(other.selectedEngine(), 3);
     EXPECT_EQ(child<QListWidget>(*w, "lstEngine")->currentRow(), 0);
     EXPECT_EQ(w->dictionaryPicker()->selectedFile(), QStringLiteral("my.dic"));
     EXPECT_EQ(w->dictionary().dicItem(), 1);
@@ -449,12 +450,12 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
         child<QSlider>(*w, "Slider1")->setValue(4);
         child<QSlider>(*w, "Slider2")->setValue(170);
         child<QSpinBox>(*w, "Jobs")->setValue(2);
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Второй")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 2")));
         QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
     }
     const std::string saved = readFile("Vocarta.ini");
 
-    ScriptedEngine fresh;
+    FakeSpeechEngine fresh;
     auto w = makeWindow(&fresh);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_EQ(p.workFolder, work.str());
@@ -463,7 +464,7 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
     EXPECT_EQ(p.narrationSpeed, 170);
     EXPECT_EQ(p.jobs, 2);
     EXPECT_EQ(w->voice(), "1");
-    EXPECT_EQ(fresh.selected, 2);
+    EXPECT_EQ(fresh.selectedEngine(), 2);
     EXPECT_EQ(w->dictionary().dicItem(), 2);
     EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
     EXPECT_EQ(statusText(*w), QString());
@@ -599,16 +600,16 @@ TEST_F(WindowTest, EngineListChoosesAndSetsVoice) {
     auto w = makeWindow(&engine);
     QListWidget* list = child<QListWidget>(*w, "lstEngine");
     ASSERT_EQ(list->count(), 4);
-    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Четвёртый"));
-    EXPECT_EQ(engine.selected, 1);
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("Голос 4"));
+    EXPECT_EQ(engine.selections, std::vector<int>{1});  // the first entry, at start
     EXPECT_EQ(w->voice(), "0");
-    ASSERT_TRUE(clickItem(list, QStringLiteral("Третий")));
-    EXPECT_EQ(engine.selected, 3);
+    ASSERT_TRUE(clickItem(list, QStringLiteral("Голос 3")));
+    EXPECT_EQ(engine.selectedEngine(), 3);
     EXPECT_EQ(w->voice(), "2");
 }
 
 TEST_F(WindowTest, NoEngineLeavesTheListAndVoiceEmpty) {
-    ScriptedEngine none(std::vector<std::string>{});
+    FakeSpeechEngine none(std::vector<std::string>{});
     auto w = makeWindow(&none);
     EXPECT_EQ(child<QListWidget>(*w, "lstEngine")->count(), 0);
     EXPECT_EQ(w->voice(), "");
@@ -625,7 +626,7 @@ TEST_F(WindowTest, NoEngineLeavesTheListAndVoiceEmpty) {
 TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     auto w = makeWindow(&engine);
     child<QSlider>(*w, "Slider8")->setValue(300);
-    engine.output = "/somewhere/0007.wav";  // as the last chunk left it
+    engine.setOutputFile("/somewhere/0007.wav");  // as the last chunk left it
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     const std::vector<std::string> expected = {
         "\\pit=100\\.\\Spd=136\\.\\pau=0\\. По<сле того<, как бы<ли сде<ланы все необходи<мые "
@@ -639,11 +640,11 @@ TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     };
     ASSERT_EQ(engine.spoken.size(), 5u);
     for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(utf8(engine.spoken[k]), expected[k]) << k;
-        EXPECT_EQ(engine.outputs[k], "") << "text " << k << " went to a file";
+        EXPECT_EQ(utf8(engine.spoken[k].text), expected[k]) << k;
+        EXPECT_EQ(engine.spoken[k].wav, "") << "text " << k << " went to a file";
     }
     // No audio device: the engine's background failure reaches the status box.
-    engine.error = "Нет звукового устройства";
+    engine.failInBackground("Нет звукового устройства");
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     EXPECT_EQ(engine.spoken.size(), 10u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
@@ -660,8 +661,8 @@ TEST_F(WindowTest, CheckNormaliseSwitchesNormalisingOfWhatIsSpoken) {
     child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
     QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 2u);
-    EXPECT_EQ(utf8(engine.spoken[0]), "Глава двенадцатая");
-    EXPECT_EQ(utf8(engine.spoken[1]), "Глава XII");
+    EXPECT_EQ(utf8(engine.spoken[0].text), "Глава двенадцатая");
+    EXPECT_EQ(utf8(engine.spoken[1].text), "Глава XII");
 }
 
 TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
@@ -669,8 +670,8 @@ TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
     w->tabs()->setCurrentIndex(3);
     child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("за<мок"));
     // The engine fails in the background, after speak() has returned.
-    engine.onSpeak = [&] {
-        QTimer::singleShot(50, [&] { engine.error = "Нет звукового устройства"; });
+    engine.onSpeak = [&](const FakeSpeechEngine::Spoken&) {
+        QTimer::singleShot(50, [&] { engine.failInBackground("Нет звукового устройства"); });
     };
     QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 1u);
@@ -796,7 +797,7 @@ TEST_F(WindowTest, SettingsButtonsSayWhatTheyDid) {
 
 TEST_F(WindowTest, SecondPressStopsTheTestPhrase) {
     auto w = makeWindow(&engine);
-    engine.speakPolls = 1000000;  // still being spoken
+    engine.pollsPerText = 1000000;  // still being spoken
     QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 5u);
     const int stops = engine.stops;
