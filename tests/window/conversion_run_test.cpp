@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,11 +81,7 @@ class RunTest : public ::testing::Test {
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e,
                                            const conversion::Clock* clock = nullptr) {
-        auto w = std::make_unique<MainWindow>(
-            window::WindowServices{e, &runner, &shutdown, nullptr, clock});
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        return w;
+        return showWindow({e, &runner, &shutdown, nullptr, clock});
     }
     // Library, working folder, encoder and short chunks; the settings saved, as the chunk
     // loop runs with the saved settings.
@@ -116,13 +111,11 @@ class RunTest : public ::testing::Test {
         return w;
     }
     QString lastStatusLine(MainWindow& w) {
-        const QStringList lines =
-            child<QPlainTextEdit>(w, "Text18")->toPlainText().split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = statusText(w).split('\n', Qt::SkipEmptyParts);
         return lines.isEmpty() ? QString() : lines.back();
     }
     void expectPanelsShown(MainWindow& w, bool shown) {
-        for (const char* name : {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2", "Frame7",
-                                 "Frame3", "Frame8", "Frame5", "Frame6"})
+        for (const char* name : kRunPanels)
             EXPECT_EQ(child<QWidget>(w, name)->isHidden(), !shown) << name;
     }
     std::vector<std::string> filesWith(const fs::path& folder, const std::string& ext) {
@@ -339,7 +332,7 @@ TEST_F(RunTest, VoicingThatCannotBeginGivesTheWindowBack) {
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + work.str()});
     QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
     EXPECT_TRUE(engine.spoken.empty());
-    const QString status = child<QPlainTextEdit>(*w, "Text18")->toPlainText();
+    const QString status = statusText(*w);
     EXPECT_TRUE(status.contains(QStringLiteral("озвучка не начата"))) << status.toStdString();
     expectPanelsShown(*w, true);
     EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
@@ -354,9 +347,8 @@ TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
     QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
     EXPECT_TRUE(engine.spoken.empty());
-    EXPECT_TRUE(
-        child<QPlainTextEdit>(*w, "Text18")->toPlainText().contains(QStringLiteral("Vocarta.tmp")))
-        << child<QPlainTextEdit>(*w, "Text18")->toPlainText().toStdString();
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Vocarta.tmp")))
+        << statusText(*w).toStdString();
     EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
     EXPECT_FALSE(w->runInProgress());
 }
@@ -367,11 +359,10 @@ TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Роман.txt", 30, 1);
     w->showStatus(QStringLiteral("Старая ошибка"));
-    auto* box = child<QPlainTextEdit>(*w, "Text18");
     QStringList duringChunk3;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0003.wav") != std::string::npos)
-            duringChunk3 = box->toPlainText().split('\n', Qt::SkipEmptyParts);
+            duringChunk3 = statusText(*w).split('\n', Qt::SkipEmptyParts);
     };
     QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
 
@@ -450,7 +441,7 @@ TEST_F(RunTest, ContinueInAFreshWindowWithoutAResumeFileNamesIt) {
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);
     QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
-    const QString status = child<QPlainTextEdit>(*w, "Text18")->toPlainText();
+    const QString status = statusText(*w);
     EXPECT_TRUE(status.contains(QStringLiteral("нет файла продолжения «Vocarta.tmp»")))
         << status.toStdString();
     EXPECT_FALSE(status.contains(QStringLiteral("Vocarta.ini"))) << status.toStdString();

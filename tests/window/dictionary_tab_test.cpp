@@ -7,52 +7,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include "dictionary/dictionary.h"
-#include "question_answerer.h"
-#include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "window/dictionary_tab.h"
-
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "window_test_support.h"
 
 namespace vd = vocarta::dictionary;
+using vocarta::testing::child;
 using vocarta::testing::cp;
 using vocarta::testing::FakeSpeechEngine;
+using vocarta::testing::qtApp;
 using vocarta::testing::readCp1251Lines;
 using vocarta::testing::TempDir;
 using vocarta::window::DictionaryTab;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "test_window_dictionary_tab";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // What the window keeps for the user (its place on screen) goes to a test folder.
-        QStandardPaths::setTestModeEnabled(true);
-        auto* a = new QApplication(argc, argv);
-        vocarta::testing::installQuestionAnswerer(a);
-        return a;
-    }();
-    return *app;
-}
-
-template <class W>
-W* child(QWidget& w, const char* name) {
-    W* c = w.findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(c, nullptr) << "no widget " << name;
-    return c;
-}
 
 QString u(const char* s) {
     return QString::fromUtf8(s);

@@ -42,9 +42,8 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     FakeShutdown shutdown;
-    window::MainWindow w(window::WindowServices{&engine, &runner, &shutdown});
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto shown = showWindow({&engine, &runner, &shutdown});
+    window::MainWindow& w = *shown;
     w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w.workPicker()->setFolder(QString::fromStdString(work.str()));
     w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));

@@ -41,12 +41,8 @@ class WindowTest : public ::testing::Test {
     }
 
     std::unique_ptr<MainWindow> makeWindow(conversion::SpeechEngine* e) {
-        auto w = std::make_unique<MainWindow>(window::WindowServices{e, nullptr, &shutdown});
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        return w;
+        return showWindow({e, nullptr, &shutdown});
     }
-    QString statusText(MainWindow& w) { return child<QPlainTextEdit>(w, "Text18")->toPlainText(); }
 
     TempDir dir;
     ScopedCwd cwd;
@@ -701,9 +697,8 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
     EXPECT_EQ(resume[1], "1");
     EXPECT_EQ(resume[3], "Книга");
     // The working layout: the ten panels and the continue button hidden, stop offered.
-    for (const char* name : {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2", "Frame7",
-                             "Frame3", "Frame8", "Frame5", "Frame6", "Command21"})
-        EXPECT_TRUE(child<QWidget>(*w, name)->isHidden()) << name;
+    for (const char* name : kRunPanels) EXPECT_TRUE(child<QWidget>(*w, name)->isHidden()) << name;
+    EXPECT_TRUE(child<QWidget>(*w, "Command21")->isHidden());
     for (const char* name : {"Command10", "Frame4", "List1", "Text2", "Frame16", "ProgressBar1",
                              "ProgressBar2", "Text17", "Text18", "Check1", "Check2", "Check3",
                              "Check5", "Check6", "Frame10", "Label1", "Picture1"})

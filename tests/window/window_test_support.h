@@ -1,16 +1,25 @@
 #pragma once
-// What the window tests share: the Qt application and helpers that click the real widgets
-// found by objectName. The speech engine of the tests is the shared FakeSpeechEngine.
+// What the window tests share: the Qt application, the window shown on it, and helpers
+// that find the real widgets by objectName and click them. The speech engine of the tests
+// is the shared FakeSpeechEngine.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTest>
+#include <memory>
+#include <ostream>
 
 #include "question_answerer.h"
 #include "support/fake_speech_engine.h"
 #include "window/main_window.h"
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace vocarta::testing {
 
@@ -46,5 +55,22 @@ inline bool clickItem(QListWidget* list, const QString& text) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     return true;
 }
+
+// The window with `services`, shown and exposed.
+inline std::unique_ptr<window::MainWindow> showWindow(window::WindowServices services) {
+    auto w = std::make_unique<window::MainWindow>(services);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+}
+
+// Everything the status box (Text18) holds.
+inline QString statusText(QWidget& w) {
+    return child<QPlainTextEdit>(w, "Text18")->toPlainText();
+}
+
+// The ten panels a run hides and gives back.
+inline constexpr const char* kRunPanels[] = {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2",
+                                             "Frame7", "Frame3",  "Frame8",  "Frame5",  "Frame6"};
 
 }  // namespace vocarta::testing
