@@ -4,6 +4,7 @@
 
 #include "conversion/job_parameters.h"
 #include "import/book_import.h"
+#include "library/code_page.h"
 #include "library/preview.h"
 #include "text/error.h"
 
@@ -29,6 +30,19 @@ library::BookInfo importedBookInfo(const std::string& bookPath, const library::S
         info.error = e.what();
     }
     return info;
+}
+
+SelectedBook selectBook(const std::string& folder, const std::string& fileName,
+                        const library::Speeds& speeds, std::string_view decimalSeparator) {
+    const std::string path = (std::filesystem::path(folder) / fileName).string();
+    SelectedBook b;
+    if (needsImport(path)) {
+        b.info = importedBookInfo(path, speeds, decimalSeparator);
+        return b;
+    }
+    b.info = library::selectBook(folder, fileName, speeds, decimalSeparator);
+    if (b.info.error.empty()) b.recodeFrom = library::hintedCodePage(b.info.proizvedenie);
+    return b;
 }
 
 std::string formatName(const std::string& bookPath) {

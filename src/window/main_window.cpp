@@ -18,11 +18,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 #include "conversion/audio_duration.h"
 #include "conversion/voicing.h"
-#include "import/book_import.h"
 #include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
@@ -285,18 +283,15 @@ void MainWindow::selectBook(const QString& fileName) {
     LibraryTab* L = m_library;
     library::Speeds speeds{m_parameters->Slider2->value(), m_parameters->Slider3->value(),
                            m_parameters->Slider7->value()};
-    library::BookInfo info;
+    import::SelectedBook book;
     try {
-        const std::string path =
-            (std::filesystem::path(s8(m_libraryPicker->folder())) / s8(fileName)).string();
-        info = import::needsImport(path)
-                   ? import::importedBookInfo(path, speeds, s8(QLocale().decimalPoint()))
-                   : library::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
-                                         s8(QLocale().decimalPoint()));
+        book = import::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
+                                  s8(QLocale().decimalPoint()));
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return;
     }
+    const library::BookInfo& info = book.info;
     m_proizvedenie = info.proizvedenie;
     m_nazvanie = info.nazvanie;
     L->Command20->setText(q(info.recodeCaption));
@@ -317,8 +312,7 @@ void MainWindow::selectBook(const QString& fileName) {
         showStatus(q(info.error));
         return;
     }
-    if (import::needsImport(info.proizvedenie)) return;  // read through the import
-    if (const auto code = library::hintedCodePage(info.proizvedenie)) {
+    if (const auto code = book.recodeFrom) {
         showStatus(QStringLiteral("Книга «%1», похоже, не в кодировке Windows-1251, а в %2: "
                                   "её можно перекодировать")
                        .arg(fileName, q(library::codePageName(*code))));
