@@ -31,4 +31,17 @@ std::vector<std::string> testPhraseTexts(const conversion::JobParameters& p) {
     };
 }
 
+TestPhrasePress pressTestPhrase(conversion::SpeechEngine& engine,
+                                const conversion::JobParameters& p) {
+    if (engine.engineCount() == 0) return TestPhrasePress::NoVoice;
+    if (engine.pending() > 0) {
+        engine.stop();
+        conversion::discardErrors(engine);
+        return TestPhrasePress::Stopped;
+    }
+    engine.setOutputToSpeaker();
+    for (const auto& t : testPhraseTexts(p)) engine.speak(t);
+    return TestPhrasePress::Queued;
+}
+
 }  // namespace vocarta::settings

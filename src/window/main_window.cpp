@@ -448,28 +448,26 @@ void MainWindow::chooseEngine(int row) {
 }
 
 void MainWindow::speakTestPhrase() {
-    conversion::SpeechEngine* e = m_services.engine;
-    if (!e || e->engineCount() == 0) {
-        showStatus(QStringLiteral("Нет ни одного голоса: тестовую фразу произнести нечем"));
-        return;
-    }
-    // A second press while the phrase is still spoken stops it.
-    if (e->pending() > 0) {
-        e->stop();
-        conversion::discardErrors(*e);
-        m_engineErrors.stop();
-        showStatus(QStringLiteral("Тестовая фраза остановлена"));
-        return;
-    }
+    settings::TestPhrasePress press = settings::TestPhrasePress::NoVoice;
     try {
-        // Always to the loudspeaker, never into the last chunk's WAV file.
-        e->setOutputToSpeaker();
-        for (const auto& t : settings::testPhraseTexts(jobParameters())) e->speak(t);
+        if (m_services.engine)
+            press = settings::pressTestPhrase(*m_services.engine, jobParameters());
     } catch (const Error& err) {
         showStatus(q(err.what()));
         return;
     }
-    m_engineErrors.start();
+    switch (press) {
+        case settings::TestPhrasePress::NoVoice:
+            showStatus(QStringLiteral("Нет ни одного голоса: тестовую фразу произнести нечем"));
+            return;
+        case settings::TestPhrasePress::Stopped:
+            m_engineErrors.stop();
+            showStatus(QStringLiteral("Тестовая фраза остановлена"));
+            return;
+        case settings::TestPhrasePress::Queued:
+            m_engineErrors.start();  // its failures come in the background
+            return;
+    }
 }
 
 void MainWindow::checkEngineError() {

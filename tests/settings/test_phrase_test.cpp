@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 
 namespace vocarta::testing {
@@ -29,6 +30,33 @@ TEST(TestPhrase, FiveTextsWithTheThreeVoices) {
               "\\pit=150\\.\\Spd=160\\.\\pau=300\\. Если удовлетворены, то можете сохранить "
               "настройки.");
     EXPECT_EQ(utf8(t[4]).rfind("\\pit=110\\.\\Spd=140\\.\\pau=300\\. И после этого", 0), 0u);
+}
+
+// The button speaks to the loudspeaker, stops the phrase while it is still spoken (dropping
+// what failed of it), and then speaks it again; with no voice it speaks nothing.
+TEST(TestPhrase, PressSpeaksStopsAndSpeaksAgain) {
+    using settings::TestPhrasePress;
+    const conversion::JobParameters p;
+    FakeSpeechEngine engine;
+    engine.pollsPerText = 1000;                   // still being spoken at the second press
+    engine.setOutputFile("/somewhere/0007.wav");  // as the last chunk left it
+    EXPECT_EQ(settings::pressTestPhrase(engine, p), TestPhrasePress::Queued);
+    EXPECT_EQ(engine.texts(), settings::testPhraseTexts(p));
+    for (const auto& s : engine.spoken) EXPECT_EQ(s.wav, "");
+
+    engine.failInBackground("Нет звукового устройства");
+    EXPECT_EQ(settings::pressTestPhrase(engine, p), TestPhrasePress::Stopped);
+    EXPECT_EQ(engine.stops, 1);
+    EXPECT_EQ(engine.spoken.size(), 5u);
+    EXPECT_EQ(engine.takeError(), "");
+
+    EXPECT_EQ(settings::pressTestPhrase(engine, p), TestPhrasePress::Queued);
+    EXPECT_EQ(engine.spoken.size(), 10u);
+
+    FakeSpeechEngine mute(std::vector<std::string>{});
+    EXPECT_EQ(settings::pressTestPhrase(mute, p), TestPhrasePress::NoVoice);
+    EXPECT_TRUE(mute.spoken.empty());
+    EXPECT_EQ(mute.stops, 0);
 }
 
 }  // namespace vocarta::testing
