@@ -36,17 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using window::MainWindow;
 
-// An encoder that encodes the WAV (its next-to-last argument) to the MP3 (its last) with
-// lame's defaults, whatever options the window hands over.
-std::string writeCopyEncoder(const std::string& dir) {
-    const std::string path = (fs::path(dir) / "copy-encoder").string();
-    writeFile(path,
-              "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-              "exec lame --quiet \"$prev\" \"$last\"\n");
-    chmod(path.c_str(), 0755);
-    return path;
-}
-
 // A book of `paragraphs` lines of about 200 characters each.
 void writeLongBook(const std::string& path, int paragraphs) {
     std::vector<std::string> lines;

@@ -1,7 +1,6 @@
 // A book in an e-book format in the window's library: it shows its preview, size and
 // sounding time as its imported text has them, and starts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,11 +32,7 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
               "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
               "<book-title>Книга</book-title></title-info></description>" +
                   body + "</section></body></FictionBook>");
-    const std::string encoder = tools.file("copy-encoder");
-    writeFile(encoder,
-              "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
-              "exec lame --quiet \"$prev\" \"$last\"\n");
-    chmod(encoder.c_str(), 0755);
+    writeCopyEncoder(tools.str());
 
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;

@@ -3,17 +3,21 @@
 // that find the real widgets by objectName and click them. The speech engine of the tests
 // is the shared FakeSpeechEngine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "question_answerer.h"
 #include "support/fake_speech_engine.h"
+#include "support/test_support.h"
 #include "window/main_window.h"
 
 // Readable failures.
@@ -72,5 +76,16 @@ inline QString statusText(QWidget& w) {
 // The ten panels a run hides and gives back.
 inline constexpr const char* kRunPanels[] = {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2",
                                              "Frame7", "Frame3",  "Frame8",  "Frame5",  "Frame6"};
+
+// "copy-encoder" in `dir`: it encodes the WAV (its next-to-last argument) to the MP3 (its
+// last) with lame's defaults, whatever options the window hands over.
+inline std::string writeCopyEncoder(const std::string& dir) {
+    const std::string path = (std::filesystem::path(dir) / "copy-encoder").string();
+    writeFile(path,
+              "#!/bin/sh\nfor a in \"$@\"; do prev=\"$last\"; last=\"$a\"; done\n"
+              "exec lame --quiet \"$prev\" \"$last\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
 
 }  // namespace vocarta::testing
