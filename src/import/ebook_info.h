@@ -1,6 +1,7 @@
 #pragma once
-// What the library shows about a book that is imported before it is read (an e-book, or
-// UTF-16 text): its preview, size and sounding time come from the imported text.
+// What the library shows about a book as the conversion will read it: of one that is
+// imported first (an e-book, or UTF-8 or UTF-16 text) the preview, size and sounding time
+// come from the imported text.
 #include <optional>
 #include <string>
 #include <string_view>
