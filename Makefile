@@ -9,6 +9,10 @@ CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 900
 # Build steps print what they do and, on failure, their errors in full (VERBOSE=1: everything).
 QUIET = bash scripts/quiet.sh
 MAKEFLAGS += --no-print-directory
+# ccache: paths inside the tree are hashed relative to it and the build folder is left out of
+# the hash, so builds in different folders with the same flags share their objects.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all deps configure build test ci ci-format ci-nowindow ci-sanitize demo bench run clean \
         install
@@ -39,15 +43,15 @@ ci: ci-format ci-nowindow ci-sanitize
 ci-format:
 	@bash scripts/check-format.sh
 
-# Both unoptimised: each finds what it is for as well, and builds in half the time or less
-# (the optimised build with its warnings is the one above).
+# The build without the window has the flags of the one above, so ccache hands it the objects
+# the two share and it compiles next to nothing of its own.
 ci-nowindow:
-	@$(MAKE) build BUILD=$(BUILD)-nowindow \
-	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_BUILD_WINDOW=OFF"
+	@$(MAKE) build BUILD=$(BUILD)-nowindow CMAKE_FLAGS="-DVOCARTA_BUILD_WINDOW=OFF"
 	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
 	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS)
 	@bash scripts/skipped-tests.sh $(BUILD)-nowindow
 
+# Unoptimised: it finds what it is for as well, and builds in half the time.
 ci-sanitize:
 	@$(MAKE) build BUILD=$(BUILD)-sanitize \
 	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_SANITIZE=ON"

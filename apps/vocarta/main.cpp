@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
         engineProblem = QString::fromStdString(e.what());
     }
     vocarta::platform::PosixProcessRunner runner;
-    vocarta::platform::SystemShutdown shutdown(runner);
+    // While systemctl answers, the window still draws itself.
+    vocarta::platform::SystemShutdown shutdown(
+        runner, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
     vocarta::platform::WorkerSpeechPool pool;
 

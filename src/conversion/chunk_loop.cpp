@@ -209,7 +209,7 @@ ChunkLoopResult ChunkLoop::run() {
         else
             voiceInParallel(r);
     } catch (...) {
-        for (auto& e : r.encoders) m_runner.terminate(e.pid);
+        endEncoders(r);
         throw;
     }
     tellMissing(r);
@@ -525,12 +525,21 @@ void ChunkLoop::stopRun(Run& r) {
     // Encoders that have ended are finished chunks, not half MP3s: a stop keeps them.
     pollEncoders(r);
     writeResume(r);
+    endEncoders(r);
     for (auto& e : r.encoders) {
-        m_runner.terminate(e.pid);
         removeFileIfPresent(e.mp3);  // half an MP3 is no MP3; the text is still there
         removeFileIfPresent(e.log);
     }
     r.encoders.clear();
+}
+
+void ChunkLoop::endEncoders(Run& r) {
+    std::vector<int> pids;
+    for (auto& e : r.encoders) pids.push_back(e.pid);
+    // All at once, and the window keeps drawing itself while they wind down.
+    endProcesses(m_runner, pids, [this] {
+        if (m_observer) m_observer->pump(false);
+    });
 }
 
 }  // namespace vocarta::conversion

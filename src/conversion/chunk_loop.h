@@ -117,6 +117,7 @@ class ChunkLoop {
     void tellMissing(Run& r);
     void writeResume(Run& r);
     void stopRun(Run& r);
+    void endEncoders(Run& r);  // every running encoder, together
 
     SpeechEngine& m_engine;
     ProcessRunner& m_runner;

@@ -147,6 +147,12 @@ std::string Voicing::readChunkText(const std::string& path) {
     return kusok;
 }
 
+void Voicing::endEncoder(int pid) {
+    endProcesses(m_runner, {pid}, [this] {
+        if (m_observer) m_observer->pump(false);
+    });
+}
+
 void Voicing::waitTick() {
     if (m_observer)
         m_observer->pump(true);
@@ -267,7 +273,7 @@ double unusualEncoderSeconds(double audioSeconds) {
 std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
     const double ran = secondsSince(e.started);
     if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
-        m_runner.terminate(e.pid);
+        endEncoder(e.pid);
         m_encodeSeconds += ran;
         removeFileIfPresent(e.mp3);
         removeFileIfPresent(e.log);
@@ -318,7 +324,7 @@ ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& pa
     }
     if (!code) code = m_runner.poll(e.pid);  // it may have ended just as the stop came
     if (!code) {
-        m_runner.terminate(e.pid);
+        endEncoder(e.pid);
         removeFileIfPresent(e.log);
         removeFileIfPresent(e.mp3);  // half an MP3 is no MP3
         return stoppedOutcome();

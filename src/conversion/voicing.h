@@ -97,6 +97,7 @@ class Voicing {
 
   private:
     void waitTick();
+    void endEncoder(int pid);
     bool stopped() const { return m_stop.load(); }
 
     SpeechEngine& m_engine;

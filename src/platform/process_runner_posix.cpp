@@ -129,27 +129,36 @@ std::optional<int> PosixProcessRunner::poll(int pid) {
     if (r == 0) return std::nullopt;
     if (r < 0 && errno == EINTR) return std::nullopt;
     int code = r == pid ? exitCodeOf(status) : -1;
+    // Asked to end and ended: anything it left behind in its group goes too.
+    if (m_asked.erase(pid)) ::kill(-pid, SIGKILL);
     m_running.erase(pid);
     m_ended[pid] = code;
     return code;
 }
 
-void PosixProcessRunner::terminate(int pid) {
-    if (!m_running.count(pid)) return;
+void PosixProcessRunner::askToEnd(int pid) {
+    if (!m_running.count(pid) || m_asked.count(pid)) return;
     ::kill(-pid, SIGTERM);
+    m_asked[pid] = std::chrono::steady_clock::now();
+}
+
+void PosixProcessRunner::terminate(int pid) {
     using namespace std::chrono;
-    auto deadline = steady_clock::now() + milliseconds(1500);
+    if (!m_running.count(pid)) return;
+    askToEnd(pid);
+    // The grace counts from the asking, so a caller that waited for it already is not
+    // kept waiting a second time.
+    const auto deadline = m_asked[pid] + duration_cast<steady_clock::duration>(
+                                             duration<double>(conversion::kEndGraceSeconds));
     while (steady_clock::now() < deadline) {
-        if (poll(pid)) {
-            ::kill(-pid, SIGKILL);  // anything it left behind in its group
-            return;
-        }
+        if (poll(pid)) return;  // poll() also cleared its group
         std::this_thread::sleep_for(milliseconds(5));
     }
     ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    m_asked.erase(pid);
     m_running.erase(pid);
     m_ended[pid] = exitCodeOf(status);
 }

@@ -5,6 +5,7 @@
 // waitpid(WNOHANG). Children still running when the runner dies are ended, and a child
 // gets SIGKILL when the thread that started it dies (PR_SET_PDEATHSIG), so no encoder
 // outlives the program even when the program is killed.
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -26,12 +27,15 @@ class PosixProcessRunner : public conversion::ProcessRunner {
     std::optional<int> poll(int pid) override;
     // SIGTERM, then SIGKILL after a short grace; reaps the process. Only our own children.
     void terminate(int pid) override;
+    // SIGTERM only; a terminate() after it forces the process once the grace is over.
+    void askToEnd(int pid) override;
     // Pids started and not yet seen to end.
     std::set<int> running() const { return m_running; }
 
   private:
     std::set<int> m_running;
     std::map<int, int> m_ended;
+    std::map<int, std::chrono::steady_clock::time_point> m_asked;
 };
 
 }  // namespace vocarta::platform

@@ -1,8 +1,6 @@
 #include "platform/system_shutdown.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "text/error.h"
 
@@ -16,14 +14,11 @@ bool SystemShutdown::request(std::string& why) {
     try {
         int pid = m_runner.start({"systemctl", "poweroff"});
         // systemctl only hands the request on; it ends within seconds.
-        for (int i = 0; i < 3000; ++i) {
-            if (auto code = m_runner.poll(pid)) {
-                if (*code == 0) return true;
-                why = "Не удалось выключить компьютер: systemctl poweroff завершился с кодом " +
-                      std::to_string(*code);
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (auto code = conversion::waitForEnd(m_runner, pid, 30, m_whileWaiting)) {
+            if (*code == 0) return true;
+            why = "Не удалось выключить компьютер: systemctl poweroff завершился с кодом " +
+                  std::to_string(*code);
+            return false;
         }
         m_runner.terminate(pid);
         why = "Не удалось выключить компьютер: systemctl poweroff не ответил";

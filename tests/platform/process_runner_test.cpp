@@ -112,6 +112,24 @@ TEST(PosixProcessRunner, TerminateKillsAChildThatIgnoresSigterm) {
     EXPECT_EQ(r.poll(pid), 128 + SIGKILL);
 }
 
+// Stopping a run ends all its encoders together, and whoever waits keeps being called back
+// (the window draws itself meanwhile): those that obey SIGTERM end by it, the others are
+// forced once the grace is over, and nothing of either is left.
+TEST(PosixProcessRunner, EndProcessesEndsObedientAndStubbornOnesTogetherWhileCallingBack) {
+    PosixProcessRunner r;
+    std::vector<int> pids = {r.start({"sleep", "30"}),
+                             r.start({"/bin/sh", "-c", "trap '' TERM; exec sleep 30"}),
+                             r.start({"sleep", "30"})};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int calls = 0;
+    conversion::endProcesses(r, pids, [&] { ++calls; });
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(r.poll(pids[0]), 128 + SIGTERM);
+    EXPECT_EQ(r.poll(pids[1]), 128 + SIGKILL);
+    EXPECT_EQ(r.poll(pids[2]), 128 + SIGTERM);
+    EXPECT_TRUE(r.running().empty());
+}
+
 // A recorder that must never be asked to start anything.
 class RecordingRunner : public conversion::ProcessRunner {
   public:
