@@ -348,8 +348,9 @@ TEST(CalibrationCache, FolderFromTheEnvironment) {
 // cache, and one whose damaged files are all measured again like the first.
 TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     TempDir dir;
-    const std::vector<std::string> env = {"XDG_CACHE_HOME=" + dir.file("cache"),
-                                          "PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
+    const std::vector<std::string> env = {
+        "XDG_CACHE_HOME=" + dir.file("cache"),
+        "VOCARTA_NO_CALIBRATION_CACHE=", "PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
     auto say = [&](const std::string& wav) {
         testing::RunResult r =
             testing::runCommand({testing::cliPath(), "say", "-o", dir.file(wav),

@@ -174,8 +174,9 @@ double longestGapMs(const WavData& w) {
 }
 
 TEST_F(EspeakEngineTest, SentencePauseSurvivesAPauseTag) {
+    // About 300-315 ms: eSpeak's pause varies a little with what it spoke before.
     const double sentence = longestGapMs(say("Раз два три. Четыре пять."));
-    EXPECT_GT(sentence, 300);
+    EXPECT_GT(sentence, 250);
     for (int n : {0, 100, 2000}) {
         SCOPED_TRACE(n);
         const std::string tag = "\\pau=" + std::to_string(n) + "\\ ";
