@@ -19,6 +19,7 @@
 
 #include "conversion/speech_tags.h"
 #include "platform/audio_speaker.h"
+#include "platform/calibration_cache.h"
 #include "platform/espeak_data_dir.h"
 #include "platform/espeak_voices.h"
 #include "platform/sample_sinks.h"
@@ -238,14 +239,16 @@ struct EspeakEngine::Impl {
             espeak_SetVoiceByName(voice.c_str());
             espeak_SetParameter(espeakPITCH, kDefaultPitch, 0);
             espeak_SetParameter(espeakRANGE, 50, 0);
-            RateCurve curve = measureRateCurve(
-                [this](int rate, const char* utf8) {
-                    espeak_SetParameter(espeakRATE, rate, 0);
-                    BufferSink buf;
-                    synth(utf8, &buf, true);
-                    return std::move(buf.buffer);
-                },
-                sampleRate);
+            RateCurve curve = cachedRateCurve(voice, sampleRate, [&] {
+                return measureRateCurve(
+                    [this](int rate, const char* utf8) {
+                        espeak_SetParameter(espeakRATE, rate, 0);
+                        BufferSink buf;
+                        synth(utf8, &buf, true);
+                        return std::move(buf.buffer);
+                    },
+                    sampleRate);
+            });
             currentVoice.clear();  // the caller selects its voice again
             it = rates.emplace(voice, curve).first;
         }
@@ -257,16 +260,18 @@ struct EspeakEngine::Impl {
         if (it != curves.end()) return it->second;
         std::string saveVoice = currentVoice;
         int savePitch = currentPitch;
-        PitchCurve curve = measurePitchCurve(
-            [this, &voice](int pitch, const char* utf8) {
-                currentPitch = pitch;
-                useVoice(voice);
-                espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
-                BufferSink buf;
-                synth(utf8, &buf);
-                return std::move(buf.buffer);
-            },
-            sampleRate);
+        PitchCurve curve = cachedPitchCurve(voice, sampleRate, [&] {
+            return measurePitchCurve(
+                [this, &voice](int pitch, const char* utf8) {
+                    currentPitch = pitch;
+                    useVoice(voice);
+                    espeak_SetParameter(espeakRATE, kDefaultRate, 0);  // one rate for every voice
+                    BufferSink buf;
+                    synth(utf8, &buf);
+                    return std::move(buf.buffer);
+                },
+                sampleRate);
+        });
         currentPitch = savePitch;
         useVoice(saveVoice);
         return curves.emplace(voice, curve).first->second;

@@ -48,7 +48,7 @@ const double kPeakCeiling = 32767 * 0.1884;  // -14.5 dBFS: -5 dBFS after the en
 
 PitchCurve measurePitchCurve(const SpeakAt& speakAtPitch, int sampleRate) {
     PitchCurve curve;
-    for (int p : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99}) {
+    for (int p : kPitchSettings) {
         std::vector<short> buf = speakAtPitch(p, kPitchPhrase);
         double hz = medianF0(buf.data(), buf.size(), sampleRate);
         double level = voicedLevel(buf.data(), buf.size(), sampleRate);
@@ -61,7 +61,7 @@ PitchCurve measurePitchCurve(const SpeakAt& speakAtPitch, int sampleRate) {
 RateCurve measureRateCurve(const SpeakAt& speakAtRate, int sampleRate) {
     RateCurve curve;
     const int words = wordsIn(kRatePassage);
-    for (int r : {90, 130, 170, 210, 250}) {
+    for (int r : kRateSettings) {
         std::vector<short> buf = speakAtRate(r, kRatePassage);
         const double minutes = static_cast<double>(buf.size()) / sampleRate / 60.0;
         const double measured = minutes > 0 ? words / minutes : 0;

@@ -69,6 +69,15 @@ struct RateCurve {
     }
 };
 
+// The settings the curves are measured at.
+inline constexpr int kPitchSettings[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99};
+inline constexpr int kRateSettings[] = {90, 130, 170, 210, 250};
+
+// The measured curves are kept on disk (calibration_cache.h) under a key that holds this
+// number. Whoever changes what or how the functions below measure (the settings, the
+// phrases, the analysis) must raise it, or the old results stay in use.
+inline constexpr int kCalibrationFormat = 1;
+
 // Speaks a UTF-8 text at an eSpeak setting (pitch or rate) and returns the samples.
 using SpeakAt = std::function<std::vector<short>(int setting, const char* utf8)>;
 

@@ -28,6 +28,8 @@ namespace {
 const bool kTestEnvironment = [] {
     setenv("VOCARTA_NO_SHUTDOWN", "1", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The voice calibration the engine keeps goes to the build's folder, not the user's.
+    setenv("XDG_CACHE_HOME", VOCARTA_TEST_CACHE_DIR, 1);
     return true;
 }();
 }  // namespace
