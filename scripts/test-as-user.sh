@@ -26,10 +26,13 @@ home=$(mktemp -d /tmp/vocarta-user-tests-XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/tmp" "$home/run" "$build/Testing"
 chmod 700 "$home/run"
-# What the user writes into the build folder: CTest's records, and the install test's manifest.
+# What the user writes into the build folder: CTest's records, the install test's manifest and
+# the voice calibration the tests keep.
 touch "$build/install_manifest.txt"
+mkdir -p "$build/tests/cache"
 if [ ${#run[@]} -gt 0 ]; then
-  chown -R "$user:$group" "$home" "$build/Testing" "$build/install_manifest.txt"
+  chown -R "$user:$group" "$home" "$build/Testing" "$build/install_manifest.txt" \
+    "$build/tests/cache"
 fi
 
 # A clean environment, as a fresh login of that user would have, plus what the tests read.
