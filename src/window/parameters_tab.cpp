@@ -119,7 +119,8 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Jobs->setRange(conversion::kJobsRange.min, conversion::kJobsRange.max);
     // Until saved settings say otherwise, as many as the command line would run.
     Jobs->setValue(conversion::defaultEncoderJobs());
-    Jobs->setToolTip(QStringLiteral("Сколько файлов MP3 может кодироваться одновременно"));
+    Jobs->setToolTip(
+        QStringLiteral("Сколько фрагментов может озвучиваться и кодироваться одновременно"));
 
     auto* checks = new QVBoxLayout;
     for (auto* c : {Check2, Check1, Check3, Check5, Check6, CheckNormalise}) checks->addWidget(c);
