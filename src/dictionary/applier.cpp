@@ -1,8 +1,12 @@
 #include "dictionary/applier.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/cp1251.h"
 
@@ -31,10 +35,27 @@ inline void pushOccurrence(std::vector<std::uint64_t>& heap, std::uint32_t idx, 
 }
 
 // dst[i] = the folded src[i]; the two do not overlap.
-inline void foldBytes(const char* __restrict src, std::size_t n, char* __restrict dst) {
-    const unsigned char* __restrict fold = text::foldTable();
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
+inline void foldBytes(const char* src, std::size_t n, char* dst) {
+    text::foldInto(src, n, dst);
+}
+
+// The positions of the spaces in f[0, n) into sp (room for n + 1); returns their count.
+std::size_t findSpaces(const char* __restrict f, std::size_t n, std::uint32_t* __restrict sp) {
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)), space)));
+        for (; m; m &= m - 1)
+            sp[count++] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(m)));
+    }
+#endif
+    for (; i < n; ++i) {
+        sp[count] = static_cast<std::uint32_t>(i);
+        count += f[i] == ' ';
+    }
+    return count;
 }
 
 struct WordProbe {
@@ -112,9 +133,10 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     words.reserve(m_pairs.size());
     std::vector<std::string_view> keys;
     std::vector<std::uint32_t> order;
+    std::array<std::uint8_t, 256> keyByte{};
     for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
         const std::string_view f = foldedOf(m_pairs[idx]);
-        for (char c : f) setBit(m_keyBytes, static_cast<unsigned char>(c));
+        for (char c : f) keyByte[static_cast<unsigned char>(c)] = 1;
         if (isWholeWord(f)) {
             words.push_back({f, idx | (m_pairs[idx].exact ? kExactBit : 0u), m_pairs[idx].at});
             continue;
@@ -127,6 +149,8 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         else
             setBit(m_first2, c0 * 256u + static_cast<unsigned char>(f[1]));
     }
+    for (unsigned c = 0; c < 256; ++c)
+        if (keyByte[c]) setBit(m_keyBytes, c);
     m_words = WordTable(words);
 
     // The trie takes its keys in ascending order, equal keys in pair order.
@@ -270,18 +294,11 @@ inline std::uint16_t Applier::probe(const std::string& line, const std::string& 
 void Applier::foldLine(const std::string& line, Scratch& sc) const {
     const std::size_t n = line.size();
     sc.folded.resize(n);
-    sc.spaces.resize(n + 1);
     foldBytes(line.data(), n, sc.folded.data());
     sc.nspaces = 0;
     if (m_words.empty()) return;
-    const char* __restrict f = sc.folded.data();
-    std::uint32_t* __restrict sp = sc.spaces.data();
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sp[count] = static_cast<std::uint32_t>(i);
-        count += f[i] == ' ';
-    }
-    sc.nspaces = count;
+    if (sc.spaces.size() < n + 1) sc.spaces.resize(n + 1);  // only grows: no clearing per line
+    sc.nspaces = findSpaces(sc.folded.data(), n, sc.spaces.data());
 }
 
 // Every occurrence of every pair in the line as it came.
