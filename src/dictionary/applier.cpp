@@ -76,7 +76,20 @@ struct Applier::Scratch {
     std::vector<WordProbe> words;
     std::vector<std::uint32_t> spaces;
     std::size_t nspaces = 0;
+    // The changes noted by applyNoted, against the line as it came: bytes [from, to) become
+    // `len` bytes of m_text from `text`. mark[i]: kReplaced, byte i is among them;
+    // kInsertedBefore, text was put in before byte i.
+    struct Edit {
+        std::uint32_t from, to, len;
+        std::size_t text;
+    };
+    std::vector<Edit> edits, changes;
+    std::vector<std::uint8_t> mark;
 };
+
+namespace {
+constexpr std::uint8_t kReplaced = 1, kInsertedBefore = 2;
+}  // namespace
 
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
@@ -165,6 +178,21 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_patExact.resize(m_trie.values().size());
     for (std::size_t k = 0; k < m_patExact.size(); ++k)
         m_patExact[k] = m_pairs[m_trie.values()[k]].exact;
+
+    m_quiet.assign(m_pairs.size(), 0);
+    if (m_trie.empty()) {
+        for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
+            const std::string_view rf = replFoldedOf(m_pairs[idx]);
+            if (!isWholeWord(rf)) continue;
+            const std::uint64_t h = WordTable::hash(rf.data(), rf.size());
+            const std::uint32_t* r =
+                m_words.mayHold(h) ? m_words.find(rf.data(), rf.size(), h) : nullptr;
+            bool later = false;
+            for (std::uint32_t v = 0; r && v < WordTable::valueCount(r) && !later; ++v)
+                later = (WordTable::valuesOf(r)[v] & ~kExactBit) > idx;
+            m_quiet[idx] = !later;
+        }
+    }
 }
 
 inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
@@ -194,7 +222,8 @@ std::size_t Applier::walk(const std::string& line, const std::string& folded, st
 }
 
 inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, std::size_t s,
-                              std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const {
+                              std::uint32_t minIndex, std::vector<std::uint64_t>& heap,
+                              bool asHeap) const {
     const std::uint32_t count = WordTable::valueCount(r);
     const std::uint32_t* values = WordTable::valuesOf(r);
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -206,7 +235,10 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
         // It will be applied soon: fetch its entry and its texts side by side.
         __builtin_prefetch(&p);
         __builtin_prefetch(m_text.data() + WordTable::hintOf(r, k));
-        pushOccurrence(heap, idx, s);
+        if (asHeap)
+            pushOccurrence(heap, idx, s);
+        else
+            heap.push_back(static_cast<std::uint64_t>(idx) << 32 | s);
     }
 }
 
@@ -224,13 +256,13 @@ std::size_t Applier::lookWord(const std::string& line, const std::string& folded
     const std::uint64_t h = WordTable::hash(folded.data() + s, len);
     if (!m_words.mayHold(h)) return e;
     if (const std::uint32_t* r = m_words.find(folded.data() + s, len, h))
-        pushWord(r, line, s, minIndex, heap);
+        pushWord(r, line, s, minIndex, heap, true);
     return e;
 }
 
 // The first look at a line for the whole-word texts: every space opens one word, and the
 // table lookups of all words are started before the first one is needed.
-void Applier::firstWords(const std::string& line, Scratch& sc) const {
+void Applier::firstWords(const std::string& line, bool withReach, Scratch& sc) const {
     const std::string& folded = sc.folded;
     const std::size_t n = folded.size();
     const char* f = folded.data();
@@ -256,9 +288,9 @@ void Applier::firstWords(const std::string& line, Scratch& sc) const {
                 }
             }
         }
-        sc.reach[s] =
-            std::max(sc.reach[s],
-                     static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach)));
+        if (withReach)
+            sc.reach[s] = std::max(sc.reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
+                                                    last - s, kUnknownReach)));
     }
     for (WordProbe& w : batch) {
         w.rec = m_words.firstTagged(w.hash);
@@ -270,10 +302,10 @@ void Applier::firstWords(const std::string& line, Scratch& sc) const {
         if (!WordTable::holds(r, f + w.start, w.len)) {
             // Another key with the same tag: the plain lookup goes on past it.
             if (const std::uint32_t* r2 = m_words.find(f + w.start, w.len, w.hash))
-                pushWord(r2, line, w.start, 0, sc.heap);
+                pushWord(r2, line, w.start, 0, sc.heap, false);
             continue;
         }
-        pushWord(r, line, w.start, 0, sc.heap);
+        pushWord(r, line, w.start, 0, sc.heap, false);
     }
 }
 
@@ -301,11 +333,12 @@ void Applier::foldLine(const std::string& line, Scratch& sc) const {
     sc.nspaces = findSpaces(sc.folded.data(), n, sc.spaces.data());
 }
 
-// Every occurrence of every pair in the line as it came.
-void Applier::findEverything(const std::string& line, Scratch& sc) const {
+// Every occurrence of every pair in the line as it came; the reaches too unless `withReach`
+// is false (the trie is empty then).
+void Applier::findEverything(const std::string& line, bool withReach, Scratch& sc) const {
     const std::size_t n = line.size();
     sc.heap.clear();
-    sc.reach.resize(n);
+    if (withReach) sc.reach.resize(n);
     if (!m_trie.empty()) {
         for (std::size_t s = 0; s < n; ++s) {
             std::size_t last = s + 1;
@@ -314,10 +347,17 @@ void Applier::findEverything(const std::string& line, Scratch& sc) const {
             sc.reach[s] =
                 static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach));
         }
-    } else {
+    } else if (withReach) {
         std::fill(sc.reach.begin(), sc.reach.end(), std::uint16_t{1});
     }
-    if (!m_words.empty()) firstWords(line, sc);
+    if (m_words.empty()) return;
+    firstWords(line, withReach, sc);
+    // The words' occurrences came in unordered: without the trie's they may as well be
+    // sorted (which is a heap too, and what applyNoted takes).
+    if (m_trie.empty())
+        std::sort(sc.heap.begin(), sc.heap.end());
+    else
+        std::make_heap(sc.heap.begin(), sc.heap.end(), std::greater<>());
 }
 
 // Every known occurrence of pair k (the first at `first`), left to right, into sc.occ as
@@ -502,13 +542,126 @@ void Applier::lookIntoChanges(const Pair& p, const std::string& line, std::ptrdi
     }
 }
 
+// Whole-word find texts only (the trie is empty), the usual dictionary: as long as every
+// change puts in only bytes that no find text holds (a stress mark, say) and takes nothing
+// away without putting something in, or is a quiet pair's (m_quiet), no change can make a
+// new occurrence, and every
+// occurrence found at first still stands where it was found unless a change lies inside it
+// (or text was put in inside it). So the changes are only noted, against the line as it came,
+// and made in one pass at the end. Returns true when that carried the line to its end (or
+// to a pair that would grow it too far: `stop`); false when pair `next` needs the full form,
+// the line then standing as it did before that pair.
+bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& next,
+                         std::optional<GrowthStop>& stop, Scratch& sc) const {
+    const std::size_t n = line.size();
+    const std::vector<std::uint64_t>& found = sc.heap;  // sorted: pair by pair, left to right
+    auto& mark = sc.mark;
+    auto& edits = sc.edits;
+    auto& changes = sc.changes;
+    edits.clear();
+    mark.assign(n + 1, 0);
+    std::size_t size = n;  // of the line with the changes made
+    bool noted = true;
+    for (std::size_t i = 0; i < found.size();) {
+        const auto k = static_cast<std::uint32_t>(found[i] >> 32);
+        std::size_t end = i + 1;
+        while (end < found.size() && (found[end] >> 32) == k) ++end;
+        const Pair& p = m_pairs[k];
+        const std::size_t L = p.len, R = p.rlen;
+        const std::string_view pr = replOf(p), prFolded = replFoldedOf(p);
+        const bool quiet = m_quiet[k];
+        // Replace-all takes them left to right without overlap. One that a change reaches
+        // into must be checked against the changed line: the full form does that. What
+        // really changes in each: old [cs, ce) becomes the replacement's [head, newEnd).
+        changes.clear();
+        std::size_t lastEnd = 0;
+        for (; i < end && noted; ++i) {
+            const auto pos = static_cast<std::size_t>(found[i] & kPosMask);
+            if (pos < lastEnd) continue;
+            bool hit = mark[pos] & kReplaced;
+            for (std::size_t q = pos + 1; q < pos + L && !hit; ++q) hit = mark[q] != 0;
+            if (hit) {
+                noted = false;
+                break;
+            }
+            lastEnd = pos + L;
+            const char* old = line.data() + pos;
+            const std::size_t most = std::min(L, R);
+            std::size_t head = 0, tail = 0;
+            while (head < most && old[head] == pr[head]) ++head;
+            while (tail < most - head && old[L - 1 - tail] == pr[R - 1 - tail]) ++tail;
+            const std::size_t cs = pos + head, ce = pos + L - tail, newEnd = R - tail;
+            // Two insertions at one place: which comes first is the full form's to tell.
+            if (ce == cs && (mark[cs] & kInsertedBefore)) noted = false;
+            if (!quiet) {
+                if (newEnd == head) noted = noted && ce == cs;  // unchanged, or a removal
+                for (std::size_t q = head; q < newEnd && noted; ++q)
+                    noted = !testBit(m_keyBytes, static_cast<unsigned char>(prFolded[q]));
+            }
+            changes.push_back({static_cast<std::uint32_t>(cs), static_cast<std::uint32_t>(ce),
+                               static_cast<std::uint32_t>(newEnd - head), p.at + 2 * L + head});
+        }
+        if (!noted) {
+            next = k;
+            break;
+        }
+        i = end;
+        const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(R) - static_cast<std::ptrdiff_t>(L);
+        const std::size_t grown = size + changes.size() * static_cast<std::size_t>(d);
+        if (d > 0 && grown > limit) {
+            stop = GrowthStop{p.source, size, grown, limit};
+            break;
+        }
+        for (const Scratch::Edit& c : changes) {
+            if (c.len == 0 && c.from == c.to) continue;  // unchanged
+            if (c.from == c.to)
+                mark[c.from] |= kInsertedBefore;
+            else
+                std::fill(mark.begin() + c.from, mark.begin() + c.to, kReplaced);
+            // In order of place: an insertion before a replacement that starts at the same
+            // byte (that one's occurrence started behind the inserted text); insertions at
+            // one place are one pair's, in the order of its occurrences.
+            std::size_t at = edits.size();
+            edits.push_back(c);
+            for (; at > 0 && (edits[at - 1].from > c.from ||
+                              (edits[at - 1].from == c.from && edits[at - 1].to > c.to));
+                 --at)
+                edits[at] = edits[at - 1];
+            edits[at] = c;
+        }
+        size = grown;
+        next = k + 1;
+    }
+    if (!edits.empty()) {
+        std::string& out = sc.out;
+        out.clear();
+        out.reserve(size);
+        std::size_t last = 0;
+        for (const Scratch::Edit& e : edits) {
+            out.append(line, last, e.from - last);
+            out.append(m_text.data() + e.text, e.len);
+            last = e.to;
+        }
+        out.append(line, last, std::string::npos);
+        line.swap(out);
+    }
+    return noted;
+}
+
 std::optional<GrowthStop> Applier::apply(std::string& stroka) const {
     if (m_pairs.empty() || stroka.empty()) return std::nullopt;
     const std::size_t limit = lineGrowthLimit(stroka.size());
     thread_local Scratch sc;
     foldLine(stroka, sc);
-    findEverything(stroka, sc);
     std::uint32_t next = 0;  // pairs below this one are done
+    if (m_trie.empty()) {
+        findEverything(stroka, false, sc);
+        std::optional<GrowthStop> stop;
+        if (applyNoted(stroka, limit, next, stop, sc)) return stop;
+        // The full form from pair `next` on, over the line as it now stands.
+        foldLine(stroka, sc);
+    }
+    findEverything(stroka, true, sc);
     while (!sc.heap.empty()) {
         std::pop_heap(sc.heap.begin(), sc.heap.end(), std::greater<>());
         const std::uint64_t top = sc.heap.back();

@@ -64,7 +64,7 @@ class Applier {
 
     // The steps of apply().
     void foldLine(const std::string& line, Scratch& sc) const;
-    void findEverything(const std::string& line, Scratch& sc) const;
+    void findEverything(const std::string& line, bool withReach, Scratch& sc) const;
     bool takeOccurrences(std::uint32_t k, std::size_t first, const std::string& line,
                          Scratch& sc) const;
     void measureChanges(const Pair& p, const std::string& line, Scratch& sc) const;
@@ -73,6 +73,8 @@ class Applier {
     void replaceAll(const Pair& p, std::string& line, std::ptrdiff_t d, Scratch& sc) const;
     void lookIntoChanges(const Pair& p, const std::string& line, std::ptrdiff_t d,
                          std::uint32_t next, Scratch& sc) const;
+    bool applyNoted(std::string& line, std::size_t limit, std::uint32_t& next,
+                    std::optional<GrowthStop>& stop, Scratch& sc) const;
 
     bool mayStart(const std::string& folded, std::size_t s) const;
     // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
@@ -86,8 +88,8 @@ class Applier {
                          std::size_t minEnd, std::uint32_t minIndex,
                          std::vector<std::uint64_t>& heap) const;
     void pushWord(const std::uint32_t* rec, const std::string& line, std::size_t s,
-                  std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
-    void firstWords(const std::string& line, Scratch& sc) const;
+                  std::uint32_t minIndex, std::vector<std::uint64_t>& heap, bool asHeap) const;
+    void firstWords(const std::string& line, bool withReach, Scratch& sc) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
     std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
                         std::size_t minEnd, std::uint32_t minIndex,
@@ -111,6 +113,10 @@ class Applier {
     // (kExactBit: case distinct), the hints their texts' offsets in m_text.
     static constexpr std::uint32_t kExactBit = 0x80000000u;
     WordTable m_words;
+    // Per pair, with whole-word find texts only: its replacement is a whole word too (" " +
+    // no spaces + " ") that no later pair's find text is. In a line of such words, putting
+    // it for one of them changes that word alone, into one that no later pair looks for.
+    std::vector<std::uint8_t> m_quiet;
 };
 
 }  // namespace vocarta::dictionary
