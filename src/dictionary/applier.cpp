@@ -34,9 +34,15 @@ inline void pushOccurrence(std::vector<std::uint64_t>& heap, std::uint32_t idx, 
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
-// dst[i] = the folded src[i]; the two do not overlap.
+// dst[i] = the folded src[i]; the two do not overlap. Lines go by blocks, the short texts
+// of the pairs byte by byte.
 inline void foldBytes(const char* src, std::size_t n, char* dst) {
     text::foldInto(src, n, dst);
+}
+inline void foldShort(const unsigned char* __restrict fold, const char* __restrict src,
+                      std::size_t n, char* __restrict dst) {
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
 }
 
 // The positions of the spaces in f[0, n) into sp (room for n + 1); returns their count.
@@ -114,6 +120,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_text.resize(textSize);
     m_pairs.reserve(pairs);
     char* out = m_text.data();
+    const unsigned char* fold = text::foldTable();
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
         const bool exact = f.find('$') != std::string::npos;
@@ -128,12 +135,12 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         }
         const auto len = static_cast<std::size_t>(out - at);
         if (len == 0) continue;
-        foldBytes(at, len, out);
+        foldShort(fold, at, len, out);
         out += len;
         const std::string& r = replAt(k);
         std::memcpy(out, r.data(), r.size());
         out += r.size();
-        foldBytes(r.data(), r.size(), out);
+        foldShort(fold, r.data(), r.size(), out);
         out += r.size();
         m_pairs.push_back({static_cast<std::size_t>(at - m_text.data()),
                            static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(r.size()),
