@@ -95,6 +95,25 @@ struct Applier::Scratch {
 
 namespace {
 constexpr std::uint8_t kReplaced = 1, kInsertedBefore = 2;
+
+// Some of m[0, len) is not zero; m[len, len + 8) may be read.
+inline bool anyMarked(const std::uint8_t* m, std::size_t len) {
+    for (; len >= 8; m += 8, len -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, m, 8);
+        if (w) return true;
+    }
+    if (len == 0) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, m, 8);
+    return (w & ((std::uint64_t{1} << (8 * len)) - 1)) != 0;
+#else
+    for (std::size_t i = 0; i < len; ++i)
+        if (m[i]) return true;
+    return false;
+#endif
+}
 }  // namespace
 
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
@@ -566,8 +585,9 @@ bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& ne
     auto& edits = sc.edits;
     auto& changes = sc.changes;
     edits.clear();
-    mark.assign(n + 1, 0);
-    std::size_t size = n;  // of the line with the changes made
+    if (found.empty()) return true;
+    mark.assign(n + 1 + 8, 0);  // (anyMarked reads eight at a time)
+    std::size_t size = n;       // of the line with the changes made
     bool noted = true;
     for (std::size_t i = 0; i < found.size();) {
         const auto k = static_cast<std::uint32_t>(found[i] >> 32);
@@ -585,8 +605,7 @@ bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& ne
         for (; i < end && noted; ++i) {
             const auto pos = static_cast<std::size_t>(found[i] & kPosMask);
             if (pos < lastEnd) continue;
-            bool hit = mark[pos] & kReplaced;
-            for (std::size_t q = pos + 1; q < pos + L && !hit; ++q) hit = mark[q] != 0;
+            const bool hit = (mark[pos] & kReplaced) || anyMarked(mark.data() + pos + 1, L - 1);
             if (hit) {
                 noted = false;
                 break;
@@ -641,15 +660,17 @@ bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& ne
     }
     if (!edits.empty()) {
         std::string& out = sc.out;
-        out.clear();
-        out.reserve(size);
+        out.resize(size);
+        char* o = out.data();
         std::size_t last = 0;
         for (const Scratch::Edit& e : edits) {
-            out.append(line, last, e.from - last);
-            out.append(m_text.data() + e.text, e.len);
+            std::memcpy(o, line.data() + last, e.from - last);
+            o += e.from - last;
+            std::memcpy(o, m_text.data() + e.text, e.len);
+            o += e.len;
             last = e.to;
         }
-        out.append(line, last, std::string::npos);
+        std::memcpy(o, line.data() + last, n - last);
         line.swap(out);
     }
     return noted;
