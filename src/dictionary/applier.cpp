@@ -34,15 +34,9 @@ inline void pushOccurrence(std::vector<std::uint64_t>& heap, std::uint32_t idx, 
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
 }
 
-// dst[i] = the folded src[i]; the two do not overlap. Lines go by blocks, the short texts
-// of the pairs byte by byte.
+// dst[i] = the folded src[i]; the two do not overlap.
 inline void foldBytes(const char* src, std::size_t n, char* dst) {
     text::foldInto(src, n, dst);
-}
-inline void foldShort(const unsigned char* __restrict fold, const char* __restrict src,
-                      std::size_t n, char* __restrict dst) {
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
 }
 
 // The positions of the spaces in f[0, n) into sp (room for n + 1); returns their count.
@@ -127,11 +121,14 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         return k < repl.size() ? repl[k] : kEmpty;
     };
     // The texts, packed in pair order: a pair costs few cache lines when it is applied, and
-    // the build needs no text of its own.
+    // the build needs no text of its own. The folded half is folded in one go.
     std::size_t textSize = 0, pairs = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
-        const auto q = f.size() - static_cast<std::size_t>(std::count(f.begin(), f.end(), '$'));
+        const auto q =
+            f.size() - (std::memchr(f.data(), '$', f.size())
+                            ? static_cast<std::size_t>(std::count(f.begin(), f.end(), '$'))
+                            : 0);
         if (q == 0) continue;  // an empty find text replaces nothing
         textSize += 2 * (q + replAt(k).size());
         ++pairs;
@@ -139,7 +136,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_text.resize(textSize);
     m_pairs.reserve(pairs);
     char* out = m_text.data();
-    const unsigned char* fold = text::foldTable();
+    m_foldedAt = textSize / 2;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
         const bool exact = f.find('$') != std::string::npos;
@@ -154,18 +151,15 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         }
         const auto len = static_cast<std::size_t>(out - at);
         if (len == 0) continue;
-        foldShort(fold, at, len, out);
-        out += len;
         const std::string& r = replAt(k);
         std::memcpy(out, r.data(), r.size());
-        out += r.size();
-        foldShort(fold, r.data(), r.size(), out);
         out += r.size();
         m_pairs.push_back({static_cast<std::size_t>(at - m_text.data()),
                            static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(r.size()),
                            static_cast<std::uint32_t>(k), exact});
         m_maxLen = std::max(m_maxLen, len);
     }
+    foldBytes(m_text.data(), m_foldedAt, m_text.data() + m_foldedAt);
 
     // Whole-word find texts go to the word table, the others to the trie.
     BigArray<WordTable::Item> words;
@@ -261,6 +255,7 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
         // It will be applied soon: fetch its entry and its texts side by side.
         __builtin_prefetch(&p);
         __builtin_prefetch(m_text.data() + WordTable::hintOf(r, k));
+        __builtin_prefetch(m_text.data() + m_foldedAt + WordTable::hintOf(r, k));
         if (asHeap)
             pushOccurrence(heap, idx, s);
         else
@@ -625,7 +620,7 @@ bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& ne
                     noted = !testBit(m_keyBytes, static_cast<unsigned char>(prFolded[q]));
             }
             changes.push_back({static_cast<std::uint32_t>(cs), static_cast<std::uint32_t>(ce),
-                               static_cast<std::uint32_t>(newEnd - head), p.at + 2 * L + head});
+                               static_cast<std::uint32_t>(newEnd - head), p.at + L + head});
         }
         if (!noted) {
             next = k;

@@ -45,7 +45,7 @@ class Applier {
 
   private:
     // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
-    // pairs), the same case-folded, the replacement, the same case-folded.
+    // pairs) and the replacement; the same case-folded from m_foldedAt + at.
     struct Pair {
         std::size_t at;
         std::uint32_t len, rlen;
@@ -53,12 +53,12 @@ class Applier {
         bool exact;            // find text held "$"
     };
     std::string_view findOf(const Pair& p) const { return {m_text.data() + p.at, p.len}; }
-    std::string_view foldedOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.len}; }
-    std::string_view replOf(const Pair& p) const {
-        return {m_text.data() + p.at + 2 * p.len, p.rlen};
+    std::string_view foldedOf(const Pair& p) const {
+        return {m_text.data() + m_foldedAt + p.at, p.len};
     }
+    std::string_view replOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.rlen}; }
     std::string_view replFoldedOf(const Pair& p) const {
-        return {m_text.data() + p.at + 2 * p.len + p.rlen, p.rlen};
+        return {m_text.data() + m_foldedAt + p.at + p.len, p.rlen};
     }
     struct Scratch;
 
@@ -97,6 +97,7 @@ class Applier {
 
     BigArray<Pair> m_pairs;  // pairs with a non-empty find text, in load order
     BigArray<char> m_text;
+    std::size_t m_foldedAt = 0;  // the folded half of m_text
     std::size_t m_maxLen = 0;
 
     // Find texts that are not whole words, folded; the values are pair indices, ascending
