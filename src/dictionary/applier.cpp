@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -288,31 +289,26 @@ void Applier::firstWords(const std::string& line, bool withReach, Scratch& sc) c
     const std::size_t n = folded.size();
     const char* f = folded.data();
     const std::size_t maxLen = m_words.maxKeyLen();
-    std::vector<WordProbe>& batch = sc.words;
-    batch.clear();
-    for (std::size_t k = 0; k < sc.nspaces; ++k) {
-        const std::size_t s = sc.spaces[k];
-        const std::size_t limit = std::min(n, s + maxLen);
-        const std::size_t close = k + 1 < sc.nspaces ? sc.spaces[k + 1] : n;
-        std::size_t last;
-        if (close >= limit) {
-            last = limit == n ? n : limit - 1;
-        } else {
-            last = close;
-            const std::size_t len = last + 1 - s;
-            if (len >= 3) {
-                const std::uint64_t h = WordTable::hash(f + s, len);
-                if (m_words.mayHold(h)) {  // most words of a book are in no find text
-                    m_words.prefetchSlot(h);
-                    batch.push_back(
-                        {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
-                }
-            }
-        }
-        if (withReach)
+    const std::uint32_t* sp = sc.spaces.data();  // sp[nspaces] is n
+    const std::size_t ns = sc.nspaces;
+    std::vector<WordProbe>& words = sc.words;
+    if (words.size() < ns) words.resize(ns);
+    std::size_t nb = 0;
+    for (std::size_t k = 0; k < ns; ++k) {
+        const std::size_t s = sp[k], close = sp[k + 1], len = close + 1 - s;
+        if (withReach) {
+            const std::size_t limit = std::min(n, s + maxLen);
+            const std::size_t last = close < limit ? close : limit == n ? n : limit - 1;
             sc.reach[s] = std::max(sc.reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
                                                     last - s, kUnknownReach)));
+        }
+        if (close == n || len < 3 || len > maxLen) continue;
+        const std::uint64_t h = WordTable::hash(f + s, len);
+        if (!m_words.mayHold(h)) continue;  // most words of a book are in no find text
+        m_words.prefetchSlot(h);
+        words[nb++] = {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)};
     }
+    const std::span<WordProbe> batch(words.data(), nb);
     for (WordProbe& w : batch) {
         w.rec = m_words.firstTagged(w.hash);
         if (w.rec) m_words.prefetchRecord(w.rec);
@@ -352,6 +348,7 @@ void Applier::foldLine(const std::string& line, Scratch& sc) const {
     if (m_words.empty()) return;
     if (sc.spaces.size() < n + 1) sc.spaces.resize(n + 1);  // only grows: no clearing per line
     sc.nspaces = findSpaces(sc.folded.data(), n, sc.spaces.data());
+    sc.spaces[sc.nspaces] = static_cast<std::uint32_t>(n);  // where the last word ends
 }
 
 // Every occurrence of every pair in the line as it came; the reaches too unless `withReach`
