@@ -302,7 +302,7 @@ void Applier::firstWords(const std::string& line, bool withReach, Scratch& sc) c
             sc.reach[s] = std::max(sc.reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
                                                     last - s, kUnknownReach)));
         }
-        if (close == n || len < 3 || len > maxLen) continue;
+        if (close == n || len > maxLen || !m_words.mayHoldLength(len)) continue;
         const std::uint64_t h = WordTable::hash(f + s, len);
         if (!m_words.mayHold(h)) continue;  // most words of a book are in no find text
         m_words.prefetchSlot(h);

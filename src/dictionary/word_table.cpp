@@ -53,6 +53,7 @@ WordTable::WordTable(const BigArray<Item>& items) {
         const std::size_t len = items[firstOf[g]].key.size();
         total += 2 + 3 * count[g] + (len + 3) / 4;
         m_maxKeyLen = std::max(m_maxKeyLen, len);
+        m_lengths |= std::uint64_t{1} << std::min<std::size_t>(len, 63);
         m_filter[(hashOf[g] >> 32) & m_filterMask] |= filterBits(hashOf[g]);
     }
     m_records.assign(total, 0);

@@ -6,6 +6,7 @@
 // count, values..., a hint per value as low and high words..., key bytes four to a word].
 // The hint is the caller's (where the value's data lies, to fetch it early). A filter in
 // front, small enough to stay in the cache, turns most absent words away before the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,10 @@ class WordTable {
 
     static std::uint64_t hash(const char* p, std::size_t len);  // (below: every word takes it)
 
+    // False: no key is `len` bytes long (many words of a book are one letter or one mark).
+    bool mayHoldLength(std::size_t len) const {
+        return (m_lengths >> std::min<std::size_t>(len, 63)) & 1u;
+    }
     // False: no key has this hash. True: perhaps one has.
     bool mayHold(std::uint64_t h) const {
         const std::uint64_t b = filterBits(h);
@@ -91,6 +96,7 @@ class WordTable {
     std::vector<std::uint64_t> m_filter{~std::uint64_t{0}};
     std::size_t m_filterMask = 0;
     std::size_t m_maxKeyLen = 0;
+    std::uint64_t m_lengths = 0;  // bit len: some key is len bytes long (63: or longer)
 };
 
 // Whole loads only, the last one overlapping the one before: words are short, and a tail
