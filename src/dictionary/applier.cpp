@@ -1,8 +1,13 @@
 #include "dictionary/applier.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/cp1251.h"
 
@@ -31,10 +36,27 @@ inline void pushOccurrence(std::vector<std::uint64_t>& heap, std::uint32_t idx, 
 }
 
 // dst[i] = the folded src[i]; the two do not overlap.
-inline void foldBytes(const char* __restrict src, std::size_t n, char* __restrict dst) {
-    const unsigned char* __restrict fold = text::foldTable();
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
+inline void foldBytes(const char* src, std::size_t n, char* dst) {
+    text::foldInto(src, n, dst);
+}
+
+// The positions of the spaces in f[0, n) into sp (room for n + 1); returns their count.
+std::size_t findSpaces(const char* __restrict f, std::size_t n, std::uint32_t* __restrict sp) {
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)), space)));
+        for (; m; m &= m - 1)
+            sp[count++] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(m)));
+    }
+#endif
+    for (; i < n; ++i) {
+        sp[count] = static_cast<std::uint32_t>(i);
+        count += f[i] == ' ';
+    }
+    return count;
 }
 
 struct WordProbe {
@@ -55,7 +77,39 @@ struct Applier::Scratch {
     std::vector<WordProbe> words;
     std::vector<std::uint32_t> spaces;
     std::size_t nspaces = 0;
+    // The changes noted by applyNoted, against the line as it came: bytes [from, to) become
+    // `len` bytes of m_text from `text`. mark[i]: kReplaced, byte i is among them;
+    // kInsertedBefore, text was put in before byte i.
+    struct Edit {
+        std::uint32_t from, to, len;
+        std::size_t text;
+    };
+    std::vector<Edit> edits, changes;
+    std::vector<std::uint8_t> mark;
 };
+
+namespace {
+constexpr std::uint8_t kReplaced = 1, kInsertedBefore = 2;
+
+// Some of m[0, len) is not zero; m[len, len + 8) may be read.
+inline bool anyMarked(const std::uint8_t* m, std::size_t len) {
+    for (; len >= 8; m += 8, len -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, m, 8);
+        if (w) return true;
+    }
+    if (len == 0) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w;
+    std::memcpy(&w, m, 8);
+    return (w & ((std::uint64_t{1} << (8 * len)) - 1)) != 0;
+#else
+    for (std::size_t i = 0; i < len; ++i)
+        if (m[i]) return true;
+    return false;
+#endif
+}
+}  // namespace
 
 Applier::Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
                  std::size_t count)
@@ -68,11 +122,14 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         return k < repl.size() ? repl[k] : kEmpty;
     };
     // The texts, packed in pair order: a pair costs few cache lines when it is applied, and
-    // the build needs no text of its own.
+    // the build needs no text of its own. The folded half is folded in one go.
     std::size_t textSize = 0, pairs = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
-        const auto q = f.size() - static_cast<std::size_t>(std::count(f.begin(), f.end(), '$'));
+        const auto q =
+            f.size() - (std::memchr(f.data(), '$', f.size())
+                            ? static_cast<std::size_t>(std::count(f.begin(), f.end(), '$'))
+                            : 0);
         if (q == 0) continue;  // an empty find text replaces nothing
         textSize += 2 * (q + replAt(k).size());
         ++pairs;
@@ -80,6 +137,7 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_text.resize(textSize);
     m_pairs.reserve(pairs);
     char* out = m_text.data();
+    m_foldedAt = textSize / 2;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& f = findAt(k);
         const bool exact = f.find('$') != std::string::npos;
@@ -94,27 +152,25 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         }
         const auto len = static_cast<std::size_t>(out - at);
         if (len == 0) continue;
-        foldBytes(at, len, out);
-        out += len;
         const std::string& r = replAt(k);
         std::memcpy(out, r.data(), r.size());
-        out += r.size();
-        foldBytes(r.data(), r.size(), out);
         out += r.size();
         m_pairs.push_back({static_cast<std::size_t>(at - m_text.data()),
                            static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(r.size()),
                            static_cast<std::uint32_t>(k), exact});
         m_maxLen = std::max(m_maxLen, len);
     }
+    foldBytes(m_text.data(), m_foldedAt, m_text.data() + m_foldedAt);
 
     // Whole-word find texts go to the word table, the others to the trie.
     BigArray<WordTable::Item> words;
     words.reserve(m_pairs.size());
     std::vector<std::string_view> keys;
     std::vector<std::uint32_t> order;
+    std::array<std::uint8_t, 256> keyByte{};
     for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
         const std::string_view f = foldedOf(m_pairs[idx]);
-        for (char c : f) setBit(m_keyBytes, static_cast<unsigned char>(c));
+        for (char c : f) keyByte[static_cast<unsigned char>(c)] = 1;
         if (isWholeWord(f)) {
             words.push_back({f, idx | (m_pairs[idx].exact ? kExactBit : 0u), m_pairs[idx].at});
             continue;
@@ -127,6 +183,8 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
         else
             setBit(m_first2, c0 * 256u + static_cast<unsigned char>(f[1]));
     }
+    for (unsigned c = 0; c < 256; ++c)
+        if (keyByte[c]) setBit(m_keyBytes, c);
     m_words = WordTable(words);
 
     // The trie takes its keys in ascending order, equal keys in pair order.
@@ -141,6 +199,21 @@ Applier::Applier(const std::vector<std::string>& find, const std::vector<std::st
     m_patExact.resize(m_trie.values().size());
     for (std::size_t k = 0; k < m_patExact.size(); ++k)
         m_patExact[k] = m_pairs[m_trie.values()[k]].exact;
+
+    m_quiet.assign(m_pairs.size(), 0);
+    if (m_trie.empty()) {
+        for (std::uint32_t idx = 0; idx < m_pairs.size(); ++idx) {
+            const std::string_view rf = replFoldedOf(m_pairs[idx]);
+            if (!isWholeWord(rf)) continue;
+            const std::uint64_t h = WordTable::hash(rf.data(), rf.size());
+            const std::uint32_t* r =
+                m_words.mayHold(h) ? m_words.find(rf.data(), rf.size(), h) : nullptr;
+            bool later = false;
+            for (std::uint32_t v = 0; r && v < WordTable::valueCount(r) && !later; ++v)
+                later = (WordTable::valuesOf(r)[v] & ~kExactBit) > idx;
+            m_quiet[idx] = !later;
+        }
+    }
 }
 
 inline bool Applier::mayStart(const std::string& folded, std::size_t s) const {
@@ -170,7 +243,8 @@ std::size_t Applier::walk(const std::string& line, const std::string& folded, st
 }
 
 inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, std::size_t s,
-                              std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const {
+                              std::uint32_t minIndex, std::vector<std::uint64_t>& heap,
+                              bool asHeap) const {
     const std::uint32_t count = WordTable::valueCount(r);
     const std::uint32_t* values = WordTable::valuesOf(r);
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -182,7 +256,11 @@ inline void Applier::pushWord(const std::uint32_t* r, const std::string& line, s
         // It will be applied soon: fetch its entry and its texts side by side.
         __builtin_prefetch(&p);
         __builtin_prefetch(m_text.data() + WordTable::hintOf(r, k));
-        pushOccurrence(heap, idx, s);
+        __builtin_prefetch(m_text.data() + m_foldedAt + WordTable::hintOf(r, k));
+        if (asHeap)
+            pushOccurrence(heap, idx, s);
+        else
+            heap.push_back(static_cast<std::uint64_t>(idx) << 32 | s);
     }
 }
 
@@ -200,42 +278,37 @@ std::size_t Applier::lookWord(const std::string& line, const std::string& folded
     const std::uint64_t h = WordTable::hash(folded.data() + s, len);
     if (!m_words.mayHold(h)) return e;
     if (const std::uint32_t* r = m_words.find(folded.data() + s, len, h))
-        pushWord(r, line, s, minIndex, heap);
+        pushWord(r, line, s, minIndex, heap, true);
     return e;
 }
 
 // The first look at a line for the whole-word texts: every space opens one word, and the
 // table lookups of all words are started before the first one is needed.
-void Applier::firstWords(const std::string& line, Scratch& sc) const {
+void Applier::firstWords(const std::string& line, bool withReach, Scratch& sc) const {
     const std::string& folded = sc.folded;
     const std::size_t n = folded.size();
     const char* f = folded.data();
     const std::size_t maxLen = m_words.maxKeyLen();
-    std::vector<WordProbe>& batch = sc.words;
-    batch.clear();
-    for (std::size_t k = 0; k < sc.nspaces; ++k) {
-        const std::size_t s = sc.spaces[k];
-        const std::size_t limit = std::min(n, s + maxLen);
-        const std::size_t close = k + 1 < sc.nspaces ? sc.spaces[k + 1] : n;
-        std::size_t last;
-        if (close >= limit) {
-            last = limit == n ? n : limit - 1;
-        } else {
-            last = close;
-            const std::size_t len = last + 1 - s;
-            if (len >= 3) {
-                const std::uint64_t h = WordTable::hash(f + s, len);
-                if (m_words.mayHold(h)) {  // most words of a book are in no find text
-                    m_words.prefetchSlot(h);
-                    batch.push_back(
-                        {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)});
-                }
-            }
+    const std::uint32_t* sp = sc.spaces.data();  // sp[nspaces] is n
+    const std::size_t ns = sc.nspaces;
+    std::vector<WordProbe>& words = sc.words;
+    if (words.size() < ns) words.resize(ns);
+    std::size_t nb = 0;
+    for (std::size_t k = 0; k < ns; ++k) {
+        const std::size_t s = sp[k], close = sp[k + 1], len = close + 1 - s;
+        if (withReach) {
+            const std::size_t limit = std::min(n, s + maxLen);
+            const std::size_t last = close < limit ? close : limit == n ? n : limit - 1;
+            sc.reach[s] = std::max(sc.reach[s], static_cast<std::uint16_t>(std::min<std::size_t>(
+                                                    last - s, kUnknownReach)));
         }
-        sc.reach[s] =
-            std::max(sc.reach[s],
-                     static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach)));
+        if (close == n || len > maxLen || !m_words.mayHoldLength(len)) continue;
+        const std::uint64_t h = WordTable::hash(f + s, len);
+        if (!m_words.mayHold(h)) continue;  // most words of a book are in no find text
+        m_words.prefetchSlot(h);
+        words[nb++] = {h, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(len)};
     }
+    const std::span<WordProbe> batch(words.data(), nb);
     for (WordProbe& w : batch) {
         w.rec = m_words.firstTagged(w.hash);
         if (w.rec) m_words.prefetchRecord(w.rec);
@@ -246,10 +319,10 @@ void Applier::firstWords(const std::string& line, Scratch& sc) const {
         if (!WordTable::holds(r, f + w.start, w.len)) {
             // Another key with the same tag: the plain lookup goes on past it.
             if (const std::uint32_t* r2 = m_words.find(f + w.start, w.len, w.hash))
-                pushWord(r2, line, w.start, 0, sc.heap);
+                pushWord(r2, line, w.start, 0, sc.heap, false);
             continue;
         }
-        pushWord(r, line, w.start, 0, sc.heap);
+        pushWord(r, line, w.start, 0, sc.heap, false);
     }
 }
 
@@ -270,25 +343,20 @@ inline std::uint16_t Applier::probe(const std::string& line, const std::string& 
 void Applier::foldLine(const std::string& line, Scratch& sc) const {
     const std::size_t n = line.size();
     sc.folded.resize(n);
-    sc.spaces.resize(n + 1);
     foldBytes(line.data(), n, sc.folded.data());
     sc.nspaces = 0;
     if (m_words.empty()) return;
-    const char* __restrict f = sc.folded.data();
-    std::uint32_t* __restrict sp = sc.spaces.data();
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sp[count] = static_cast<std::uint32_t>(i);
-        count += f[i] == ' ';
-    }
-    sc.nspaces = count;
+    if (sc.spaces.size() < n + 1) sc.spaces.resize(n + 1);  // only grows: no clearing per line
+    sc.nspaces = findSpaces(sc.folded.data(), n, sc.spaces.data());
+    sc.spaces[sc.nspaces] = static_cast<std::uint32_t>(n);  // where the last word ends
 }
 
-// Every occurrence of every pair in the line as it came.
-void Applier::findEverything(const std::string& line, Scratch& sc) const {
+// Every occurrence of every pair in the line as it came; the reaches too unless `withReach`
+// is false (the trie is empty then).
+void Applier::findEverything(const std::string& line, bool withReach, Scratch& sc) const {
     const std::size_t n = line.size();
     sc.heap.clear();
-    sc.reach.resize(n);
+    if (withReach) sc.reach.resize(n);
     if (!m_trie.empty()) {
         for (std::size_t s = 0; s < n; ++s) {
             std::size_t last = s + 1;
@@ -297,10 +365,17 @@ void Applier::findEverything(const std::string& line, Scratch& sc) const {
             sc.reach[s] =
                 static_cast<std::uint16_t>(std::min<std::size_t>(last - s, kUnknownReach));
         }
-    } else {
+    } else if (withReach) {
         std::fill(sc.reach.begin(), sc.reach.end(), std::uint16_t{1});
     }
-    if (!m_words.empty()) firstWords(line, sc);
+    if (m_words.empty()) return;
+    firstWords(line, withReach, sc);
+    // The words' occurrences came in unordered: without the trie's they may as well be
+    // sorted (which is a heap too, and what applyNoted takes).
+    if (m_trie.empty())
+        std::sort(sc.heap.begin(), sc.heap.end());
+    else
+        std::make_heap(sc.heap.begin(), sc.heap.end(), std::greater<>());
 }
 
 // Every known occurrence of pair k (the first at `first`), left to right, into sc.occ as
@@ -485,13 +560,128 @@ void Applier::lookIntoChanges(const Pair& p, const std::string& line, std::ptrdi
     }
 }
 
+// Whole-word find texts only (the trie is empty), the usual dictionary: as long as every
+// change puts in only bytes that no find text holds (a stress mark, say) and takes nothing
+// away without putting something in, or is a quiet pair's (m_quiet), no change can make a
+// new occurrence, and every
+// occurrence found at first still stands where it was found unless a change lies inside it
+// (or text was put in inside it). So the changes are only noted, against the line as it came,
+// and made in one pass at the end. Returns true when that carried the line to its end (or
+// to a pair that would grow it too far: `stop`); false when pair `next` needs the full form,
+// the line then standing as it did before that pair.
+bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& next,
+                         std::optional<GrowthStop>& stop, Scratch& sc) const {
+    const std::size_t n = line.size();
+    const std::vector<std::uint64_t>& found = sc.heap;  // sorted: pair by pair, left to right
+    auto& mark = sc.mark;
+    auto& edits = sc.edits;
+    auto& changes = sc.changes;
+    edits.clear();
+    if (found.empty()) return true;
+    mark.assign(n + 1 + 8, 0);  // (anyMarked reads eight at a time)
+    std::size_t size = n;       // of the line with the changes made
+    bool noted = true;
+    for (std::size_t i = 0; i < found.size();) {
+        const auto k = static_cast<std::uint32_t>(found[i] >> 32);
+        std::size_t end = i + 1;
+        while (end < found.size() && (found[end] >> 32) == k) ++end;
+        const Pair& p = m_pairs[k];
+        const std::size_t L = p.len, R = p.rlen;
+        const std::string_view pr = replOf(p), prFolded = replFoldedOf(p);
+        const bool quiet = m_quiet[k];
+        // Replace-all takes them left to right without overlap. One that a change reaches
+        // into must be checked against the changed line: the full form does that. What
+        // really changes in each: old [cs, ce) becomes the replacement's [head, newEnd).
+        changes.clear();
+        std::size_t lastEnd = 0;
+        for (; i < end && noted; ++i) {
+            const auto pos = static_cast<std::size_t>(found[i] & kPosMask);
+            if (pos < lastEnd) continue;
+            const bool hit = (mark[pos] & kReplaced) || anyMarked(mark.data() + pos + 1, L - 1);
+            if (hit) {
+                noted = false;
+                break;
+            }
+            lastEnd = pos + L;
+            const char* old = line.data() + pos;
+            const std::size_t most = std::min(L, R);
+            std::size_t head = 0, tail = 0;
+            while (head < most && old[head] == pr[head]) ++head;
+            while (tail < most - head && old[L - 1 - tail] == pr[R - 1 - tail]) ++tail;
+            const std::size_t cs = pos + head, ce = pos + L - tail, newEnd = R - tail;
+            // Two insertions at one place: which comes first is the full form's to tell.
+            if (ce == cs && (mark[cs] & kInsertedBefore)) noted = false;
+            if (!quiet) {
+                if (newEnd == head) noted = noted && ce == cs;  // unchanged, or a removal
+                for (std::size_t q = head; q < newEnd && noted; ++q)
+                    noted = !testBit(m_keyBytes, static_cast<unsigned char>(prFolded[q]));
+            }
+            changes.push_back({static_cast<std::uint32_t>(cs), static_cast<std::uint32_t>(ce),
+                               static_cast<std::uint32_t>(newEnd - head), p.at + L + head});
+        }
+        if (!noted) {
+            next = k;
+            break;
+        }
+        i = end;
+        const std::ptrdiff_t d = static_cast<std::ptrdiff_t>(R) - static_cast<std::ptrdiff_t>(L);
+        const std::size_t grown = size + changes.size() * static_cast<std::size_t>(d);
+        if (d > 0 && grown > limit) {
+            stop = GrowthStop{p.source, size, grown, limit};
+            break;
+        }
+        for (const Scratch::Edit& c : changes) {
+            if (c.len == 0 && c.from == c.to) continue;  // unchanged
+            if (c.from == c.to)
+                mark[c.from] |= kInsertedBefore;
+            else
+                std::fill(mark.begin() + c.from, mark.begin() + c.to, kReplaced);
+            // In order of place: an insertion before a replacement that starts at the same
+            // byte (that one's occurrence started behind the inserted text); insertions at
+            // one place are one pair's, in the order of its occurrences.
+            std::size_t at = edits.size();
+            edits.push_back(c);
+            for (; at > 0 && (edits[at - 1].from > c.from ||
+                              (edits[at - 1].from == c.from && edits[at - 1].to > c.to));
+                 --at)
+                edits[at] = edits[at - 1];
+            edits[at] = c;
+        }
+        size = grown;
+        next = k + 1;
+    }
+    if (!edits.empty()) {
+        std::string& out = sc.out;
+        out.resize(size);
+        char* o = out.data();
+        std::size_t last = 0;
+        for (const Scratch::Edit& e : edits) {
+            std::memcpy(o, line.data() + last, e.from - last);
+            o += e.from - last;
+            std::memcpy(o, m_text.data() + e.text, e.len);
+            o += e.len;
+            last = e.to;
+        }
+        std::memcpy(o, line.data() + last, n - last);
+        line.swap(out);
+    }
+    return noted;
+}
+
 std::optional<GrowthStop> Applier::apply(std::string& stroka) const {
     if (m_pairs.empty() || stroka.empty()) return std::nullopt;
     const std::size_t limit = lineGrowthLimit(stroka.size());
     thread_local Scratch sc;
     foldLine(stroka, sc);
-    findEverything(stroka, sc);
     std::uint32_t next = 0;  // pairs below this one are done
+    if (m_trie.empty()) {
+        findEverything(stroka, false, sc);
+        std::optional<GrowthStop> stop;
+        if (applyNoted(stroka, limit, next, stop, sc)) return stop;
+        // The full form from pair `next` on, over the line as it now stands.
+        foldLine(stroka, sc);
+    }
+    findEverything(stroka, true, sc);
     while (!sc.heap.empty()) {
         std::pop_heap(sc.heap.begin(), sc.heap.end(), std::greater<>());
         const std::uint64_t top = sc.heap.back();

@@ -45,7 +45,7 @@ class Applier {
 
   private:
     // A pair's texts in m_text from `at`: the find text ("$" removed for case-distinct
-    // pairs), the same case-folded, the replacement, the same case-folded.
+    // pairs) and the replacement; the same case-folded from m_foldedAt + at.
     struct Pair {
         std::size_t at;
         std::uint32_t len, rlen;
@@ -53,18 +53,18 @@ class Applier {
         bool exact;            // find text held "$"
     };
     std::string_view findOf(const Pair& p) const { return {m_text.data() + p.at, p.len}; }
-    std::string_view foldedOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.len}; }
-    std::string_view replOf(const Pair& p) const {
-        return {m_text.data() + p.at + 2 * p.len, p.rlen};
+    std::string_view foldedOf(const Pair& p) const {
+        return {m_text.data() + m_foldedAt + p.at, p.len};
     }
+    std::string_view replOf(const Pair& p) const { return {m_text.data() + p.at + p.len, p.rlen}; }
     std::string_view replFoldedOf(const Pair& p) const {
-        return {m_text.data() + p.at + 2 * p.len + p.rlen, p.rlen};
+        return {m_text.data() + m_foldedAt + p.at + p.len, p.rlen};
     }
     struct Scratch;
 
     // The steps of apply().
     void foldLine(const std::string& line, Scratch& sc) const;
-    void findEverything(const std::string& line, Scratch& sc) const;
+    void findEverything(const std::string& line, bool withReach, Scratch& sc) const;
     bool takeOccurrences(std::uint32_t k, std::size_t first, const std::string& line,
                          Scratch& sc) const;
     void measureChanges(const Pair& p, const std::string& line, Scratch& sc) const;
@@ -73,6 +73,8 @@ class Applier {
     void replaceAll(const Pair& p, std::string& line, std::ptrdiff_t d, Scratch& sc) const;
     void lookIntoChanges(const Pair& p, const std::string& line, std::ptrdiff_t d,
                          std::uint32_t next, Scratch& sc) const;
+    bool applyNoted(std::string& line, std::size_t limit, std::uint32_t& next,
+                    std::optional<GrowthStop>& stop, Scratch& sc) const;
 
     bool mayStart(const std::string& folded, std::size_t s) const;
     // Walks the trie from `s` and pushes (pair index << 32 | s) for every pair index >=
@@ -86,8 +88,8 @@ class Applier {
                          std::size_t minEnd, std::uint32_t minIndex,
                          std::vector<std::uint64_t>& heap) const;
     void pushWord(const std::uint32_t* rec, const std::string& line, std::size_t s,
-                  std::uint32_t minIndex, std::vector<std::uint64_t>& heap) const;
-    void firstWords(const std::string& line, Scratch& sc) const;
+                  std::uint32_t minIndex, std::vector<std::uint64_t>& heap, bool asHeap) const;
+    void firstWords(const std::string& line, bool withReach, Scratch& sc) const;
     static constexpr std::size_t kUnknownReach = 0xFFFF;
     std::uint16_t probe(const std::string& line, const std::string& folded, std::size_t s,
                         std::size_t minEnd, std::uint32_t minIndex,
@@ -95,6 +97,7 @@ class Applier {
 
     BigArray<Pair> m_pairs;  // pairs with a non-empty find text, in load order
     BigArray<char> m_text;
+    std::size_t m_foldedAt = 0;  // the folded half of m_text
     std::size_t m_maxLen = 0;
 
     // Find texts that are not whole words, folded; the values are pair indices, ascending
@@ -111,6 +114,10 @@ class Applier {
     // (kExactBit: case distinct), the hints their texts' offsets in m_text.
     static constexpr std::uint32_t kExactBit = 0x80000000u;
     WordTable m_words;
+    // Per pair, with whole-word find texts only: its replacement is a whole word too (" " +
+    // no spaces + " ") that no later pair's find text is. In a line of such words, putting
+    // it for one of them changes that word alone, into one that no later pair looks for.
+    std::vector<std::uint8_t> m_quiet;
 };
 
 }  // namespace vocarta::dictionary

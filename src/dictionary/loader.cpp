@@ -1,6 +1,7 @@
 #include "dictionary/loader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "text/cp1251.h"
@@ -55,14 +56,32 @@ bool Loader::plainWordLine() const {
         default:
             break;
     }
-    for (char c : r)
-        if (c == ' ' || c == '*') return false;
+    if (std::memchr(r.data(), ' ', r.size()) || std::memchr(r.data(), '*', r.size())) return false;
     return !text::startsWith(r, texts().warning);
 }
 
 void Loader::addPlainWordLine() {
     PackedTexts& block = m_out.block(kMainBlock);
     const std::size_t start = block.bytes.size();
+    const auto* eqAt = static_cast<const char*>(std::memchr(r.data(), '=', r.size()));
+    if (eqAt &&
+        !std::memchr(eqAt + 1, '=', r.size() - static_cast<std::size_t>(eqAt - r.data()) - 1)) {
+        // One "=", nearly every line: " find = replacement " put together in place.
+        const auto a = static_cast<std::size_t>(eqAt - r.data()), b = r.size() - a - 1;
+        block.bytes.resize(start + a + b + 5);
+        char* o = block.bytes.data() + start;
+        *o++ = ' ';
+        std::memcpy(o, r.data(), a);
+        o += a;
+        std::memcpy(o, " = ", 3);
+        o += 3;
+        std::memcpy(o, eqAt + 1, b);
+        o[b] = ' ';
+        block.ends.push_back(static_cast<std::uint32_t>(block.bytes.size()));
+        m_out.find.emplace_back(block.bytes.data() + start, a + 2);
+        m_out.repl.emplace_back(block.bytes.data() + start + a + 3, b + 2);
+        return;
+    }
     block.bytes += ' ';
     std::size_t from = 0;
     for (std::size_t eq; (eq = r.find('=', from)) != std::string::npos; from = eq + 1) {

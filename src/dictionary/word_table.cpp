@@ -5,38 +5,6 @@
 
 namespace vocarta::dictionary {
 
-// Whole loads only, the last one overlapping the one before: words are short, and a tail
-// put together byte by byte costs more than the rest of the hash.
-std::uint64_t WordTable::hash(const char* p, std::size_t len) {
-    auto load8 = [](const char* q) {
-        std::uint64_t w;
-        std::memcpy(&w, q, 8);
-        return w;
-    };
-    auto load4 = [](const char* q) {
-        std::uint32_t w;
-        std::memcpy(&w, q, 4);
-        return std::uint64_t{w};
-    };
-    auto mix = [](std::uint64_t h, std::uint64_t w) {
-        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-        return h ^ (h >> 31);
-    };
-    std::uint64_t h = len * 0x9E3779B97F4A7C15u;
-    const char* end = p + len;
-    if (len >= 8) {
-        for (; end - p > 8; p += 8) h = mix(h, load8(p));
-        h = mix(h, load8(end - 8));
-    } else if (len >= 4) {
-        h = mix(h, load4(p) | load4(end - 4) << 32);
-    } else if (len) {
-        h = mix(h, static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[len / 2]) << 8 |
-                       std::uint64_t{static_cast<unsigned char>(end[-1])} << 16);
-    }
-    h *= 0xD6E8FEB86659FD93u;
-    return h ^ (h >> 32);
-}
-
 WordTable::WordTable(const BigArray<Item>& items) {
     if (items.empty()) return;
     std::size_t size = 16;
@@ -85,6 +53,7 @@ WordTable::WordTable(const BigArray<Item>& items) {
         const std::size_t len = items[firstOf[g]].key.size();
         total += 2 + 3 * count[g] + (len + 3) / 4;
         m_maxKeyLen = std::max(m_maxKeyLen, len);
+        m_lengths |= std::uint64_t{1} << std::min<std::size_t>(len, 63);
         m_filter[(hashOf[g] >> 32) & m_filterMask] |= filterBits(hashOf[g]);
     }
     m_records.assign(total, 0);

@@ -6,6 +6,7 @@
 // count, values..., a hint per value as low and high words..., key bytes four to a word].
 // The hint is the caller's (where the value's data lies, to fetch it early). A filter in
 // front, small enough to stay in the cache, turns most absent words away before the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +31,12 @@ class WordTable {
     bool empty() const { return m_maxKeyLen == 0; }
     std::size_t maxKeyLen() const { return m_maxKeyLen; }
 
-    static std::uint64_t hash(const char* p, std::size_t len);
+    static std::uint64_t hash(const char* p, std::size_t len);  // (below: every word takes it)
 
+    // False: no key is `len` bytes long (many words of a book are one letter or one mark).
+    bool mayHoldLength(std::size_t len) const {
+        return (m_lengths >> std::min<std::size_t>(len, 63)) & 1u;
+    }
     // False: no key has this hash. True: perhaps one has.
     bool mayHold(std::uint64_t h) const {
         const std::uint64_t b = filterBits(h);
@@ -91,6 +96,39 @@ class WordTable {
     std::vector<std::uint64_t> m_filter{~std::uint64_t{0}};
     std::size_t m_filterMask = 0;
     std::size_t m_maxKeyLen = 0;
+    std::uint64_t m_lengths = 0;  // bit len: some key is len bytes long (63: or longer)
 };
+
+// Whole loads only, the last one overlapping the one before: words are short, and a tail
+// put together byte by byte costs more than the rest of the hash.
+inline std::uint64_t WordTable::hash(const char* p, std::size_t len) {
+    auto load8 = [](const char* q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    auto load4 = [](const char* q) {
+        std::uint32_t w;
+        std::memcpy(&w, q, 4);
+        return std::uint64_t{w};
+    };
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
+        return h ^ (h >> 31);
+    };
+    std::uint64_t h = len * 0x9E3779B97F4A7C15u;
+    const char* end = p + len;
+    if (len >= 8) {
+        for (; end - p > 8; p += 8) h = mix(h, load8(p));
+        h = mix(h, load8(end - 8));
+    } else if (len >= 4) {
+        h = mix(h, load4(p) | load4(end - 4) << 32);
+    } else if (len) {
+        h = mix(h, static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[len / 2]) << 8 |
+                       std::uint64_t{static_cast<unsigned char>(end[-1])} << 16);
+    }
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+}
 
 }  // namespace vocarta::dictionary

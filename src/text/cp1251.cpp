@@ -1,6 +1,9 @@
 #include "text/cp1251.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -196,6 +199,32 @@ bool isValidUtf8(std::string_view s) {
 
 const unsigned char* foldTable() {
     return tables().fold.data();
+}
+
+void foldInto(const char* __restrict src, std::size_t n, char* __restrict dst) {
+    const unsigned char* fold = tables().fold.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Outside 0x80..0xBF folding is A-Z and 0xC0..0xDF plus 0x20, and bit 5 is clear in both.
+    const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0)),
+                  odd = _mm_set1_epi8(static_cast<char>(0x80)),
+                  top3 = _mm_set1_epi8(static_cast<char>(0xE0)), capA = _mm_set1_epi8('A' - 1),
+                  capZ = _mm_set1_epi8('Z' + 1), bit5 = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(c, top2), odd))) {
+            for (std::size_t k = i; k < i + 16; ++k)
+                dst[k] = static_cast<char>(fold[static_cast<unsigned char>(src[k])]);
+            continue;
+        }
+        // Signed compares: the bytes from 0x80 on are negative, outside 'A'..'Z'.
+        const __m128i latin = _mm_and_si128(_mm_cmpgt_epi8(c, capA), _mm_cmpgt_epi8(capZ, c));
+        const __m128i cyrillic = _mm_cmpeq_epi8(_mm_and_si128(c, top3), top2);
+        const __m128i add = _mm_and_si128(_mm_or_si128(latin, cyrillic), bit5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(c, add));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = static_cast<char>(fold[static_cast<unsigned char>(src[i])]);
 }
 
 unsigned char foldByte(unsigned char c) {

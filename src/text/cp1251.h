@@ -46,6 +46,9 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 
 // The 256-entry folding table, for tight loops.
 const unsigned char* foldTable();
+// dst[i] = foldByte(src[i]) for i < n; the two do not overlap. Sixteen bytes at a time where
+// no byte of 0x80..0xBF (where the odd capitals stand) is among them.
+void foldInto(const char* src, std::size_t n, char* dst);
 
 bool isRussianVowel(char c);  // а е ё и о у ы э ю я in either case
 bool isLetter(char c);        // Latin or Cyrillic letter of cp1251

@@ -297,6 +297,66 @@ TEST(Application, FastFormOnWholeWordDictionaries) {
     EXPECT_GT(changed, lines / 2);
 }
 
+// Stress dictionaries: whole words only, each replacement the same word with marks put in
+// or taken out, a letter's case changed, now and then a chain, a word again, a "$" or a
+// replacement that is no whole word. Many pairs meet in one line, at one place too (marks put
+// in side by side), which the noted changes must order as the plain walk does.
+TEST(Application, FastFormOnStressDictionaries) {
+    std::mt19937 rng(4242);
+    const std::string letters = cp("абвАБё");
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto word = [&] {
+        std::string s;
+        for (std::size_t k = 1 + pick(3); k > 0; --k) s += letters[pick(letters.size())];
+        return s;
+    };
+    auto marked = [&](std::string w) {
+        for (std::size_t k = pick(3); k > 0; --k) {
+            const auto at = pick(w.size() + 1);
+            if (pick(4) == 0 && at < w.size() && w[at] == '<')
+                w.erase(at, 1);
+            else
+                w.insert(at, 1, pick(5) == 0 ? '+' : '<');
+        }
+        if (pick(5) == 0) w[pick(w.size())] = vocarta::text::upperByte(w[0]);
+        return w;
+    };
+    long changed = 0, lines = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::string> find, repl, words;
+        for (std::size_t k = 1 + pick(40); k > 0; --k) {
+            std::string w = pick(4) == 0 && !words.empty() ? words[pick(words.size())] : word();
+            if (pick(8) == 0 && !repl.empty()) w = repl[pick(repl.size())].substr(1);  // a chain
+            if (!w.empty() && w.back() == ' ') w.pop_back();
+            if (w.empty()) w = word();
+            words.push_back(w);
+            std::string f = " " + w + " ";
+            if (pick(10) == 0) f.insert(1 + pick(f.size() - 1), 1, '$');
+            find.push_back(f);
+            const auto r = pick(20);
+            repl.push_back(r == 0   ? std::string(" ")
+                           : r == 1 ? " " + marked(w) + " " + word() + " "
+                                    : " " + marked(w) + " ");
+        }
+        vd::Applier fast(find, repl, find.size());
+        for (int k = 0; k < 4; ++k) {
+            std::string line;
+            for (std::size_t j = 1 + pick(16); j > 0; --j)
+                line += std::string(1 + (pick(8) == 0), ' ') +
+                        (pick(3) ? words[pick(words.size())] : word());
+            if (pick(2)) line += ' ';
+            if (pick(4) == 0) line = vocarta::text::upperCase(line);
+            std::string expected = line, got = line;
+            naiveApply(find, repl, static_cast<int>(find.size()), expected);
+            fast.apply(got);
+            ++lines;
+            changed += expected != line;
+            ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+        }
+    }
+    EXPECT_GT(changed, lines / 2);
+}
+
 // Cases the random ones meet too rarely: a line end that a later replacement moves, whole
 // words after double spaces, at the start and end of the line, and words a replacement makes.
 TEST(Application, FastFormOnWholeWordEdges) {
@@ -305,19 +365,20 @@ TEST(Application, FastFormOnWholeWordEdges) {
         const char* line;
         const char* result;
     } cases[] = {
-        {{{" б", " б "}, {" б ", " в "}}, "а б", "а в "},         // a space appended at the end
-        {{{"б", "б "}, {" б ", "в"}}, "а б", "ав"},               // the same, behind the word
-        {{{"а", "а б"}, {"б", "б "}, {" б ", "в"}}, "а", "ав"},   // and on a word made so
-        {{{" б", " бб"}, {" бб ", "!"}}, "а б ", "а!"},           // a word grown at the end
-        {{{"а ", ""}, {" бб", "-"}}, " ба б", "-"},               // two words joined
-        {{{"а", ""}, {" б ", "-"}}, " ба б ", "-б "},             // a word shortened into one
-        {{{" а ", "x"}}, "а  а  а ", "а xx"},                     // double spaces
-        {{{" а ", " б "}, {" б ", " в "}}, " а  а", " в  а"},     // a chain
-        {{{" а ", " б б "}, {" б ", "1"}}, " а ", "1б "},         // not searched again by itself
-        {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},  // case distinct first
-        {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},            // the same word twice
-        {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},           // a word split in two
-        {{{" а ", " а< "}, {" б ", "в"}}, " а б ", " а<в"},       // a mark no find text holds
+        {{{" б", " б "}, {" б ", " в "}}, "а б", "а в "},            // a space appended at the end
+        {{{"б", "б "}, {" б ", "в"}}, "а б", "ав"},                  // the same, behind the word
+        {{{"а", "а б"}, {"б", "б "}, {" б ", "в"}}, "а", "ав"},      // and on a word made so
+        {{{" б", " бб"}, {" бб ", "!"}}, "а б ", "а!"},              // a word grown at the end
+        {{{"а ", ""}, {" бб", "-"}}, " ба б", "-"},                  // two words joined
+        {{{"а", ""}, {" б ", "-"}}, " ба б ", "-б "},                // a word shortened into one
+        {{{" а ", "x"}}, "а  а  а ", "а xx"},                        // double spaces
+        {{{" а ", " б "}, {" б ", " в "}}, " а  а", " в  а"},        // a chain
+        {{{" а ", " б б "}, {" б ", "1"}}, " а ", "1б "},            // not searched again by itself
+        {{{" $Аб ", "x"}, {" аб ", "y"}}, " Аб аб АБ ", "xабy"},     // case distinct first
+        {{{" аб ", "1"}, {" аб ", "2"}}, " аб ", "1"},               // the same word twice
+        {{{"б", " "}, {" а а ", "x"}}, " абаб ", "x "},              // a word split in two
+        {{{" а ", " а< "}, {" б ", "в"}}, " а б ", " а<в"},          // a mark no find text holds
+        {{{" а ", "x а "}, {" б ", " б y"}}, " б  а ", " б yx а "},  // put in at one place
     };
     for (const auto& c : cases) {
         std::vector<std::string> find, repl;

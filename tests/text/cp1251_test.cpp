@@ -8,7 +8,9 @@
 using vocarta::text::cp;
 using vocarta::text::cp1251ToUtf8;
 using vocarta::text::equalsNoCase;
+using vocarta::text::foldByte;
 using vocarta::text::foldCase;
+using vocarta::text::foldInto;
 using vocarta::text::isRussianVowel;
 using vocarta::text::upperCase;
 using vocarta::text::utf8ToCp1251;
@@ -52,4 +54,25 @@ TEST(Cp1251, CaseFolding) {
     EXPECT_EQ(upperCase(cp("ёж abc")), cp("ЁЖ ABC"));
     EXPECT_TRUE(isRussianVowel(cp("Ё")[0]));
     EXPECT_FALSE(isRussianVowel(cp("й")[0]));
+}
+
+// The block-wise folding against the table: every byte at every place of a block and in
+// the tail, blocks with and without the odd capitals of 0x80..0xBF.
+TEST(Cp1251, FoldIntoMatchesTheTable) {
+    for (const unsigned filler : {0x61u, 0x51u, 0xC5u, 0xA8u}) {  // a Q Е Ё
+        for (std::size_t len : {1u, 15u, 16u, 17u, 31u, 48u, 53u}) {
+            for (unsigned b = 0; b < 256; ++b) {
+                for (std::size_t at = 0; at < len; at += 7) {
+                    std::string s(len, static_cast<char>(filler));
+                    s[at] = static_cast<char>(b);
+                    std::string got(len, '\0');
+                    foldInto(s.data(), s.size(), got.data());
+                    for (std::size_t k = 0; k < len; ++k)
+                        ASSERT_EQ(static_cast<unsigned char>(got[k]),
+                                  foldByte(static_cast<unsigned char>(s[k])))
+                            << "byte " << b << " at " << at << " of " << len;
+                }
+            }
+        }
+    }
 }
