@@ -16,7 +16,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
@@ -863,7 +865,14 @@ TEST_F(WindowTest, WindowKeepsItsSizeAndPlace) {
     {
         auto w = makeWindow(&engine);
         w->resize(911, 622);
-        QCoreApplication::processEvents();
+        // The platform window takes the new size through its own events; on a loaded
+        // machine that can take more than one round.
+        for (int i = 0; i < 400 && w->windowHandle() &&
+                        w->windowHandle()->geometry().size() != QSize(911, 622);
+             ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
         w->close();
     }
     auto w = makeWindow(&engine);
