@@ -23,6 +23,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/normalising_engine.h"
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/worker_speech_pool.h"
@@ -84,7 +85,10 @@ void BM_VoiceLargestBook(benchmark::State& state) {
         job.setResumePath(resume);
         auto prep = job.prepare();
 
-        static vocarta::platform::EspeakEngine engine;  // eSpeak is process-global state
+        static vocarta::platform::EspeakEngine espeak;  // eSpeak is process-global state
+        // As the program speaks (and as the workers do): through the reader's normalisation.
+        static conv::NormalisingEngine engine(espeak);
+        engine.setNormalising(p.normalise);
         vocarta::platform::PosixProcessRunner runner;
         vocarta::platform::WorkerSpeechPool pool(VOCARTA_CLI_PATH);
         conv::ChunkLoop loop(engine, runner, &quiet, nullptr);

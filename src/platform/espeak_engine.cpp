@@ -339,13 +339,15 @@ struct EspeakEngine::Impl {
         std::function<bool()> stopRequested;
         std::function<void(std::int64_t)> progressed;
         std::function<void(const std::string&)> failed;
+        // The samples for the loudspeaker, when another process plays them.
+        std::function<bool(const short*, std::size_t)> played;
     };
 
     JobReports inProcessReports(const SpeakJob& job) {
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
         return {[this, &job] { return stopGeneration.load() != job.generation; },
                 [this, length](std::int64_t offset) { progressTo(offset, length); },
-                [this](const std::string& message) { reportError(message); }};
+                [this](const std::string& message) { reportError(message); }, nullptr};
     }
 
     void progressTo(std::int64_t offset, std::int64_t length) {
@@ -362,7 +364,7 @@ struct EspeakEngine::Impl {
         try {
             if (job.wavPath)
                 wav = std::make_unique<WavWriter>(*job.wavPath, sampleRate);
-            else
+            else if (!reports.played)
                 speaker = std::make_unique<SpeakerOutput>(sampleRate);
         } catch (const Error& e) {
             reports.failed(e.what());
@@ -370,6 +372,7 @@ struct EspeakEngine::Impl {
         }
         sink.wav = wav.get();
         sink.speaker = speaker.get();
+        if (!job.wavPath) sink.elsewhere = reports.played;
 
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
         // Everything measured for the voice is measured now, before the text: a measurement
@@ -459,12 +462,12 @@ struct EspeakEngine::Impl {
         }
     }
 
-    // Runs `body(fd)` in a child; `onRecord` hears every record it sends. `stopFor`: the
-    // stop generation that ends the child (none: it runs to its end). Returns the child's
-    // pid once it has ended (-1: no child could be made), `finished` whether it ended on
-    // its own with exit code 0.
+    // Runs `body(fd)` in a child; `onRecord` hears every record it sends (false: end the
+    // child). `stopFor`: the stop generation that ends the child (none: it runs to its
+    // end). Returns the child's pid once it has ended (-1: no child could be made),
+    // `finished` whether it ended on its own with exit code 0.
     pid_t runForked(const std::function<void(int)>& body,
-                    const std::function<void(char, const std::string&)>& onRecord,
+                    const std::function<bool(char, const std::string&)>& onRecord,
                     std::optional<std::uint64_t> stopFor, bool& finished) {
         finished = false;
         int fds[2];
@@ -510,7 +513,10 @@ struct EspeakEngine::Impl {
                 std::uint32_t len = 0;
                 std::memcpy(&len, buffer.data() + at + 1, sizeof len);
                 if (buffer.size() - at - 5 < len) break;
-                if (!killed) onRecord(buffer[at], buffer.substr(at + 5, len));
+                if (!killed && !onRecord(buffer[at], buffer.substr(at + 5, len))) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
                 at += 5 + len;
             }
             buffer.erase(0, at);
@@ -556,7 +562,7 @@ struct EspeakEngine::Impl {
         std::map<std::string, PitchCurve> gotCurves;
         auto onRecord = [&](char type, const std::string& b) {
             const std::size_t zero = b.find('\0');
-            if (zero == std::string::npos) return;
+            if (zero == std::string::npos) return true;
             const std::string name = b.substr(0, zero);
             const std::vector<double> d = decodeDoubles(b, zero + 1);
             if (type == 'R') {
@@ -568,6 +574,7 @@ struct EspeakEngine::Impl {
                 for (std::size_t i = 0; i + 2 < d.size(); i += 3)
                     pc.points.push_back({static_cast<int>(d[i]), d[i + 1], d[i + 2]});
             }
+            return true;
         };
         bool finished = false;
         runForked(body, onRecord, std::nullopt, finished);
@@ -579,47 +586,96 @@ struct EspeakEngine::Impl {
     void speakForked(const SpeakJob& job) {
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
         ensureMeasured(voice);
-        // The sound server's client library refuses to work in a forked child once the
-        // program has used it: the loudspeaker is spoken to from here.
-        if (!job.wavPath) {
-            speakJob(job, inProcessReports(job));
-            return;
-        }
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
-        auto body = [this, &job](int fd) {
+        // The sound server's client library refuses to work in a forked child once the
+        // program has used it: the child sends the loudspeaker's samples here.
+        std::unique_ptr<SpeakerOutput> speaker;
+        if (!job.wavPath) {
+            try {
+                speaker = std::make_unique<SpeakerOutput>(sampleRate);
+            } catch (const Error& e) {
+                reportError(e.what());
+                return;
+            }
+        }
+        auto body = [this, &job, length](int fd) {
             currentVoice.clear();  // selected afresh, whatever the parent selected last
+            // A file's progress goes in steps of some characters, not word by word: a
+            // record per word would cost more than the rest of the reporting.
+            const std::int64_t step = job.wavPath ? 64 : 1;
+            std::int64_t sent = 0;
             JobReports toParent{
                 [] { return false; },
-                [fd](std::int64_t offset) {
+                [fd, step, length, &sent](std::int64_t offset) {
+                    if (offset - sent < step && offset < length) return;
+                    sent = offset;
                     sendRecord(fd, 'P',
                                std::string(reinterpret_cast<const char*>(&offset), sizeof offset));
                 },
-                [fd](const std::string& message) { sendRecord(fd, 'E', message); }};
+                [fd](const std::string& message) { sendRecord(fd, 'E', message); },
+                [fd](const short* w, std::size_t n) {
+                    sendRecord(fd, 'S', std::string(reinterpret_cast<const char*>(w), 2 * n));
+                    return true;
+                }};
             speakJob(job, toParent);
             sendRecord(fd, 'D', {});
         };
-        bool done = false;
+        bool done = false, outputFailed = false;
+        auto stopped = [this, &job] { return stopGeneration.load() != job.generation; };
         auto onRecord = [&](char type, const std::string& b) {
             if (type == 'P' && b.size() == sizeof(std::int64_t)) {
                 std::int64_t offset = 0;
                 std::memcpy(&offset, b.data(), sizeof offset);
-                progressTo(offset, length);
+                // With the loudspeaker the end is reached once the sound has been heard.
+                if (!speaker || offset < length) progressTo(offset, length);
+            } else if (type == 'S' && speaker) {
+                const auto* w = reinterpret_cast<const short*>(b.data());
+                const std::size_t n = b.size() / 2;
+                try {
+                    // Small pieces, so that a stop is heard at once.
+                    for (std::size_t at = 0; at < n && !stopped(); at += 1102)
+                        speaker->write(w + at, std::min<std::size_t>(1102, n - at));
+                } catch (const Error& e) {
+                    reportError(e.what());
+                    outputFailed = true;
+                    return false;
+                }
             } else if (type == 'E') {
                 reportError(b);
             } else if (type == 'D') {
                 done = true;
             }
+            return true;
         };
         bool finished = false;
         const pid_t pid = runForked(body, onRecord, job.generation, finished);
         if (pid < 0) {
+            speaker.reset();
             speakJob(job, inProcessReports(job));  // no child: spoken here
             return;
         }
         if (job.wavPath && !(finished && done))
             std::remove((*job.wavPath + ".part" + std::to_string(pid)).c_str());
-        if (!(finished && done) && stopGeneration.load() == job.generation)
-            reportError("синтезатор речи завершился, не договорив текст");
+        if (stopped()) return;
+        if (!(finished && done)) {
+            if (!outputFailed) reportError("синтезатор речи завершился, не договорив текст");
+            return;
+        }
+        if (speaker) {
+            try {
+                // Wait for the sound to be heard, but stay stoppable. The sink's own latency
+                // may never fall to zero: wait no longer than what was still queued.
+                auto until = std::chrono::steady_clock::now() +
+                             std::chrono::microseconds(speaker->latencyUs());
+                while (!stopped() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (stopped()) return;
+                speaker->drain();
+                progressTo(length, length);
+            } catch (const Error& e) {
+                reportError(e.what());
+            }
+        }
     }
 
     void reportError(const std::string& message) {
