@@ -483,7 +483,10 @@ struct EspeakEngine::Impl {
             // Only this thread lives on here: nothing the other threads may have held
             // locked (the engine's mutex) is touched; the program's Ctrl-C handling is the
             // parent's, which ends the child.
-            ::close(fds[0]);
+            // Nor does it keep what the program has open: a folder's run lock (flock) would
+            // outlive the program's own release of it while the child runs.
+            ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
             ::signal(SIGINT, SIG_IGN);
