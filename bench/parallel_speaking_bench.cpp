@@ -1,7 +1,9 @@
 // The largest corpus book voiced with the speaking workers against the one in-process
 // engine, at jobs = 1, 2 and the cores this process may use (taskset limits them). Each
 // case reports wall time against the machine's limit: (speaking time + encoding CPU time)
-// of the one-engine run at jobs = 1, divided by the cores. Each case runs once (minutes).
+// of the one-engine run at jobs = 1, divided by the cores. Each case also compares every
+// chunk's MP3 with the jobs = 1 run's: the largest and the mean difference in seconds
+// (the parallel run must stay within 0.1 s on every chunk). Each case runs once (minutes).
 //   parallel_speaking_bench                      every case
 //   taskset -c 0,1 parallel_speaking_bench       the same on two cores
 // The corpus is ../shared/corpus beside the source tree, or VOCARTA_CORPUS_DIR.
@@ -11,13 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
+#include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/normalising_engine.h"
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/worker_speech_pool.h"
@@ -50,7 +56,8 @@ class Quiet : public conv::ConversionObserver {
     }
 };
 
-double g_limitCpu = 0;  // speaking + encoding CPU of the jobs = 1 run
+double g_limitCpu = 0;                 // speaking + encoding CPU of the jobs = 1 run
+std::map<int, double> g_oneEngineMp3;  // chunk -> MP3 seconds of the jobs = 1 run
 
 // range(0): jobs (0 = the usable cores); range(1): 1 = speaking workers, 0 = one engine.
 void BM_VoiceLargestBook(benchmark::State& state) {
@@ -78,7 +85,10 @@ void BM_VoiceLargestBook(benchmark::State& state) {
         job.setResumePath(resume);
         auto prep = job.prepare();
 
-        static vocarta::platform::EspeakEngine engine;  // eSpeak is process-global state
+        static vocarta::platform::EspeakEngine espeak;  // eSpeak is process-global state
+        // As the program speaks (and as the workers do): through the reader's normalisation.
+        static conv::NormalisingEngine engine(espeak);
+        engine.setNormalising(p.normalise);
         vocarta::platform::PosixProcessRunner runner;
         vocarta::platform::WorkerSpeechPool pool(VOCARTA_CLI_PATH);
         conv::ChunkLoop loop(engine, runner, &quiet, nullptr);
@@ -93,6 +103,20 @@ void BM_VoiceLargestBook(benchmark::State& state) {
         const double selfCpu = cpuSeconds(RUSAGE_SELF) - self0;
         const double childCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;  // encoders, workers
         if (!r.failed.empty()) state.SkipWithError("some chunks failed");
+        std::map<int, double> mp3;
+        for (const conv::VoicedChunk& v : r.voiced) mp3[v.chunk] = conv::mp3Seconds(v.mp3);
+        if (jobs == 1 && !workers) g_oneEngineMp3 = mp3;
+        double maxDiff = 0, sumDiff = 0;
+        int compared = 0;
+        for (const auto& [chunk, seconds] : mp3) {
+            auto ref = g_oneEngineMp3.find(chunk);
+            if (ref == g_oneEngineMp3.end()) continue;
+            const double d = std::abs(seconds - ref->second);
+            maxDiff = std::max(maxDiff, d);
+            sumDiff += d;
+            ++compared;
+        }
+        const double meanDiff = compared > 0 ? sumDiff / compared : 0;
         state.SetIterationTime(wall);
         if (jobs == 1 && !workers) g_limitCpu = r.speakSeconds + childCpu;
         const double limit = g_limitCpu / cores;
@@ -103,15 +127,17 @@ void BM_VoiceLargestBook(benchmark::State& state) {
         state.counters["wall_s"] = wall;
         state.counters["speak_s"] = r.speakSeconds;
         state.counters["cpu_s"] = selfCpu + childCpu;
+        state.counters["max_chunk_diff_s"] = maxDiff;
+        state.counters["mean_chunk_diff_s"] = meanDiff;
         if (limit > 0) {
             state.counters["limit_s"] = limit;
             state.counters["wall_over_limit"] = wall / limit;
         }
         std::printf(
             "jobs=%d cores=%d %s chunks=%d wall=%.1fs speak=%.1fs cpu=%.1fs "
-            "limit=%.1fs wall/limit=%.2f\n",
+            "limit=%.1fs wall/limit=%.2f chunk diff vs jobs=1: max %.3fs mean %.3fs (%d)\n",
             jobs, cores, workers ? "workers" : "one-engine", prep.chunks, wall, r.speakSeconds,
-            selfCpu + childCpu, limit, limit > 0 ? wall / limit : 0.0);
+            selfCpu + childCpu, limit, limit > 0 ? wall / limit : 0.0, maxDiff, meanDiff, compared);
         std::fflush(stdout);
         fs::remove_all(dir);
     }

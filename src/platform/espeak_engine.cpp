@@ -2,12 +2,20 @@
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -167,7 +175,7 @@ struct EspeakEngine::Impl {
         sampleRate = rt.sampleRate;
         voices = rt.voices;
         currentVoice.clear();
-        useVoice(voices.front().espeak);
+        selectUnmeasured(voices.front().espeak);
     }
 
     void startEspeak(Runtime& rt) {
@@ -189,7 +197,7 @@ struct EspeakEngine::Impl {
         espeak_SetSynthCallback(synthCallback);
         std::vector<EspeakVoice> found = listRussianVoices(dataDir != nullptr);
         if (found.empty()) throw Error("В eSpeak NG не найден русский голос");
-        useVoice(found.front().espeak);
+        selectUnmeasured(found.front().espeak);
         // Phoneme input "[[...]]" is understood by espeak_TextToPhonemes only after a
         // synthesis with espeakPHONEMES set.
         BufferSink none;
@@ -211,11 +219,39 @@ struct EspeakEngine::Impl {
         espeak_SetParameter(espeakRANGE, 50, 0);
     }
 
+    // Selects the voice at eSpeak's own rate, measuring nothing: this process speaks no
+    // sound of its own (see speakForked), so nothing is measured here.
+    void selectUnmeasured(const std::string& name) {
+        espeak_SetVoiceByName(name.c_str());
+        currentVoice = name;
+        espeak_SetParameter(espeakRATE, kDefaultRate, 0);
+        espeak_SetParameter(espeakPITCH, currentPitch, 0);
+        espeak_SetParameter(espeakRANGE, 50, 0);
+    }
+
     // `endPause`: end with the pause eSpeak makes after the last clause's mark.
     void synth(const std::string& utf8, Sink* sink, bool endPause = false) {
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
                      espeakCHARS_UTF8 | espeakPHONEMES | (endPause ? espeakENDPAUSE : 0), nullptr,
                      sink);
+    }
+
+    // eSpeak keeps its lists of phonemes from one clause to the next, and a clause reads
+    // a few entries past its own end: what a clause sounds like (the length of its last
+    // phoneme) depends on what was spoken before, even in another text. A clause that
+    // fills the whole list leaves the same entries behind whatever came before; its
+    // synthesis stops at the first block of samples (about a millisecond of work).
+    void primeEspeak() {
+        static const std::string filler = [] {
+            std::string t;
+            for (int i = 0; i < 160; ++i) t += "77777 ";
+            return t;
+        }();
+        class Discard : public Sink {
+          public:
+            bool samples(const short*, int) override { return false; }
+        } discard;
+        synth(filler, &discard);
     }
 
     std::vector<std::string> textToPhonemes(const std::string& utf8) {
@@ -302,34 +338,57 @@ struct EspeakEngine::Impl {
 
     // ---------- speaking (worker) ----------
 
-    void speakJob(const SpeakJob& job) {
+    // Where a speaking job tells how far it got and what went wrong: the engine's own
+    // state, or the pipe to the engine when the job runs in a child process.
+    struct JobReports {
+        std::function<bool()> stopRequested;
+        std::function<void(std::int64_t)> progressed;
+        std::function<void(const std::string&)> failed;
+        // The samples for the loudspeaker, when another process plays them.
+        std::function<bool(const short*, std::size_t)> played;
+    };
+
+    JobReports inProcessReports(const SpeakJob& job) {
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
-        SpeakSink sink(
-            sampleRate, [this, &job] { return stopGeneration.load() != job.generation; },
-            [this, length](std::int64_t offset) {
-                positionValue.store(2 * offset);
-                std::lock_guard lock(mutex);
-                currentRemaining = std::max<std::int64_t>(1, length - offset);
-            });
+        return {[this, &job] { return stopGeneration.load() != job.generation; },
+                [this, length](std::int64_t offset) { progressTo(offset, length); },
+                [this](const std::string& message) { reportError(message); }, nullptr};
+    }
+
+    void progressTo(std::int64_t offset, std::int64_t length) {
+        positionValue.store(2 * offset);
+        std::lock_guard lock(mutex);
+        currentRemaining = std::max<std::int64_t>(1, length - offset);
+    }
+
+    void speakJob(const SpeakJob& job, const JobReports& reports) {
+        const std::int64_t length = static_cast<std::int64_t>(job.text.size());
+        SpeakSink sink(sampleRate, reports.stopRequested, reports.progressed);
         std::unique_ptr<WavWriter> wav;
         std::unique_ptr<SpeakerOutput> speaker;
         try {
             if (job.wavPath)
                 wav = std::make_unique<WavWriter>(*job.wavPath, sampleRate);
-            else
+            else if (!reports.played)
                 speaker = std::make_unique<SpeakerOutput>(sampleRate);
         } catch (const Error& e) {
-            reportError(e.what());
+            reports.failed(e.what());
             return;
         }
         sink.wav = wav.get();
         sink.speaker = speaker.get();
+        if (!job.wavPath) sink.elsewhere = reports.played;
 
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
+        // Everything measured for the voice is measured now, before the text: a measurement
+        // in the middle of it would speak in between.
+        curveFor(voice.espeak);
+        if (!voice.extended.empty()) curveFor(voice.extended);
         askedWpm = kDefaultRate;
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
         sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
+        primeEspeak();
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
             if (sink.stopped()) break;
             switch (seg.kind) {
@@ -380,7 +439,250 @@ struct EspeakEngine::Impl {
             }
             sink.setProgress(length);
         } catch (const Error& e) {
-            reportError(e.what());
+            reports.failed(e.what());
+        }
+    }
+
+    // ---------- speaking in a child process (worker) ----------
+    // eSpeak keeps state from one synthesis to the next that no call of its API resets,
+    // the phase of its pitch flutter above all: the same text spoken again later in a
+    // process comes out a few hundredths of a second per minute longer or shorter, and in
+    // another process (a speaking worker) different again. So every text is spoken in a
+    // child process forked from this thread, whose eSpeak is as the engine's start-up left
+    // it: a text sounds the same whatever this process spoke before. The voice measuring
+    // runs in a child as well and sends its figures back. A child reports over a pipe in
+    // records (a type byte, a length, the bytes); a stop ends it at once.
+    bool inChild = false;
+
+    static void sendRecord(int fd, char type, const std::string& bytes) {
+        std::string r(1, type);
+        const auto n = static_cast<std::uint32_t>(bytes.size());
+        r.append(reinterpret_cast<const char*>(&n), sizeof n);
+        r += bytes;
+        for (std::size_t done = 0; done < r.size();) {
+            ssize_t k = ::write(fd, r.data() + done, r.size() - done);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return;
+            done += static_cast<std::size_t>(k);
+        }
+    }
+
+    // Runs `body(fd)` in a child; `onRecord` hears every record it sends (false: end the
+    // child). `stopFor`: the stop generation that ends the child (none: it runs to its
+    // end). Returns the child's pid once it has ended (-1: no child could be made),
+    // `finished` whether it ended on its own with exit code 0.
+    pid_t runForked(const std::function<void(int)>& body,
+                    const std::function<bool(char, const std::string&)>& onRecord,
+                    std::optional<std::uint64_t> stopFor, bool& finished) {
+        finished = false;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return -1;
+        }
+        if (pid == 0) {
+            // Only this thread lives on here: nothing the other threads may have held
+            // locked (the engine's mutex) is touched; the program's Ctrl-C handling is the
+            // parent's, which ends the child.
+            // Nor does it keep what the program has open: a folder's run lock (flock) would
+            // outlive the program's own release of it while the child runs.
+            ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+            ::signal(SIGINT, SIG_IGN);
+            inChild = true;
+            body(fds[1]);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string buffer;
+        bool killed = false;
+        pollfd p{fds[0], POLLIN, 0};
+        for (;;) {
+            if (stopFor && stopGeneration.load() != *stopFor && !killed) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+            int r = ::poll(&p, 1, 10);
+            if (r < 0 && errno != EINTR) break;
+            if (r <= 0) continue;
+            char chunk[4096];
+            ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            std::size_t at = 0;
+            while (buffer.size() - at >= 5) {
+                std::uint32_t len = 0;
+                std::memcpy(&len, buffer.data() + at + 1, sizeof len);
+                if (buffer.size() - at - 5 < len) break;
+                if (!killed && !onRecord(buffer[at], buffer.substr(at + 5, len))) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+                at += 5 + len;
+            }
+            buffer.erase(0, at);
+        }
+        ::close(fds[0]);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        finished = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return pid;
+    }
+
+    static std::string encodeDoubles(const std::vector<double>& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+    }
+    static std::vector<double> decodeDoubles(const std::string& b, std::size_t from) {
+        std::vector<double> v((b.size() - from) / sizeof(double));
+        std::memcpy(v.data(), b.data() + from, v.size() * sizeof(double));
+        return v;
+    }
+
+    // Measures what is not yet measured for the voice (its rate and pitch, and those of its
+    // wide-pitch variant) in a child, so that this process's eSpeak keeps its state.
+    void ensureMeasured(const EspeakVoice& v) {
+        std::vector<std::string> names{v.espeak};
+        if (!v.extended.empty()) names.push_back(v.extended);
+        bool missing = false;
+        for (const std::string& n : names) missing = missing || !rates.count(n) || !curves.count(n);
+        if (!missing || inChild) return;
+        auto body = [this, &names](int fd) {
+            for (const std::string& n : names) {
+                rateFor(n, kDefaultRate);
+                curveFor(n);
+                std::vector<double> r, c;
+                for (auto [rate, wpm] : rates[n].points) r.insert(r.end(), {double(rate), wpm});
+                for (const PitchCurve::Point& pt : curves[n].points)
+                    c.insert(c.end(), {double(pt.setting), pt.hz, pt.level});
+                sendRecord(fd, 'R', n + '\0' + encodeDoubles(r));
+                sendRecord(fd, 'C', n + '\0' + encodeDoubles(c));
+            }
+        };
+        std::map<std::string, RateCurve> gotRates;
+        std::map<std::string, PitchCurve> gotCurves;
+        auto onRecord = [&](char type, const std::string& b) {
+            const std::size_t zero = b.find('\0');
+            if (zero == std::string::npos) return true;
+            const std::string name = b.substr(0, zero);
+            const std::vector<double> d = decodeDoubles(b, zero + 1);
+            if (type == 'R') {
+                RateCurve& rc = gotRates[name];
+                for (std::size_t i = 0; i + 1 < d.size(); i += 2)
+                    rc.points.emplace_back(static_cast<int>(d[i]), d[i + 1]);
+            } else if (type == 'C') {
+                PitchCurve& pc = gotCurves[name];
+                for (std::size_t i = 0; i + 2 < d.size(); i += 3)
+                    pc.points.push_back({static_cast<int>(d[i]), d[i + 1], d[i + 2]});
+            }
+            return true;
+        };
+        bool finished = false;
+        runForked(body, onRecord, std::nullopt, finished);
+        if (!finished) return;  // measured here, at the first use
+        for (auto& [n, rc] : gotRates) rates.emplace(n, std::move(rc));
+        for (auto& [n, pc] : gotCurves) curves.emplace(n, std::move(pc));
+    }
+
+    void speakForked(const SpeakJob& job) {
+        const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
+        ensureMeasured(voice);
+        const std::int64_t length = static_cast<std::int64_t>(job.text.size());
+        // The sound server's client library refuses to work in a forked child once the
+        // program has used it: the child sends the loudspeaker's samples here.
+        std::unique_ptr<SpeakerOutput> speaker;
+        if (!job.wavPath) {
+            try {
+                speaker = std::make_unique<SpeakerOutput>(sampleRate);
+            } catch (const Error& e) {
+                reportError(e.what());
+                return;
+            }
+        }
+        auto body = [this, &job, length](int fd) {
+            currentVoice.clear();  // selected afresh, whatever the parent selected last
+            // A file's progress goes in steps of some characters, not word by word: a
+            // record per word would cost more than the rest of the reporting.
+            const std::int64_t step = job.wavPath ? 64 : 1;
+            std::int64_t sent = 0;
+            JobReports toParent{
+                [] { return false; },
+                [fd, step, length, &sent](std::int64_t offset) {
+                    if (offset - sent < step && offset < length) return;
+                    sent = offset;
+                    sendRecord(fd, 'P',
+                               std::string(reinterpret_cast<const char*>(&offset), sizeof offset));
+                },
+                [fd](const std::string& message) { sendRecord(fd, 'E', message); },
+                [fd](const short* w, std::size_t n) {
+                    sendRecord(fd, 'S', std::string(reinterpret_cast<const char*>(w), 2 * n));
+                    return true;
+                }};
+            speakJob(job, toParent);
+            sendRecord(fd, 'D', {});
+        };
+        bool done = false, outputFailed = false;
+        auto stopped = [this, &job] { return stopGeneration.load() != job.generation; };
+        auto onRecord = [&](char type, const std::string& b) {
+            if (type == 'P' && b.size() == sizeof(std::int64_t)) {
+                std::int64_t offset = 0;
+                std::memcpy(&offset, b.data(), sizeof offset);
+                // With the loudspeaker the end is reached once the sound has been heard.
+                if (!speaker || offset < length) progressTo(offset, length);
+            } else if (type == 'S' && speaker) {
+                const auto* w = reinterpret_cast<const short*>(b.data());
+                const std::size_t n = b.size() / 2;
+                try {
+                    // Small pieces, so that a stop is heard at once.
+                    for (std::size_t at = 0; at < n && !stopped(); at += 1102)
+                        speaker->write(w + at, std::min<std::size_t>(1102, n - at));
+                } catch (const Error& e) {
+                    reportError(e.what());
+                    outputFailed = true;
+                    return false;
+                }
+            } else if (type == 'E') {
+                reportError(b);
+            } else if (type == 'D') {
+                done = true;
+            }
+            return true;
+        };
+        bool finished = false;
+        const pid_t pid = runForked(body, onRecord, job.generation, finished);
+        if (pid < 0) {
+            speaker.reset();
+            speakJob(job, inProcessReports(job));  // no child: spoken here
+            return;
+        }
+        if (job.wavPath && !(finished && done))
+            std::remove((*job.wavPath + ".part" + std::to_string(pid)).c_str());
+        if (stopped()) return;
+        if (!(finished && done)) {
+            if (!outputFailed) reportError("синтезатор речи завершился, не договорив текст");
+            return;
+        }
+        if (speaker) {
+            try {
+                // Wait for the sound to be heard, but stay stoppable. The sink's own latency
+                // may never fall to zero: wait no longer than what was still queued.
+                auto until = std::chrono::steady_clock::now() +
+                             std::chrono::microseconds(speaker->latencyUs());
+                while (!stopped() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (stopped()) return;
+                speaker->drain();
+                progressTo(length, length);
+            } catch (const Error& e) {
+                reportError(e.what());
+            }
         }
     }
 
@@ -415,7 +717,7 @@ struct EspeakEngine::Impl {
                 }
             }
             if (job.speak) {
-                speakJob(*job.speak);
+                speakForked(*job.speak);
                 {
                     std::lock_guard lock(mutex);
                     busy = false;
@@ -472,9 +774,7 @@ void EspeakEngine::initialise() {
                 std::lock_guard quitting(m->mutex);
                 if (m->quit) return;
             }
-            const std::string& voice = m->voices[engine - 1].espeak;
-            m->gainFor(voice, kDefaultPitch);
-            m->rateFor(voice, kDefaultRate);
+            m->ensureMeasured(m->voices[engine - 1]);
         };
         m->queue.push_back(std::move(j));
     }
@@ -555,6 +855,7 @@ std::vector<std::string> EspeakEngine::phonemes(const std::string& cp1251Text) {
     int engine = m->selected;
     return m->onWorker([this, engine, &cp1251Text] {
         std::vector<std::string> out;
+        m->ensureMeasured(m->voices[engine - 1]);
         m->useVoice(m->voices[engine - 1].espeak);
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(cp1251Text)) {
             if (seg.kind != conversion::SpeechSegment::Kind::Text) continue;

@@ -4,7 +4,10 @@
 // engine of the process and stays initialised, since eSpeak NG 1.51 hangs when it is
 // terminated after a second initialisation; later engines reuse it. It runs eSpeak in
 // synchronous mode on a worker thread of its own that takes the queue in order, and
-// makes every eSpeak call there. Texts come in as cp1251 and become UTF-8 only here.
+// makes every eSpeak call there. Every text (and every measuring of a voice) is spoken in
+// a child process forked from that thread, so that eSpeak starts each text in the same
+// state: a text's sound is the same whatever the process spoke before, in the program
+// and in its speaking workers alike. Texts come in as cp1251 and become UTF-8 only here.
 //
 // Tags: \pau=N\ is N ms of silence, \Spd=N\ sets eSpeak's rate, \pit=N\ the pitch in
 // hertz through a mapping measured per voice. Stress marks "<" go through eSpeak's

@@ -52,6 +52,8 @@ class SpeakSink : public Sink {
           m_progressed(std::move(progressed)) {}
     WavWriter* wav = nullptr;
     SpeakerOutput* speaker = nullptr;
+    // Or somewhere else (the process that plays them); false: no more.
+    std::function<bool(const short*, std::size_t)> elsewhere;
     const std::vector<std::uint32_t>* origin = nullptr;
     std::optional<std::string> error;
     LevelLimiter limiter;
@@ -119,6 +121,7 @@ class SpeakSink : public Sink {
         const int n = static_cast<int>(m_out.size());
         try {
             if (wav) wav->write(w, m_out.size());
+            if (elsewhere && n > 0 && !elsewhere(w, m_out.size())) return false;
             // The loudspeaker takes small pieces so that a stop is heard at once.
             for (int done = 0; speaker && done < n;) {
                 int k = std::min(n - done, 1102);

@@ -15,7 +15,10 @@
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/encoder_command.h"
+#include "conversion/normalising_engine.h"
 #include "conversion/resume_file.h"
+#include "conversion/voicing.h"
+#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/speak_worker.h"
 #include "platform/worker_speech_pool.h"
@@ -101,9 +104,68 @@ TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
     }
 }
 
-// eSpeak NG carries some state from one text to the next (a chunk spoken first in a
-// process and the same chunk spoken after its predecessor differ by up to a tenth of a
-// second), so a worker's chunk is compared with a little more room than that.
+// A chunk's sound is a function of its text alone: spoken after other texts, twice in a
+// row, or first in a fresh worker, it has the same number of samples. (eSpeak NG keeps
+// state from one synthesis to the next; the engine speaks every text as from its start.)
+TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
+    TempDir d;
+    const std::string chunk = d.file("0001.txt"), other = d.file("0002.txt");
+    std::string prose = readFile(fixture("engine-long-text.txt"));
+    while (!prose.empty() && (prose.back() == '\n' || prose.back() == '\r')) prose.pop_back();
+    writeCp1251Lines(chunk, {".\\pit=100\\.\\Spd=136\\.\\pau=500\\ Был тёплый вечер . Солнце "
+                             "сади<лось за ре<ку , и в до<ме зажига<лись огни< .",
+                             ".\\pit=130\\.\\Spd=150\\.\\pau=0\\ - Посмотри< , звезда< ! - "
+                             "\\pit=90\\.\\Spd=136\\ - сказал мальчик .",
+                             ".\\pit=100\\.\\Spd=136\\.\\pau=500\\ " + prose});
+    writeCp1251Lines(other, {"\\pit=180\\.\\Spd=190\\ Мама мыла раму , а новая лодка плыла "
+                             "по реке< . Вечером мы долго шли домой ."});
+    auto frames = [](const std::string& wav) {
+        conversion::WavInfo info;
+        EXPECT_TRUE(conversion::readWavInfo(wav, info)) << wav;
+        return info.frames;
+    };
+
+    std::vector<std::int64_t> here;
+    {
+        platform::EspeakEngine espeak;
+        conversion::NormalisingEngine engine(espeak);
+        int n = 0;
+        for (const std::string& text : {chunk, other, chunk, chunk}) {
+            const std::string wav = d.file("here" + std::to_string(++n) + ".wav");
+            engine.setOutputFile(wav);
+            engine.speak(conversion::Voicing::readChunkText(text));
+            espeak.waitUntilDone();
+            ASSERT_EQ(engine.takeError(), "");
+            if (text == chunk) here.push_back(frames(wav));
+        }
+    }
+    ASSERT_GT(here[0], 22050 * 20);
+    EXPECT_EQ(here[1], here[0]) << "after another text";
+    EXPECT_EQ(here[2], here[0]) << "twice in a row";
+
+    // Fresh workers: the chunk first, and after another text.
+    for (bool otherFirst : {false, true}) {
+        platform::WorkerSpeechPool pool(cliPath());
+        pool.open(1, {});
+        std::vector<std::string> texts{chunk};
+        if (otherFirst) texts.insert(texts.begin(), other);
+        std::string wav;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            wav = d.file("worker" + std::to_string(otherFirst) + std::to_string(i) + ".wav");
+            ASSERT_TRUE(pool.submit(static_cast<int>(i + 1), texts[i], wav));
+            std::vector<conversion::SpeechReply> replies;
+            for (int k = 0; k < 60000 && replies.empty(); ++k) {
+                replies = pool.poll();
+                if (replies.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(replies.size(), 1u);
+            ASSERT_TRUE(replies[0].ok) << replies[0].message;
+        }
+        EXPECT_EQ(frames(wav), here[0])
+            << (otherFirst ? "in a worker after another text" : "first in a fresh worker");
+    }
+}
+
 TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
     REQUIRE_LAME();
     std::map<int, std::map<std::string, std::string>> txt, mp3;
@@ -125,7 +187,7 @@ TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
     ASSERT_EQ(mp3[1].size(), mp3[4].size());
     for (auto& [name, path] : mp3[1]) {
         ASSERT_TRUE(mp3[4].count(name)) << name;
-        EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), 0.2)
+        EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), 0.1)
             << name;
     }
 }
@@ -147,8 +209,8 @@ TEST(ParallelSpeaking, WorkersNormaliseAsTheOneEngineDoes) {
             seconds[std::string(jobs) + " " + normalise] =
                 conversion::mp3Seconds(d.file("Числа/0001.mp3"));
         }
-    EXPECT_NEAR(seconds["2 "], seconds["1 "], 0.2);
-    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], 0.2);
+    EXPECT_NEAR(seconds["2 "], seconds["1 "], 0.1);
+    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], 0.1);
     EXPECT_GT(std::abs(seconds["2 "] - seconds["2 --no-normalise"]), 0.5)
         << "the switch did not reach the workers";
 }
@@ -193,7 +255,7 @@ TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
     EXPECT_EQ(point.lastNomer, static_cast<int>(want.size()));
     for (auto& [name, path] : want) {
         ASSERT_TRUE(got.count(name)) << name;
-        EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), 0.2) << name;
+        EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), 0.1) << name;
     }
 }
 
