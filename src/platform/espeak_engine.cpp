@@ -25,6 +25,7 @@
 #include <optional>
 #include <thread>
 
+#include "conversion/run_lock.h"
 #include "conversion/speech_tags.h"
 #include "platform/audio_speaker.h"
 #include "platform/calibration_cache.h"
@@ -477,11 +478,19 @@ struct EspeakEngine::Impl {
         finished = false;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+        // The child's copy of `inherited[1]` closes with everything else it inherited; the
+        // end of that pipe tells this process that the run locks are its own again.
+        int inherited[2];
+        if (::pipe2(inherited, O_CLOEXEC) != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return -1;
+        }
+        auto locks = conversion::holdRunLocksForFork();
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) {
-            ::close(fds[0]);
-            ::close(fds[1]);
+            for (int fd : {fds[0], fds[1], inherited[0], inherited[1]}) ::close(fd);
             return -1;
         }
         if (pid == 0) {
@@ -492,6 +501,7 @@ struct EspeakEngine::Impl {
             // outlive the program's own release of it while the child runs.
             ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
             ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
+            // (the mutex in `locks` is this child's copy, held and never touched again)
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
             ::signal(SIGINT, SIG_IGN);
@@ -500,6 +510,12 @@ struct EspeakEngine::Impl {
             ::_exit(0);
         }
         ::close(fds[1]);
+        ::close(inherited[1]);
+        char none;
+        while (::read(inherited[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(inherited[0]);
+        locks.unlock();
         std::string buffer;
         bool killed = false;
         pollfd p{fds[0], POLLIN, 0};
