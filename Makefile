@@ -48,10 +48,12 @@ ci-format:
 ci-nowindow:
 	@$(MAKE) build BUILD=$(BUILD)-nowindow CMAKE_FLAGS="-DVOCARTA_BUILD_WINDOW=OFF"
 	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
-	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS)
+	@# Its vocarta-cli is made of the same objects as the one above, so the suites that only
+	@# run that program (end-to-end, faults) would repeat what the main build's tests did.
+	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS) -LE '^(e2e|fault)$$'
 	@bash scripts/skipped-tests.sh $(BUILD)-nowindow
 
-# Unoptimised: it finds what it is for as well, and builds in half the time.
+# The sanitizers' own flags are in cmake/sanitizers.cmake.
 ci-sanitize:
 	@$(MAKE) build BUILD=$(BUILD)-sanitize \
 	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_SANITIZE=ON"

@@ -2,6 +2,11 @@
 # finding ends the process with an error, so a test that triggers one fails.
 add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
   -fno-omit-frame-pointer)
+# The code under test at -O1, as the sanitizers' authors advise: the suite runs in half the
+# time of unoptimised code (the sample loops above all) and every finding still comes with its
+# line. Line tables are all the reports need (-g1), and they compile faster than full debug
+# information. The test files stay unoptimised (tests/CMakeLists.txt).
+add_compile_options(-O1 -g1)
 add_link_options(-fsanitize=address,undefined)
 
 add_library(vocarta_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
