@@ -476,6 +476,12 @@ struct EspeakEngine::Impl {
                     const std::function<bool(char, const std::string&)>& onRecord,
                     std::optional<std::uint64_t> stopFor, bool& finished) {
         finished = false;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's allocator is not safe across fork() while other threads
+        // allocate: the child can hang on a lock another thread held. The sanitizer build
+        // speaks and measures in this process, as when a fork fails.
+        return -1;
+#endif
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
         // The child's copy of `inherited[1]` closes with everything else it inherited; the

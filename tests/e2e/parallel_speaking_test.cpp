@@ -95,6 +95,18 @@ bool gone(int pid) {
 }
 
 // Paths and messages cross the workers' line protocol whole, whatever they hold.
+// Every text is spoken from the same engine state, in a child of the engine, so a chunk
+// sounds the same wherever it is spoken. The sanitizer build speaks in the engine's own
+// process (its allocator is not safe across fork), where eSpeak carries a little state from
+// one text to the next.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSpeaksFromOneState = false;
+constexpr double kSameLength = 0.3;
+#else
+constexpr bool kSpeaksFromOneState = true;
+constexpr double kSameLength = 0.1;
+#endif
+
 TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
     for (std::string s :
          {"", "/tmp/Книга/0001.txt", "a\tb\nc\rd", "\\", "end\\", "\\n", "x\\\ty"}) {
@@ -108,6 +120,7 @@ TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
 // row, or first in a fresh worker, it has the same number of samples. (eSpeak NG keeps
 // state from one synthesis to the next; the engine speaks every text as from its start.)
 TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
+    if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
     TempDir d;
     const std::string chunk = d.file("0001.txt"), other = d.file("0002.txt");
     std::string prose = readFile(fixture("engine-long-text.txt"));
@@ -187,7 +200,7 @@ TEST(ParallelSpeaking, SameChunksAndMp3sAsOneEngine) {
     ASSERT_EQ(mp3[1].size(), mp3[4].size());
     for (auto& [name, path] : mp3[1]) {
         ASSERT_TRUE(mp3[4].count(name)) << name;
-        EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), 0.1)
+        EXPECT_NEAR(conversion::mp3Seconds(path), conversion::mp3Seconds(mp3[4][name]), kSameLength)
             << name;
     }
 }
@@ -209,8 +222,8 @@ TEST(ParallelSpeaking, WorkersNormaliseAsTheOneEngineDoes) {
             seconds[std::string(jobs) + " " + normalise] =
                 conversion::mp3Seconds(d.file("Числа/0001.mp3"));
         }
-    EXPECT_NEAR(seconds["2 "], seconds["1 "], 0.1);
-    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], 0.1);
+    EXPECT_NEAR(seconds["2 "], seconds["1 "], kSameLength);
+    EXPECT_NEAR(seconds["2 --no-normalise"], seconds["1 --no-normalise"], kSameLength);
     EXPECT_GT(std::abs(seconds["2 "] - seconds["2 --no-normalise"]), 0.5)
         << "the switch did not reach the workers";
 }
@@ -255,7 +268,8 @@ TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
     EXPECT_EQ(point.lastNomer, static_cast<int>(want.size()));
     for (auto& [name, path] : want) {
         ASSERT_TRUE(got.count(name)) << name;
-        EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), 0.1) << name;
+        EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), kSameLength)
+            << name;
     }
 }
 

@@ -342,10 +342,8 @@ TEST(CalibrationCache, FolderFromTheEnvironment) {
 }
 
 // `say` with a fresh cache measures and stores; the next runs read the files and rewrite
-// none. eSpeak's sound depends a little on everything it spoke before in the process (the
-// same sentence twice differs by a few samples), so a run from the cache, which skips the
-// measuring, is compared in length; runs alike are compared byte for byte: two from the
-// cache, and one whose damaged files are all measured again like the first.
+// none, and speak byte for byte as the measuring run did; damaged files are all measured
+// again and stored as they were.
 TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     TempDir dir;
     const std::vector<std::string> env = {
@@ -383,7 +381,13 @@ TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     const std::string cached = say("cached.wav");
     EXPECT_TRUE(files() == stored) << "nothing measured and stored again";
     EXPECT_TRUE(say("cached-again.wav") == cached);
-    EXPECT_NEAR(double(cached.size()), double(measured.size()), measured.size() * 0.005);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build speaks in the engine's own process, where the measuring leaves
+    // eSpeak in another state than a run from the cache: the same length, give or take.
+    EXPECT_NEAR(double(cached.size()), double(measured.size()), measured.size() * 0.02);
+#else
+    EXPECT_TRUE(cached == measured) << "every text is spoken from the same engine state";
+#endif
 
     int n = 0;
     for (const auto& [path, f] : stored) {
