@@ -64,6 +64,21 @@ void naiveApply(const std::vector<std::string>& find, const std::vector<std::str
     }
 }
 
+// One line through the fast form and through the plain walk: the two must agree. `changed`
+// counts the lines the dictionary changed.
+::testing::AssertionResult agreesWithPlainWalk(vd::Applier& fast,
+                                               const std::vector<std::string>& find,
+                                               const std::vector<std::string>& repl,
+                                               const std::string& line, long& changed) {
+    std::string expected = line, got = line;
+    naiveApply(find, repl, static_cast<int>(find.size()), expected);
+    fast.apply(got);
+    changed += expected != line;
+    if (got == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "line «" << utf8(line) << "»: «" << utf8(got)
+                                         << "» instead of «" << utf8(expected) << "»";
+}
+
 vd::Dictionary fromOwnFormat(const std::vector<std::string>& entriesUtf8) {
     std::vector<std::string> lines{cp("# Словарь программы Vocarta=ве<рсия словаря< 00001")};
     for (const auto& e : entriesUtf8) lines.push_back(cp(e));
@@ -286,12 +301,8 @@ TEST(Application, FastFormOnWholeWordDictionaries) {
             std::string line = text(1 + pick(12));
             if (pick(2)) line.erase(0, 1);
             if (pick(3) == 0) line = vocarta::text::upperCase(line);
-            std::string expected = line, got = line;
-            naiveApply(find, repl, static_cast<int>(find.size()), expected);
-            fast.apply(got);
             ++lines;
-            changed += expected != line;
-            ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+            ASSERT_TRUE(agreesWithPlainWalk(fast, find, repl, line, changed)) << "round " << round;
         }
     }
     EXPECT_GT(changed, lines / 2);
@@ -346,12 +357,8 @@ TEST(Application, FastFormOnStressDictionaries) {
                         (pick(3) ? words[pick(words.size())] : word());
             if (pick(2)) line += ' ';
             if (pick(4) == 0) line = vocarta::text::upperCase(line);
-            std::string expected = line, got = line;
-            naiveApply(find, repl, static_cast<int>(find.size()), expected);
-            fast.apply(got);
             ++lines;
-            changed += expected != line;
-            ASSERT_EQ(got, expected) << "round " << round << ", line «" << utf8(line) << "»";
+            ASSERT_TRUE(agreesWithPlainWalk(fast, find, repl, line, changed)) << "round " << round;
         }
     }
     EXPECT_GT(changed, lines / 2);
