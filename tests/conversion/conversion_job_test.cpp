@@ -39,6 +39,16 @@ struct JobSetup {
     }
 };
 
+// The message with which the preparation refuses, or nothing when it goes ahead.
+std::string refusalOfPrepare(JobSetup& s, RecordingObserver& obs) {
+    try {
+        s.run(&obs);
+    } catch (const vocarta::Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::vector<std::string> manyLines(int n) {
     std::vector<std::string> v;
     for (int k = 0; k < n; ++k)
@@ -310,14 +320,7 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
         JobSetup s;
         c.arrange(s);
         RecordingObserver obs;
-        std::string m;
-        try {
-            ConversionJob job(s.p, nullptr, &obs);
-            job.setResumePath(s.resume());
-            job.prepare();
-        } catch (const vocarta::Error& e) {
-            m = e.what();
-        }
+        const std::string m = refusalOfPrepare(s, obs);
         EXPECT_NE(m.find(c.expect), std::string::npos) << c.name << ": " << m;
         EXPECT_FALSE(fs::exists(s.resume())) << c.name;
         EXPECT_FALSE(fs::is_directory(s.p.workFolder + "/Книга")) << c.name;
@@ -331,14 +334,7 @@ TEST(ConversionJob, AResumeFileThatCannotBeWrittenIsToldBeforeAnyPreparation) {
     writeCp1251Lines(s.p.bookPath, {"Текст."});
     fs::create_directory(s.resume());  // a folder where the resume file should be
     RecordingObserver obs;
-    std::string m;
-    try {
-        ConversionJob job(s.p, nullptr, &obs);
-        job.setResumePath(s.resume());
-        job.prepare();
-    } catch (const vocarta::Error& e) {
-        m = e.what();
-    }
+    const std::string m = refusalOfPrepare(s, obs);
     EXPECT_NE(m.find("Файл продолжения «" + s.resume() + "» — не обычный файл"), std::string::npos)
         << m;
     EXPECT_TRUE(fs::is_empty(s.p.workFolder));

@@ -95,17 +95,8 @@ bool gone(int pid) {
 }
 
 // Paths and messages cross the workers' line protocol whole, whatever they hold.
-// Every text is spoken from the same engine state, in a child of the engine, so a chunk
-// sounds the same wherever it is spoken. The sanitizer build speaks in the engine's own
-// process (its allocator is not safe across fork), where eSpeak carries a little state from
-// one text to the next.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSpeaksFromOneState = false;
-constexpr double kSameLength = 0.3;
-#else
-constexpr bool kSpeaksFromOneState = true;
-constexpr double kSameLength = 0.1;
-#endif
+// How far a chunk's MP3 may be from the one engine's: spoken from one state, not at all.
+constexpr double kSameLength = kSpeaksFromOneState ? 0.1 : 0.3;
 
 TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
     for (std::string s :

@@ -381,13 +381,10 @@ TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     const std::string cached = say("cached.wav");
     EXPECT_TRUE(files() == stored) << "nothing measured and stored again";
     EXPECT_TRUE(say("cached-again.wav") == cached);
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build speaks in the engine's own process, where the measuring leaves
-    // eSpeak in another state than a run from the cache: the same length, give or take.
-    EXPECT_NEAR(double(cached.size()), double(measured.size()), measured.size() * 0.02);
-#else
-    EXPECT_TRUE(cached == measured) << "every text is spoken from the same engine state";
-#endif
+    if (testing::kSpeaksFromOneState)
+        EXPECT_TRUE(cached == measured) << "every text is spoken from the same engine state";
+    else  // the measuring leaves eSpeak in another state than a run from the cache
+        EXPECT_NEAR(double(cached.size()), double(measured.size()), measured.size() * 0.02);
 
     int n = 0;
     for (const auto& [path, f] : stored) {

@@ -14,6 +14,15 @@
 
 namespace vocarta::testing {
 
+// Whether the engine speaks every text from the same eSpeak state, in a child of its own. The
+// sanitizer build speaks in the engine's process (its allocator is not safe across fork), where
+// eSpeak carries a little state from one text to the next.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSpeaksFromOneState = false;
+#else
+constexpr bool kSpeaksFromOneState = true;
+#endif
+
 // A fresh temporary folder, removed with everything in it when the object dies.
 class TempDir {
   public:
