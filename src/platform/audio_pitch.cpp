@@ -2,15 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace vocarta::platform {
 
+namespace {
+
+// Sum of a[i] * b[i]. The samples are multiples of 0.5 below 2^15, so every product and every
+// partial sum is exact in a double and the order of the additions cannot change the result:
+// four running sums let the processor add without waiting on one.
+double dot(const double* a, const double* b, int n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 double medianF0(const short* samples, std::size_t count, int sampleRate) {
     // Halve the rate first: speech F0 lies far below 5 kHz and it quarters the work.
-    std::vector<float> x(count / 2);
+    std::vector<double> x(count / 2);
     for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.5f * (static_cast<float>(samples[2 * i]) + static_cast<float>(samples[2 * i + 1]));
+        x[i] = 0.5 * (static_cast<double>(samples[2 * i]) + samples[2 * i + 1]);
+    // Energy of any stretch as a difference of two running totals, exact in whole quarters.
+    std::vector<std::int64_t> total(x.size() + 1, 0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::int64_t twice = std::int64_t(samples[2 * i]) + samples[2 * i + 1];
+        total[i + 1] = total[i] + twice * twice;
+    }
+    auto energy = [&](std::size_t from, int n) {
+        return static_cast<double>(total[from + n] - total[from]) / 4;
+    };
     const double rate = sampleRate / 2.0;
     const int minLag = static_cast<int>(rate / 450.0);
     const int maxLag = static_cast<int>(rate / 55.0) + 1;
@@ -19,17 +49,13 @@ double medianF0(const short* samples, std::size_t count, int sampleRate) {
     std::vector<double> f0s;
     std::vector<double> r(maxLag + 2);
     for (std::size_t start = 0; start + window + maxLag + 1 < x.size(); start += hop) {
-        const float* f = x.data() + start;
-        double e0 = 0;
-        for (int i = 0; i < window; ++i) e0 += double(f[i]) * f[i];
+        const double* f = x.data() + start;
+        const double e0 = energy(start, window);
         if (e0 / window < 250.0 * 250.0) continue;  // silence or breath
         double best = 0;
         for (int lag = minLag; lag <= maxLag + 1; ++lag) {
-            double c = 0, e1 = 0;
-            for (int i = 0; i < window; ++i) {
-                c += double(f[i]) * f[i + lag];
-                e1 += double(f[i + lag]) * f[i + lag];
-            }
+            const double c = dot(f, f + lag, window);
+            const double e1 = energy(start + lag, window);
             r[lag] = (e1 > 0) ? c / std::sqrt(e0 * e1) : 0;
             if (lag <= maxLag) best = std::max(best, r[lag]);
         }
