@@ -40,6 +40,12 @@ endif
 
 ci: ci-format ci-nowindow ci-sanitize
 
+# How each voice's pitch and speed answer eSpeak's settings depends on eSpeak and its voices,
+# not on how this program was built: the other builds' tests start from the calibration the
+# main build's tests measured (the tests of the measuring itself always measure).
+seed-calibration = if [ -d $(BUILD)/tests/cache ]; then mkdir -p $(1)/tests/cache && \
+    cp -a $(BUILD)/tests/cache/. $(1)/tests/cache/; fi
+
 ci-format:
 	@bash scripts/check-format.sh
 
@@ -48,6 +54,7 @@ ci-format:
 ci-nowindow:
 	@$(MAKE) build BUILD=$(BUILD)-nowindow CMAKE_FLAGS="-DVOCARTA_BUILD_WINDOW=OFF"
 	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
+	@$(call seed-calibration,$(BUILD)-nowindow)
 	@# Its vocarta-cli is made of the same objects as the one above, so the suites that only
 	@# run that program (end-to-end, faults) would repeat what the main build's tests did.
 	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS) -LE '^(e2e|fault)$$'
@@ -57,6 +64,7 @@ ci-nowindow:
 ci-sanitize:
 	@$(MAKE) build BUILD=$(BUILD)-sanitize \
 	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DVOCARTA_SANITIZE=ON"
+	@$(call seed-calibration,$(BUILD)-sanitize)
 	@bash scripts/test-as-user.sh $(BUILD)-sanitize $(CTEST_FLAGS)
 	@bash scripts/skipped-tests.sh $(BUILD)-sanitize
 
