@@ -45,7 +45,9 @@ TEST(Install, TheInstalledProgramWorksFromWhereverThePrefixIsMoved) {
     fs::create_directories(t.file("elsewhere"));
     fs::rename(prefix, moved);
     fs::create_directories(t.file("run"));
-    fs::copy_file(VOCARTA_SOURCE_DIR "/samples/sample.txt", t.file("run/sample.txt"));
+    // The sample's opening pages: a book of one chunk is all this needs.
+    const std::string sample = readFile(VOCARTA_SOURCE_DIR "/samples/sample.txt");
+    writeFile(t.file("run/sample.txt"), sample.substr(0, sample.find('\n', 2500) + 1));
     r = runCommand({moved + "/bin/vocarta-cli", "convert", "sample.txt", "--minutes", "5"},
                    t.file("run"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
