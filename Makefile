@@ -56,8 +56,10 @@ ci-nowindow:
 	@bash scripts/check-no-qt.sh $(BUILD)-nowindow
 	@$(call seed-calibration,$(BUILD)-nowindow)
 	@# Its vocarta-cli is made of the same objects as the one above, so the suites that only
-	@# run that program (end-to-end, faults) would repeat what the main build's tests did.
-	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS) -LE '^(e2e|fault)$$'
+	@# run that program (end-to-end, faults) would repeat what the main build's tests did; so
+	@# would the tests that measure every voice afresh.
+	@cd $(BUILD)-nowindow && ctest $(CTEST_FLAGS) -LE '^(e2e|fault)$$' \
+	    -E '^EspeakEngineMeasuringTest\.'
 	@bash scripts/skipped-tests.sh $(BUILD)-nowindow
 
 # The sanitizers' own flags are in cmake/sanitizers.cmake.
