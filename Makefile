@@ -13,6 +13,9 @@ MAKEFLAGS += --no-print-directory
 # the hash, so builds in different folders with the same flags share their objects.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
+# Without these, ccache does not cache what is compiled over a precompiled header (see
+# VOCARTA_FAST_BUILD in CMakeLists.txt); no source uses __DATE__ or __TIME__.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
 
 .PHONY: all deps configure build test ci ci-format ci-nowindow ci-sanitize demo bench run clean \
         install

@@ -19,7 +19,7 @@ CliRun info(const std::vector<std::string>& args) {
     return runCli({"info"}, args);
 }
 
-std::string manyLines(int n) {
+std::string manyLinesText(int n) {
     std::string s;
     for (int k = 1; k <= n; ++k) s += cp("Строка " + std::to_string(k)) + "\r\n";
     return s;
@@ -30,7 +30,7 @@ std::string manyLines(int n) {
 TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
     TempDir dir;
     std::string book = dir.file("Война и мир.том 1.txt");
-    std::string text = manyLines(30);
+    std::string text = manyLinesText(30);
     text += std::string(1000000 - text.size() - 2, 'a') + "\r\n";
     vocarta::testing::writeFile(book, text);
     CliRun r = info({book});

@@ -56,7 +56,7 @@ std::vector<std::string> manyLines(int n) {
     return v;
 }
 
-std::string messageOf(JobSetup& s) {
+std::string runMessage(JobSetup& s) {
     try {
         s.run();
     } catch (const vocarta::Error& e) {
@@ -346,7 +346,7 @@ TEST(ConversionJob, UnreadableBook) {
     JobSetup s;
     writeCp1251Lines(s.p.bookPath, {"Текст."});
     fs::permissions(s.p.bookPath, fs::perms::none);
-    EXPECT_NE(messageOf(s).find("нет права на чтение"), std::string::npos);
+    EXPECT_NE(runMessage(s).find("нет права на чтение"), std::string::npos);
     EXPECT_FALSE(fs::exists(s.resume()));
 }
 

@@ -13,7 +13,7 @@ using namespace vocarta::conversion;
 using namespace vocarta::testing;
 
 namespace {
-std::string messageOf(const std::string& path) {
+std::string readMessage(const std::string& path) {
     try {
         readResumeFile(path);
     } catch (const vocarta::Error& e) {
@@ -53,7 +53,7 @@ TEST(ResumeFile, ToleratesBlanksAroundNumbersAndBareLf) {
 
 TEST(ResumeFile, ClearMessagesForBadFiles) {
     TempDir t;
-    EXPECT_NE(messageOf(t.file("none")).find("Нет файла продолжения"), std::string::npos);
+    EXPECT_NE(readMessage(t.file("none")).find("Нет файла продолжения"), std::string::npos);
     struct Case {
         std::string bytes;
         const char* expect;
@@ -75,7 +75,7 @@ TEST(ResumeFile, ClearMessagesForBadFiles) {
     };
     for (auto& c : cases) {
         writeFile(t.file("r"), cp(c.bytes));
-        std::string m = messageOf(t.file("r"));
+        std::string m = readMessage(t.file("r"));
         EXPECT_NE(m.find(c.expect), std::string::npos) << c.bytes << " -> " << m;
     }
 }

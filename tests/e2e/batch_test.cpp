@@ -40,14 +40,15 @@ void expectComplete(const std::string& folder, int chunks) {
     }
 }
 
-const std::vector<std::string> kShort = {"--minutes", "1", "--speed", "135,135,135", "--jobs", "3"};
+const std::vector<std::string> kShortThreeJobs = {"--minutes",   "1",      "--speed",
+                                                  "135,135,135", "--jobs", "3"};
 
 TEST(Batch, BooksGoIntoTheirOwnFoldersAndFinishedOnesAreSkipped) {
     TempDir d;
     writeFixtureBook(d.file("lib"), "Первая", 1);
     writeFixtureBook(d.file("lib"), "Вторая", 2);
     std::vector<std::string> cmd = {cliPath(), "batch", "lib"};
-    cmd.insert(cmd.end(), kShort.begin(), kShort.end());
+    cmd.insert(cmd.end(), kShortThreeJobs.begin(), kShortThreeJobs.end());
     auto r = runCommand(cmd, d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("книг озвучено 2, пропущено (уже были) 0, с ошибками 0"),
@@ -61,7 +62,7 @@ TEST(Batch, BooksGoIntoTheirOwnFoldersAndFinishedOnesAreSkipped) {
     writeFile(d.file("list.txt"), "# книги\nlib/Вторая.txt\n\nlib/Первая.txt\n");
     auto before = mp3s(d.file("Вторая"));
     cmd = {cliPath(), "batch", "--from-list", "list.txt"};
-    cmd.insert(cmd.end(), kShort.begin(), kShort.end());
+    cmd.insert(cmd.end(), kShortThreeJobs.begin(), kShortThreeJobs.end());
     r = runCommand(cmd, d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("книг озвучено 0, пропущено (уже были) 2"), std::string::npos) << r.out;

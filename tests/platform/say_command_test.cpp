@@ -14,7 +14,8 @@ using testing::runCommand;
 using testing::RunResult;
 using testing::TempDir;
 
-const std::vector<std::string> kNoServer = {"PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
+const std::vector<std::string> kNoServerEnv = {
+    "PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
 
 TEST(VoicesCommand, PrintsANumberedListWithTheStandardVoiceFirst) {
     RunResult r = runCommand({cliPath(), "voices"});
@@ -46,7 +47,7 @@ TEST(SayCommand, WritesAWavFileWithTheChosenVoice) {
     TempDir dir;
     RunResult r =
         runCommand({cliPath(), "say", "--voice", "2", "-o", dir.file("a.wav"), "Добрый", "вечер."},
-                   {}, kNoServer);
+                   {}, kNoServerEnv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     testing::WavData w = testing::readWav(dir.file("a.wav"));
     EXPECT_EQ(w.sampleRate, 22050);
@@ -69,7 +70,7 @@ TEST(SayCommand, BadArgumentsAreUsageErrorsAndMissingFilesFailures) {
     for (const Case& c : cases) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        RunResult r = runCommand(argv, {}, kNoServer);
+        RunResult r = runCommand(argv, {}, kNoServerEnv);
         EXPECT_EQ(r.exitCode, c.exit) << c.args.back() << ": " << r.err;
         EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
     }
