@@ -117,7 +117,9 @@ void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags
     TagLib::ByteVector tagBytes;
     off_t audioStart = 0;
     {
-        TagLib::MPEG::File f(mp3Path.c_str(), false);
+        // Only read: the file itself is replaced, never written.
+        TagLib::FileStream stream(mp3Path.c_str(), true);
+        TagLib::MPEG::File f(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (!f.isValid() || f.firstFrameOffset() < 0) throw Error(failed + "не читается как MP3");
         // Frames this program does not write (comments, lyrics, another program's own) stay.
         TagLib::ID3v2::Tag* tag = f.ID3v2Tag(true);
