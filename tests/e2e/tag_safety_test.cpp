@@ -109,5 +109,30 @@ TEST_F(TagFolderOnDisk, AReadOnlyFolderNamesEveryChunkAndThePlaylist) {
               (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3", "0004.txt"}));
 }
 
+// The longest titles a book file «<title>.txt» can have: the run ends with the book's playlist,
+// and `tag` writes it again, with no warning.
+TEST(LongTitleBook, ThePlaylistIsWrittenUnderANameThatFits) {
+    for (int letters : {124, 125}) {
+        SCOPED_TRACE(letters);
+        TempDir d;
+        std::string title;
+        for (int i = 0; i < letters; ++i) title += "ж";
+        writeFile(d.file(title + ".txt"), readFile(fixture("convert_book.txt")));
+        auto r = runCommand({cliPath(), "convert", d.file(title + ".txt"), "--minutes", "1",
+                             "--speed", "135,135,135"},
+                            d.str());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("Список воспроизведения"), std::string::npos) << r.err;
+        const std::string playlist = d.file(title + "/" + title + ".m3u8");
+        EXPECT_NE(readFile(playlist).find("\n0001.mp3\n"), std::string::npos);
+        EXPECT_EQ(titleTagOf(d.file(title + "/0001.mp3")), title + " — 1");
+
+        writeFile(playlist, "#EXTM3U\n");
+        r = runCommand({cliPath(), "tag", d.file(title)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(readFile(playlist).find("\n0001.mp3\n"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace vocarta::testing
