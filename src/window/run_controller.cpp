@@ -5,6 +5,7 @@
 
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "import/book_import.h"
 #include "settings/settings_file.h"
@@ -100,10 +101,12 @@ void RunController::runChunkLoop(bool rightAfterStart) {
                                           "настройками окна")
                                .arg(QString::fromUtf8(settings::kSettingsFileName)));
             p = m_hooks.parameters();
+            p.encoderPath = consentedEncoder(p.encoderPath);
             return std::vector<std::string>{};
         }
         auto problems = m_hooks.reloadSettings();
         p = m_hooks.parameters();
+        if (problems.empty()) p.encoderPath = consentedEncoder(p.encoderPath);
         return problems;
     });
     loop.setSettingsSink([this](const conversion::JobParameters&) {
@@ -132,6 +135,27 @@ void RunController::runChunkLoop(bool rightAfterStart) {
         m_observer.stopButtonVisible(true);
     }
     m_loop = nullptr;
+}
+
+std::string RunController::consentedEncoder(const std::string& configured) {
+    using conversion::EncoderSource;
+    // The encoder list shows what the user picked or what a settings file named.
+    const EncoderSource source =
+        configured.empty() ? EncoderSource::None
+        : m_hooks.encoderPickedHere && m_hooks.encoderPickedHere(configured)
+            ? EncoderSource::User
+            : EncoderSource::SettingsFile;
+    const conversion::EncoderCheck c = conversion::checkEncoder(configured, source);
+    if (!c.needsConsent) return configured;
+    auto answer = m_encoderAnswers.find(c.program);
+    if (answer == m_encoderAnswers.end())
+        answer = m_encoderAnswers
+                     .emplace(c.program, m_hooks.confirm(q(conversion::encoderConsentQuestion(c))))
+                     .first;
+    if (answer->second) return c.program;
+    const conversion::DeclinedEncoder declined = conversion::declineEncoder(c);
+    m_hooks.status(q(declined.message));
+    return declined.program;
 }
 
 void RunController::stop() {
