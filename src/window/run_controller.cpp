@@ -53,6 +53,7 @@ void RunController::start() {
         // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
         conversion::JobParameters& p = job.parameters();
         if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
             import::ConversionText t = import::importForConversion(
                 p.bookPath, conversion::destFromWorkFolder(p.workFolder));
             p.bookPath = t.textPath;
