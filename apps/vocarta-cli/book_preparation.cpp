@@ -52,6 +52,7 @@ PreparedBook prepareBook(const conv::JobParameters& given,
     }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    job.setSourceBook(given.bookPath);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());

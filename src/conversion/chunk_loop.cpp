@@ -11,6 +11,7 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/conversion_job.h"
+#include "conversion/cut_record.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "tagging/book_folder.h"
@@ -179,6 +180,13 @@ ChunkLoopResult ChunkLoop::run() {
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    // Held under the book's lock: a resume file of a cut the folder no longer holds would
+    // voice the wrong chunks with the wrong totals.
+    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), m_resumePath); !why.empty())
+        throw Error(why);
+    m_state.cutId = rp.cut;
+    if (m_state.cutId.empty())
+        if (auto cut = readCutRecord(m_state.bookFolder())) m_state.cutId = cut->id;
     removeStalePreparations(m_state.Dest);
     makeEncoderLogFolder();
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
@@ -503,7 +511,8 @@ void ChunkLoop::writeResume(Run& r) {
     if (!r.failed.empty() && (first == 0 || *r.failed.begin() < first)) first = *r.failed.begin();
     if (first == 0) first = r.lastFinished > 0 ? r.lastFinished : r.result.start;
     try {
-        writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie}, m_resumePath);
+        writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie, m_state.cutId},
+                        m_resumePath);
         r.result.resumeStart = first;
     } catch (const Error& e) {
         if (m_observer && !r.resumeWarned)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "conversion/conversion_state.h"
+#include "conversion/cut_record.h"
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
 #include "import/markup.h"
@@ -317,6 +318,9 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
     r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     // What the preparation would refuse is refused before anything is written.
     conversion::checkTitle(r.nazvanie);
+    // Another book of the same title keeps its folder, its text and its cut.
+    r.nazvanie = conversion::bookTitleFor(dest, r.nazvanie,
+                                          fs::absolute(bookPath).lexically_normal().string());
     conversion::checkResumeFields(dest, r.nazvanie);
     r.book = importBook(bookPath, options);
     const std::string folder = dest + r.nazvanie;
@@ -325,7 +329,13 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
         throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
     if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec))
         throw Error("Не удалось создать папку книги «" + folder + "»: " + systemErrorText(ec));
-    r.textPath = (fs::path(folder) / (r.nazvanie + ".txt")).string();
+    // The text of a book titled «0003» must not be taken for chunk 0003's: the cut would
+    // overwrite it, or move it away with an old cut. Any other extension keeps the names of
+    // its metadata and cover, which follow the title.
+    const std::string textName = r.nazvanie + ".txt";
+    r.textPath = (fs::path(folder) /
+                  (conversion::isChunkFileName(textName) ? r.nazvanie + ".text" : textName))
+                     .string();
     writeImportedBook(r.book, r.textPath, true);
     return r;
 }

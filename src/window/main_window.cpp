@@ -81,7 +81,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
         RunHooks{[this] { return jobParameters(); }, [this] { return loadSettingsInto(false); },
                  [this] { return writeSettingsFile(); },
                  [this](const QString& t) { showStatus(t); },
-                 [this](const QString& question) { return askUser(this, question); }},
+                 [this](const QString& question) { return askUser(this, question); },
+                 [this](const std::string& path) { return m_pickedEncoders.count(path) > 0; }},
         this);
     m_run->setSpeechPool(m_services.pool);
     connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
@@ -115,6 +116,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     }
     connect(m_libraryPicker, &Picker::fileClicked, this, &MainWindow::selectBook);
     connect(m_dictionaryPicker, &Picker::fileClicked, this, [this] { loadDictionary(); });
+    // An encoder the user picked runs without a question, whatever file names it later.
+    connect(m_encoderPicker, &Picker::fileClicked, this, [this](const QString& name) {
+        m_pickedEncoders.insert(s8(joinPath(m_encoderPicker->folder(), name)));
+    });
     // Saved dictionaries and the additions log go to the folder the dictionary picker shows.
     connect(m_dictionaryPicker, &Picker::folderChanged, m_dictionaryTab,
             &DictionaryTab::setDictionaryFolder);
