@@ -112,12 +112,13 @@ FolderTagResult tagBookFolder(const std::string& folder) {
     }
     if (ec) throw Error("Папка книги «" + folder + "» не читается: " + systemErrorText(ec));
     // MP3s named 0001.mp3 are found in many folders; only a book folder's are this program's
-    // to tag. A run leaves its chunk texts, the book's imported text and metadata or its
-    // playlist there.
+    // to tag. A preparation leaves its cut record (conversion/cut_record.h) there, a run its
+    // chunk texts, the book's imported text and metadata or its playlist.
     const std::string playlistName = fs::path(playlistPath(dir.string(), title)).filename();
     if (!hasChunkText) {
         bool known = false;
-        for (const std::string& name : {title + ".txt", metadataName(title), playlistName})
+        for (const std::string& name :
+             {std::string(".vocarta-cut"), title + ".txt", metadataName(title), playlistName})
             known = known || fs::is_regular_file(dir / name, ec);
         if (!known)
             throw Error("Папка «" + folder +

@@ -34,9 +34,9 @@ struct FolderTagResult {
 
 // Re-tags every chunk MP3 of an existing book folder (its title is the folder's name) and
 // rewrites its playlist. Throws vocarta::Error, before any file is changed, when the folder is
-// missing, is no book folder (it holds no chunk texts, no metadata of the book and no
-// playlist of it) or holds no chunk MP3. A chunk or a playlist that cannot be written is
-// told in the result.
+// missing, is no book folder (it holds no cut record, no chunk texts, no text or metadata
+// of the book and no playlist of it) or holds no chunk MP3. A chunk or a playlist that cannot be
+// written is told in the result.
 FolderTagResult tagBookFolder(const std::string& folder);
 
 }  // namespace vocarta::tagging

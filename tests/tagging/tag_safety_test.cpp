@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 
+#include "conversion/cut_record.h"
 #include "support/test_support.h"
 #include "tagging/book_folder.h"
 #include "tagging/book_tags.h"
@@ -273,9 +274,11 @@ TEST(TagFolderSafety, AFolderThatIsNoBookFolderIsRefusedUntouched) {
     EXPECT_EQ(namesIn(folder),
               (std::vector<std::string>{".0002.mp3.tagging", "0001.mp3", "0002.mp3"}));
 
-    // What a run leaves makes it a book folder: a chunk text, the book's text, its metadata
-    // or its playlist.
-    for (const std::string marker : {"0003.txt", "Музыка.txt", "Музыка.meta.json", "Музыка.m3u8"}) {
+    // What a run leaves makes it a book folder: the cut record, a chunk text, the book's
+    // text, its metadata or its playlist.
+    for (const std::string& marker :
+         {std::string(conversion::kCutRecordName), std::string("0003.txt"),
+          std::string("Музыка.txt"), std::string("Музыка.meta.json"), std::string("Музыка.m3u8")}) {
         SCOPED_TRACE(marker);
         TempDir b;
         const std::string book = b.file("Музыка");
