@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "code_page_hint.h"
+#include "dictionary_files.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
 #include "import/book_import.h"
@@ -15,7 +16,7 @@ namespace vocarta::cli {
 namespace conv = vocarta::conversion;
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
-    settings::loadDictionaryFiles(d, paths);
+    loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
 }
 
 namespace {
@@ -52,6 +53,7 @@ PreparedBook prepareBook(const conv::JobParameters& given,
     }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    job.setSourceBook(given.bookPath);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
