@@ -419,9 +419,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             speaking.erase(it);
             m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
             WavInfo info;
-            if (!reply.ok)
-                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
-                           done.s.mp3);
+            if (!reply.ok)  // the worker's words say what failed, as the loop's own would
+                chunkEnded(r, reply.chunk, failure(reply.message), done.s.mp3);
             else if (!readWavInfo(done.s.wav, info))
                 chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
                            done.s.mp3);
