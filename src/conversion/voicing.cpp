@@ -43,16 +43,6 @@ ChunkOutcome stoppedOutcome() {
     return o;
 }
 
-// Why a leftover file could not be removed, right after removeFileIfPresent failed: the
-// file itself, or the way to it (a folder gone or replaced).
-std::string notRemoved(const std::string& what, const std::string& path) {
-    const int why = errno;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec)))
-        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
-    return "файл «" + path + "» недоступен: " + systemErrorText(why);
-}
-
 // The encoder logs live in a folder of this process alone (made by mkdtemp, mode 0700):
 // nobody can plant a link under a predictable name there. Folders of owners that have
 // died (a killed run) are removed when the next one is made.
@@ -133,7 +123,21 @@ bool nonEmptyFile(const std::string& path) {
 
 bool removeFileIfPresent(const std::string& path) {
     if (std::remove(path.c_str()) == 0) return true;
-    return errno == ENOENT;
+    const int why = errno;
+    if (why == ENOENT) return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    errno = why;
+    return false;
+}
+
+std::string leftoverNotRemoved(const std::string& what, const std::string& path) {
+    const int why = errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
+    // The way to it: a folder gone, replaced or closed to this user.
+    return "файл «" + path + "» недоступен: " + systemErrorText(why);
 }
 
 Voicing::Voicing(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -180,7 +184,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->pump(false);
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
-    if (!removeFileIfPresent(s.wav)) return failed(notRemoved("старый аудиофайл", s.wav));
+    if (!removeFileIfPresent(s.wav)) return failed(leftoverNotRemoved("старый аудиофайл", s.wav));
     discardErrors(m_engine);
 
     auto t0 = Clock::now();
@@ -215,7 +219,7 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.mp3 = s.mp3;
     e.audioSeconds = audioSeconds;
     // A leftover MP3 must not pass for this run's.
-    if (!removeFileIfPresent(s.mp3)) throw Error(notRemoved("старый MP3-файл", s.mp3));
+    if (!removeFileIfPresent(s.mp3)) throw Error(leftoverNotRemoved("старый MP3-файл", s.mp3));
     e.log = LogFolder::path() + "/" + s.n + ".log";
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
