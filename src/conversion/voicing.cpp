@@ -51,7 +51,9 @@ class LogFolder {
     static const std::string& path() {
         static LogFolder folder;
         if (folder.m_path.empty())
-            throw Error("Не удалось создать временную папку для журналов кодировщика");
+            throw Error("Не удалось создать папку для журналов кодировщика во временной папке " +
+                        folder.m_where + ": " + systemErrorText(folder.m_why) +
+                        ". Укажите в TMPDIR папку, в которую можно записывать");
         return folder.m_path;
     }
     ~LogFolder() {
@@ -67,7 +69,14 @@ class LogFolder {
         if (ec) tmp = "/tmp";
         removeStale(tmp);
         std::string tmpl = (tmp / (kPrefix + std::to_string(m_owner) + "-XXXXXX")).string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
+        if (::mkdtemp(tmpl.data())) {
+            m_path = tmpl;
+            return;
+        }
+        m_why = errno;
+        const char* named = std::getenv("TMPDIR");
+        m_where =
+            (named && *named && fs::path(named) == tmp ? "TMPDIR «" : "«") + tmp.string() + "»";
     }
     static void removeStale(const fs::path& tmp) {
         std::error_code ec;
@@ -88,6 +97,8 @@ class LogFolder {
     inline static const std::string kPrefix = "vocarta-logs-";
     std::string m_path;
     pid_t m_owner;
+    int m_why = 0;        // why the folder could not be made
+    std::string m_where;  // the temporary folder tried, as a message names it
 };
 
 // The last line the encoder wrote, to say why it failed.
