@@ -16,6 +16,7 @@
 #include "conversion/encoder_command.h"
 #include "text/error.h"
 #include "text/line_reader.h"
+#include "text/shown_text.h"
 #include "text/system_error.h"
 
 namespace fs = std::filesystem;
@@ -113,10 +114,14 @@ std::string lastLogLine(const std::string& log) {
         if (all.size() > 16384) all.erase(0, all.size() - 8192);
     }
     std::fclose(f);
+    // The encoder draws its progress for a terminal ("clear to end of line", cursor moves):
+    // none of that may reach the user's terminal or the window's status box.
+    all = text::withoutTerminalControls(all);
     while (!all.empty() && (all.back() == '\n' || all.back() == '\r' || all.back() == ' '))
         all.pop_back();
     std::size_t cut = all.find_last_of("\r\n");
     std::string line = cut == std::string::npos ? all : all.substr(cut + 1);
+    line.erase(0, line.find_first_not_of(' '));
     if (line.size() > 300) line = line.substr(0, 300) + "…";
     return line;
 }
