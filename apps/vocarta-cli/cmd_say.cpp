@@ -7,6 +7,7 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
+#include "dictionary_files.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
 #include "text/cp1251.h"
@@ -59,7 +60,7 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
                 rules.push_back(l);
         d.loadLines(rules, false, paths[0]);
     } else {
-        settings::loadDictionaryFiles(d, paths);
+        loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
     }
     // A rule that would grow the text past its bound is left out, and said so.
     if (const auto stop = d.obrabotka_slovarem(line)) err << d.growthMessage(*stop) << "\n";

@@ -1,5 +1,8 @@
 #include "conversion/chunk_loop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "conversion/run_lock.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +183,12 @@ ChunkLoopResult ChunkLoop::run() {
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
+    // Every chunk writes its WAV and MP3 there: one message for the folder, not one for
+    // each chunk.
+    if (::faccessat(AT_FDCWD, m_state.bookFolder().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw Error("В папку книги «" + m_state.bookFolder() + "» нельзя записывать (" +
+                    systemErrorText(errno) +
+                    "): озвучка не начата. Разрешите запись в эту папку и продолжите сеанс");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
     // Held under the book's lock: a resume file of a cut the folder no longer holds would
     // voice the wrong chunks with the wrong totals.
@@ -407,7 +417,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
                 if (!removeFileIfPresent(m_state.wav))
-                    chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
+                    chunkEnded(r, k, failure(leftoverNotRemoved("старый аудиофайл", m_state.wav)),
                                m_state.mp3);
                 else if (m_pool->submit(k, m_state.w, m_state.wav))
                     speaking[k] = {m_state, Clock::now()};
@@ -427,9 +437,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             speaking.erase(it);
             m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
             WavInfo info;
-            if (!reply.ok)
-                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
-                           done.s.mp3);
+            if (!reply.ok)  // the worker's words say what failed, as the loop's own would
+                chunkEnded(r, reply.chunk, failure(reply.message), done.s.mp3);
             else if (!readWavInfo(done.s.wav, info))
                 chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
                            done.s.mp3);
