@@ -3,12 +3,13 @@
 #include <new>
 #include <ostream>
 
-#include "code_page_hint.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
 #include "dictionary_files.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
+#include "job_options.h"
+#include "library/code_page.h"
 #include "run_guards.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
@@ -33,21 +34,20 @@ class ProblemsToStream : public conv::ConversionObserver {
     std::ostream& m_err;
 };
 
-PreparedBook prepareWith(const conv::JobParameters& given, const dictionary::Dictionary* dictionary,
-                         std::ostream& err) {
+PreparedBook prepareWith(const conv::JobParameters& given, const import::BookReading& reading,
+                         const dictionary::Dictionary* dictionary, std::ostream& err) {
     WorkFolder workFolder(given.workFolder);
     conv::JobParameters p = given;
-    if (import::needsImport(p.bookPath)) {
+    if (reading.import) {
+        if (!reading.notice.empty()) err << reading.notice << "\n";
         // The imported text stays in the book folder: continuing never needs the original.
-        import::ConversionText t =
-            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
+        import::ConversionText t = import::importForConversion(
+            p.bookPath, conv::destFromWorkFolder(p.workFolder), {}, reading.codePage);
         for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
         err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
             << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
         p.bookPath = t.textPath;
         p.nazvanie = t.nazvanie;
-    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
-        err << w << "\n";
     }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionary, &problems);
@@ -64,12 +64,22 @@ PreparedBook prepareWith(const conv::JobParameters& given, const dictionary::Dic
 
 }  // namespace
 
-PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
-                         std::ostream& err) {
+import::BookReading planReading(const Args& a, const std::string& bookPath){
+    import::BookReading r = import::planBookReading(bookPath, codePageOption(a));
+if (r.unclear)
+    throw Error(
+        r.unclearMessage + ". Книга не подготовлена; укажите её кодировку: " + "--code-page " +
+        library::codePageOptionName(r.likely) + " или --code-page " +
+        library::codePageOptionName(r.other) + " (кодировки: " + library::kCodePageNames + ")");
+return r;
+}  // namespace vocarta::cli
+
+PreparedBook prepareBook(const conv::JobParameters& p, const import::BookReading& reading,
+                         const std::vector<std::string>& dictionaries, std::ostream& err) {
     dictionary::Dictionary dictionary;
     loadDictionaries(dictionaries, dictionary);
     try {
-        return prepareWith(p, dictionaries.empty() ? nullptr : &dictionary, err);
+        return prepareWith(p, reading, dictionaries.empty() ? nullptr : &dictionary, err);
     } catch (const std::bad_alloc&) {
         throw Error("недостаточно памяти, чтобы подготовить книгу «" + p.bookPath + "»");
     }

@@ -50,6 +50,8 @@ class ConvertCommand : public Command {
         if (!p.textOnly) tellSettingsEncoder(a, p, err);
         addDefaultDictionary(a, dictionaries, err);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        // A book that cannot be voiced, or whose code page is unclear, leaves nothing behind.
+        const import::BookReading reading = planReading(a, p.bookPath);
         RunLock lock;
         s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
         s.libraryDrive.clear();
@@ -71,7 +73,7 @@ class ConvertCommand : public Command {
         // The text side; for a voiced run it starts once the voice is known to exist, so a
         // wrong --voice leaves the book folder and the resume file as they were.
         auto prepare = [&]() {
-            PreparedBook book = prepareBook(p, dictionaries, err);
+            PreparedBook book = prepareBook(p, reading, dictionaries, err);
             if (book.result.stopped) {
                 err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";
                 return kExitInterrupted;

@@ -40,8 +40,9 @@ class PrepareCommand : public Command {
         addDefaultDictionary(a, dictionaries, err);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
 
+        const import::BookReading reading = planReading(a, p.bookPath);  // before any writing
         RunLock lock;
-        PreparedBook book = prepareBook(p, dictionaries, err);
+        PreparedBook book = prepareBook(p, reading, dictionaries, err);
         const conversion::PrepareResult& r = book.result;
         if (r.stopped) {
             err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";

@@ -110,12 +110,12 @@ std::string utf16ToUtf8(std::string_view b, bool bigEndian) {
     return out;
 }
 
-void readPlainText(const std::string& bytes, const std::string& path, BookText& out,
-                   ImportedBook& book) {
+void readPlainText(const std::string& bytes, const std::string& path, std::optional<int> given,
+                   BookText& out, ImportedBook& book) {
     if (library::looksBinary(bytes))
         throw Error("Файл «" + path +
                     "» по большей части не текст (похоже на картинку, архив или программу)");
-    const int code = library::guessCodePage(bytes);
+    const int code = given ? *given : library::guessCodePage(bytes);
     book.codePage = library::codePageName(code);
     std::string utf8;
     if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be) {
@@ -175,7 +175,8 @@ bool isEbookName(const std::string& path) {
     return formatOfName(path) != BookFormat::PlainText;
 }
 
-ImportedBook importBook(const std::string& path, const ImportOptions& options) {
+ImportedBook importBook(const std::string& path, const ImportOptions& options,
+                        std::optional<int> codePage) {
     ImportedBook book;
     book.format = formatOfName(path);
     book.metadata.source = fs::path(path).filename().string();
@@ -192,7 +193,7 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
         } else if (book.format == BookFormat::Html) {
             detail::readHtml(bytes, path, out, notes, book);
         } else {
-            readPlainText(bytes, path, out, book);
+            readPlainText(bytes, path, codePage, out, book);
         }
     }
     if (options.notes && notes.textLines() > 0) {
@@ -313,7 +314,7 @@ bool needsImport(const std::string& bookPath) {
 }
 
 ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
-                                   const ImportOptions& options) {
+                                   const ImportOptions& options, std::optional<int> codePage) {
     ConversionText r;
     r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     // What the preparation would refuse is refused before anything is written.
@@ -322,7 +323,7 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
     r.nazvanie = conversion::bookTitleFor(dest, r.nazvanie,
                                           fs::absolute(bookPath).lexically_normal().string());
     conversion::checkResumeFields(dest, r.nazvanie);
-    r.book = importBook(bookPath, options);
+    r.book = importBook(bookPath, options, codePage);
     const std::string folder = dest + r.nazvanie;
     std::error_code ec;
     if (!fs::is_directory(dest, ec))

@@ -51,7 +51,10 @@ inline constexpr std::uint64_t kMaxBookBytes = 200ull * 1024 * 1024;
 // Reads and converts the book. vocarta::Error for a missing, unreadable or non-regular file,
 // a broken or truncated FB2, a zip that is neither FB2 nor EPUB, an EPUB without a spine or
 // with encrypted text, an archive past its unpacking cap, a binary file and an empty book.
-ImportedBook importBook(const std::string& path, const ImportOptions& options = {});
+// `codePage` (library/code_page.h): the code page a plain-text book is in, instead of the
+// guess; e-books ignore it.
+ImportedBook importBook(const std::string& path, const ImportOptions& options = {},
+                        std::optional<int> codePage = std::nullopt);
 
 // The whole text as written: the lines in Windows-1251, each ending in CR LF.
 std::string importedText(const ImportedBook& book);
@@ -80,6 +83,7 @@ struct ConversionText {
 // (`dest` + title, made when missing; `dest` as the conversion state's Dest, ending in "/"),
 // as "TITLE.txt" with its metadata and cover, so that continuing never needs the original.
 ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
-                                   const ImportOptions& options = {});
+                                   const ImportOptions& options = {},
+                                   std::optional<int> codePage = std::nullopt);
 
 }  // namespace vocarta::import

@@ -8,6 +8,7 @@
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "import/book_import.h"
+#include "import/book_reading.h"
 #include "settings/settings_file.h"
 #include "text/error.h"
 #include "window/widget_helpers.h"
@@ -50,12 +51,21 @@ void RunController::start() {
     conversion::ConversionJob job(m_hooks.parameters(), &m_dictionary, &m_observer);
     m_job = &job;
     try {
-        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
+        // An e-book, Unicode text or a book in another code page goes in through its
+        // imported text in the book folder; what cannot be voiced is refused before that.
         conversion::JobParameters& p = job.parameters();
-        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+        const import::BookReading reading =
+            p.bookPath.empty() ? import::BookReading{} : import::planBookReading(p.bookPath);
+        if (reading.unclear)
+            throw Error(reading.unclearMessage +
+                        ". Книга не подготовлена: если она не в Windows-1251, перекодируйте её "
+                        "(кнопка её кодировки — «DOS», «KOI» или «ISO», затем «Записать») и "
+                        "озвучьте получившуюся копию");
+        if (!reading.notice.empty()) m_hooks.status(q(reading.notice));
+        if (reading.import) {
             job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
             import::ConversionText t = import::importForConversion(
-                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
+                p.bookPath, conversion::destFromWorkFolder(p.workFolder), {}, reading.codePage);
             p.bookPath = t.textPath;
             p.nazvanie = t.nazvanie;
         }
