@@ -2,7 +2,8 @@
 // How a book file reaches the text side of a run, decided once, before anything is written,
 // by the window's start and by prepare, convert and batch alike.
 //
-// A plain-text book is read in its
+// A file that is mostly not text, and a book of nothing but blanks, are refused: voiced, the
+// one is noise for hours and the other an MP3 of silence. A plain-text book is read in its
 // code page: Windows-1251 as it is; UTF-8, UTF-16 and, when the guess is confident, DOS 866,
 // KOI8-R and ISO 8859-5 through the import, which decodes them; a guess that is not
 // confident is not acted on: the user is asked to name the code page.
@@ -28,7 +29,8 @@ struct BookReading {
 };
 
 // `chosen`: the code page the user named (library/code_page.h), taken without a guess.
-// A file that cannot be read is left to the preparation, which says what is wrong with it.
+// Throws vocarta::Error for a mostly binary file or a book that holds nothing but blanks. A
+// file that cannot be read is left to the preparation, which says what is wrong with it.
 BookReading planBookReading(const std::string& bookPath, std::optional<int> chosen = {});
 
 }  // namespace vocarta::import

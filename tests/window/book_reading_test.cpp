@@ -81,5 +81,34 @@ TEST_F(WindowBookReadingTest, AnUnclearCodePageIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
 }
 
+// A picture renamed .txt and a book of blanks only: said, and nothing is written.
+TEST_F(WindowBookReadingTest, APictureOrABlankBookIsRefusedBeforeAnythingIsWritten) {
+    std::string picture = "\x89PNG\r\n\x1a\n";
+    for (int k = 0; k < 6000; ++k) picture += static_cast<char>((k * 7919) % 256);
+    writeFile(lib.file("picture.txt"), picture);
+    writeFile(lib.file("blank.txt"), "  \r\n\r\n\t\r\n");
+    const struct {
+        const char* file;
+        const char* folder;
+        QString says;
+    } cases[] = {
+        {"picture.txt", "picture",
+         QStringLiteral("» по большей части не текст (похоже на картинку, архив или программу): "
+                        "озвучен был бы шум. Книга не подготовлена")},
+        {"blank.txt", "blank",
+         QStringLiteral("» нет текста: в ней одни пробелы и пустые строки. Книга не подготовлена")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto w = startTextOnly(QString::fromUtf8(c.file));
+        const QString status = statusText(*w);
+        EXPECT_TRUE(status.contains(QString::fromStdString(lib.file(c.file)) + c.says))
+            << status.toStdString();
+        EXPECT_FALSE(fs::exists(work.path() / c.folder));
+        EXPECT_FALSE(fs::exists("Vocarta.tmp"));
+        EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    }
+}
+
 }  // namespace
 }  // namespace vocarta::testing
