@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <new>
 #include <ostream>
 
 #include "args.h"
 #include "command.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::cli {
 
@@ -32,7 +34,8 @@ void printHelp(std::ostream& out) {
 }
 }  // namespace
 
-int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(args.empty() ? err : out);
         return args.empty() ? kExitUsage : kExitOk;
@@ -75,6 +78,20 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         << (near.empty() ? std::string() : "; может быть, " + near + "?")
         << ". Список команд: vocarta-cli --help\n";
     return kExitUsage;
+}
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const int code = runCommand(args, out, err);
+    // What could not be written (a full disk, a closed pipe's reader gone) is a failure too:
+    // a script must not take a cut-off list or WAV for the whole of it.
+    errno = 0;
+    out.flush();
+    if (!out.fail()) return code;
+    const int why = errno;
+    err << "vocarta-cli: вывод не записан"
+        << (why ? ": " + systemErrorText(why) : std::string(" (ошибка записи)")) << "\n";
+    return code == kExitOk ? kExitFailure : code;
 }
 
 }  // namespace vocarta::cli
