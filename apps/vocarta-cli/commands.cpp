@@ -27,7 +27,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
 
 namespace {
 void printHelp(std::ostream& out) {
-    out << "Vocarta: превращает русскую книгу (текст в кодировке Windows-1251) в аудиокнигу MP3.\n"
+    out << "Vocarta: превращает русскую книгу (простой текст, FB2, EPUB или HTML) в аудиокнигу "
+           "MP3.\n"
            "Использование: vocarta-cli КОМАНДА [параметры]\n\nКоманды:\n";
     for (auto& c : allCommands()) out << "  " << c->name() << " — " << c->summary() << "\n";
     out << "\nПодробнее: vocarta-cli КОМАНДА --help\n";

@@ -32,3 +32,25 @@ TEST(CommandLineConventions, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("vocarta-cli ", 0), 0u) << r.out;
 }
+
+// The help and the manual page made from it say which books are read, not that a book must
+// be in Windows-1251.
+TEST(CommandLineConventions, HelpNamesTheBooksItReads) {
+    const RunResult overview = shell("exec \"$0\" --help");
+    ASSERT_EQ(overview.exitCode, 0) << overview.err;
+    EXPECT_NE(overview.out.find("превращает русскую книгу (простой текст, FB2, EPUB или HTML)"),
+              std::string::npos)
+        << overview.out;
+    const RunResult prepare = shell("exec \"$0\" prepare --help");
+    ASSERT_EQ(prepare.exitCode, 0) << prepare.err;
+    EXPECT_NE(prepare.out.find("(Windows-1251, UTF-8, UTF-16, DOS 866, KOI8-R или ISO 8859-5;"),
+              std::string::npos)
+        << prepare.out;
+    const fs::path man = fs::path(cliPath()).parent_path().parent_path() / "vocarta-cli.1";
+    std::vector<std::string> texts = {overview.out, prepare.out};
+    if (fs::exists(man)) texts.push_back(readFile(man.string()));
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("в кодировке Windows"), std::string::npos) << text;
+        EXPECT_EQ(text.find("книги (Windows-1251)"), std::string::npos) << text;
+    }
+}
