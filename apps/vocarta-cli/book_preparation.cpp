@@ -1,5 +1,6 @@
 #include "book_preparation.h"
 
+#include <filesystem>
 #include <new>
 #include <ostream>
 
@@ -63,6 +64,14 @@ PreparedBook prepareWith(const conv::JobParameters& given, const import::BookRea
 }
 
 }  // namespace
+
+std::string bookArgument(const std::string& argument, std::optional<TemporaryFile>& standardInput) {
+    if (!isStandardStream(argument))
+        return std::filesystem::absolute(argument).lexically_normal().string();
+    standardInput.emplace("Книга.txt");
+    saveStandardInput(*standardInput, import::kMaxBookBytes);
+    return standardInput->path();
+}
 
 import::BookReading planReading(const Args& a, const std::string& bookPath){
     import::BookReading r = import::planBookReading(bookPath, codePageOption(a));

@@ -2,6 +2,7 @@
 // The text side of prepare and convert: the dictionaries loaded, the book imported or
 // checked for its code page, and prepared into chunks.
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "conversion/job_parameters.h"
 #include "dictionary/dictionary.h"
 #include "import/book_reading.h"
+#include "standard_streams.h"
 
 namespace vocarta::cli {
 
@@ -21,6 +23,11 @@ struct PreparedBook {
     conversion::PrepareResult result;
     std::string nazvanie;
 };
+
+// The book named on the command line as an absolute path; "-" is standard input, kept for
+// the run in `standardInput` as a book titled «Книга» (its book folder is «Книга», or
+// «Книга (2)»… when that holds another book).
+std::string bookArgument(const std::string& argument, std::optional<TemporaryFile>& standardInput);
 
 // How the book of prepare and convert is read (--code-page, else the guess); called before
 // anything is written. vocarta::Error for a file that is mostly not text, a book of

@@ -26,7 +26,8 @@ class PrepareCommand : public Command {
                "  0002.txt… в папке книги (рабочий каталог + название книги) и записывает\n"
                "  файл продолжения Vocarta.tmp в текущий каталог. Книга — простой текст\n"
                "  (Windows-1251, UTF-8, UTF-16, DOS 866, KOI8-R или ISO 8859-5; кодировка\n"
-               "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML.\n"
+               "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML;\n"
+               "  «-» — книга со стандартного ввода (название «Книга»).\n"
                "Параметры:\n" +
                jobOptionsUsage();
     }
@@ -40,7 +41,8 @@ class PrepareCommand : public Command {
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
         addDefaultDictionary(a, dictionaries, err);
-        p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        std::optional<TemporaryFile> standardInput;
+        p.bookPath = bookArgument(a.positional()[0], standardInput);
 
         const import::BookReading reading = planReading(a, p.bookPath);  // before any writing
         RunLock lock;

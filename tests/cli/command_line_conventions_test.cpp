@@ -1,5 +1,6 @@
 // The conventions of a command-line tool that scripts rely on: output that could not be
-// written is a failure, said on standard error.
+// written is a failure, said on standard error; "-" reads a book or a text from standard
+// input and writes speech to standard output.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // `command` run by /bin/sh with the built vocarta-cli as "$0".
-RunResult shell(const std::string& command, const std::string& cwd = {}) {
-    return runCommand({"/bin/sh", "-c", command, cliPath()}, cwd);
+RunResult shell(const std::string& command, const std::string& cwd = {},
+                const std::vector<std::string>& env = {}) {
+    return runCommand({"/bin/sh", "-c", command, cliPath()}, cwd, env);
+}
+
+bool isEmptyFolder(const std::string& path) {
+    return fs::is_directory(path) && fs::is_empty(path);
 }
 
 }  // namespace
@@ -53,4 +59,60 @@ TEST(CommandLineConventions, HelpNamesTheBooksItReads) {
         EXPECT_EQ(text.find("в кодировке Windows"), std::string::npos) << text;
         EXPECT_EQ(text.find("книги (Windows-1251)"), std::string::npos) << text;
     }
+}
+
+// say -f - speaks standard input as the chunk file it holds, say -o - writes the WAV it would
+// have written to a file; the temporary copies are gone afterwards.
+TEST(CommandLineConventions, SayReadsStandardInputAndWritesStandardOutput) {
+    TempDir d;
+    fs::create_directory(d.path() / "tmp");
+    const std::vector<std::string> env = {"TMPDIR=" + d.file("tmp")};
+    writeCp1251Lines(d.file("text.txt"), {"Мороз и солнце;", "день чудесный!"});
+    RunResult r = shell("exec \"$0\" say -f text.txt -o file.wav", d.str(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string wav = readFile(d.file("file.wav"));
+    ASSERT_EQ(wav.rfind("RIFF", 0), 0u);
+
+    r = shell("exec \"$0\" say -f - -o - <text.txt", d.str(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == wav) << "the WAV on standard output differs from the file's";
+    r = shell("exec \"$0\" say -f - --phonemes <text.txt", d.str(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const RunResult fromFile = shell("exec \"$0\" say -f text.txt --phonemes", d.str(), env);
+    EXPECT_EQ(r.out, fromFile.out);
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+
+    // A WAV to a full standard output is not written, and says so.
+    if (fs::exists("/dev/full")) {
+        r = shell("exec \"$0\" say -f - -o - <text.txt >/dev/full", d.str(), env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("вывод не записан"), std::string::npos) << r.err;
+    }
+}
+
+// convert - takes the book from standard input, as the book «Книга», and leaves no copy of
+// it behind but the chunks; an empty standard input is refused like an empty book.
+TEST(CommandLineConventions, ConvertReadsTheBookFromStandardInput) {
+    TempDir d;
+    fs::create_directory(d.path() / "tmp");
+    fs::create_directory(d.path() / "lib");
+    const std::vector<std::string> env = {"TMPDIR=" + d.file("tmp")};
+    writeFile(d.file("lib/Книга.txt"), readFile(fixture("convert_book.txt")));
+    RunResult r =
+        shell("exec \"$0\" convert lib/Книга.txt --workdir fromfile --single-file --no-dict",
+              d.str(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    r = shell("exec \"$0\" convert - --single-file --no-dict <lib/Книга.txt", d.str(), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Книга подготовлена: «Книга»"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(d.file("Книга/0001.txt")), readFile(d.file("fromfile/Книга/0001.txt")));
+    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+
+    r = shell("exec \"$0\" prepare - --no-dict </dev/null", d.str(), env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("нет текста: она пуста"), std::string::npos) << r.err;
+    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
 }
