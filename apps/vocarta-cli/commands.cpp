@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <new>
 #include <ostream>
+#include <sstream>
 
 #include "args.h"
 #include "command.h"
@@ -31,7 +32,11 @@ void printHelp(std::ostream& out) {
            "MP3.\n"
            "Использование: vocarta-cli КОМАНДА [параметры]\n\nКоманды:\n";
     for (auto& c : allCommands()) out << "  " << c->name() << " — " << c->summary() << "\n";
-    out << "\nПодробнее: vocarta-cli КОМАНДА --help\n";
+    out << "\nОбщие параметры:\n"
+           "  -q, --quiet   ничего не писать в стандартную ошибку, если команда удалась;\n"
+           "                если нет — написать всё, что она сказала\n"
+           "Файл «-» — стандартный ввод (книга prepare и convert, say -f) или вывод (say -o).\n"
+           "\nПодробнее: vocarta-cli КОМАНДА --help\n";
 }
 }  // namespace
 
@@ -82,8 +87,23 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }
 }  // namespace
 
-int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const int code = runCommand(args, out, err);
+int dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    // -q, --quiet, anywhere before "--": what a command says on standard error is held back
+    // and shown only when it fails, so that a script sees a success in silence and a
+    // failure with everything that led to it.
+    std::vector<std::string> args;
+    bool quiet = false, positionalOnly = false;
+    for (const std::string& a : given) {
+        if (!positionalOnly && (a == "-q" || a == "--quiet")) {
+            quiet = true;
+            continue;
+        }
+        positionalOnly = positionalOnly || a == "--";
+        args.push_back(a);
+    }
+    std::ostringstream held;
+    const int code = runCommand(args, out, quiet ? held : err);
+    if (quiet && code != kExitOk) err << held.str();
     // What could not be written (a full disk, a closed pipe's reader gone) is a failure too:
     // a script must not take a cut-off list or WAV for the whole of it.
     errno = 0;

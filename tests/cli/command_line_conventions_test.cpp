@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/cli_run.h"
 #include "support/test_support.h"
 
 using namespace vocarta::testing;
@@ -115,4 +116,32 @@ TEST(CommandLineConventions, ConvertReadsTheBookFromStandardInput) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("нет текста: она пуста"), std::string::npos) << r.err;
     EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+}
+
+// -q or --quiet, before the command or among its options: a success says nothing on
+// standard error, a failure everything it would have said.
+TEST(CommandLineConventions, QuietRunsSayNothingUnlessTheyFail) {
+    TempDir d;
+    ScopedCwd cwd(d.path());
+    writeFile(d.file("book.txt"), readFile(fixture("convert_book.txt")));
+    CliRun loud = runCli({"convert"}, {"book.txt", "--single-file", "--workdir", "loud"});
+    ASSERT_EQ(loud.code, 0) << loud.err;
+    ASSERT_NE(loud.err.find("Книга подготовлена"), std::string::npos) << loud.err;
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"-q", "convert"},
+                                                  std::vector<std::string>{"convert", "--quiet"}}) {
+        SCOPED_TRACE(words[0]);
+        fs::remove_all(d.path() / "book");
+        CliRun r = runCli(words, {"book.txt", "--single-file"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("Папка книги: "), std::string::npos) << r.out;  // the result
+        EXPECT_EQ(readFile(d.file("book/0001.txt")), readFile(d.file("loud/book/0001.txt")));
+    }
+    writeFile(d.file("blank.txt"), "  \r\n");
+    CliRun r = runCli({"prepare", "-q"}, {"blank.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Словарь ударений по умолчанию"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vocarta-cli prepare: В книге «" + d.file("blank.txt") + "» нет текста"),
+              std::string::npos)
+        << r.err;
 }
