@@ -19,7 +19,7 @@ TemporaryFile::TemporaryFile(const std::string& name) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    std::string templ = (base / "vocarta-XXXXXX").string();
+    std::string templ = (base / "vocarta-stdio-XXXXXX").string();
     if (!::mkdtemp(templ.data()))
         throw Error("Не удалось создать временную папку в «" + base.string() +
                     "»: " + systemErrorText(errno) +

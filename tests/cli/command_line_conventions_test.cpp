@@ -19,8 +19,12 @@ RunResult shell(const std::string& command, const std::string& cwd = {},
     return runCommand({"/bin/sh", "-c", command, cliPath()}, cwd, env);
 }
 
-bool isEmptyFolder(const std::string& path) {
-    return fs::is_directory(path) && fs::is_empty(path);
+// No temporary copy of standard input or output is left in `tmp` (the speech engine keeps
+// folders of its own there).
+bool noCopiesLeftIn(const std::string& tmp) {
+    for (const auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().rfind("vocarta-stdio-", 0) == 0) return false;
+    return true;
 }
 
 }  // namespace
@@ -83,7 +87,7 @@ TEST(CommandLineConventions, SayReadsStandardInputAndWritesStandardOutput) {
     const RunResult fromFile = shell("exec \"$0\" say -f text.txt --phonemes", d.str(), env);
     EXPECT_EQ(r.out, fromFile.out);
     EXPECT_FALSE(r.out.empty());
-    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+    EXPECT_TRUE(noCopiesLeftIn(d.file("tmp")));
 
     // A WAV to a full standard output is not written, and says so.
     if (fs::exists("/dev/full")) {
@@ -110,12 +114,12 @@ TEST(CommandLineConventions, ConvertReadsTheBookFromStandardInput) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Книга подготовлена: «Книга»"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(d.file("Книга/0001.txt")), readFile(d.file("fromfile/Книга/0001.txt")));
-    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+    EXPECT_TRUE(noCopiesLeftIn(d.file("tmp")));
 
     r = shell("exec \"$0\" prepare - --no-dict </dev/null", d.str(), env);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("нет текста: она пуста"), std::string::npos) << r.err;
-    EXPECT_TRUE(isEmptyFolder(d.file("tmp")));
+    EXPECT_TRUE(noCopiesLeftIn(d.file("tmp")));
 }
 
 // -q or --quiet, before the command or among its options: a success says nothing on

@@ -16,7 +16,8 @@ namespace {
 // The start of a PNG file and then picture data.
 std::string pictureBytes() {
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 25);
+    static const char header[] = "\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0";
+    png.append(header, sizeof header - 1);
     for (int k = 0; k < 6000; ++k) png += static_cast<char>((k * 7919 + k / 13) % 256);
     return png;
 }
