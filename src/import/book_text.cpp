@@ -88,6 +88,36 @@ const char* latinBase(char32_t cp) {
     return "";
 }
 
+// Vulgar fractions ("½", "⅔") as digits with a slash; nullptr for other characters.
+const char* vulgarFraction(char32_t cp) {
+    switch (cp) {
+        case 0xBC:
+            return "1/4";
+        case 0xBD:
+            return "1/2";
+        case 0xBE:
+            return "3/4";
+        case 0x2153:
+            return "1/3";
+        case 0x2154:
+            return "2/3";
+        case 0x2155:
+            return "1/5";
+        case 0x2159:
+            return "1/6";
+        case 0x215B:
+            return "1/8";
+        case 0x215C:
+            return "3/8";
+        case 0x215D:
+            return "5/8";
+        case 0x215E:
+            return "7/8";
+        default:
+            return nullptr;
+    }
+}
+
 constexpr char kGuillemetOpen = '\xAB';   // «
 constexpr char kGuillemetClose = '\xBB';  // »
 
@@ -166,8 +196,27 @@ std::string mapToCp1251(std::string_view utf8, bool collapse, std::uint64_t* dro
             case 0x2033:
                 put('"');
                 continue;
+            case 0x2044:  // fraction slash
+                put('/');
+                continue;
+            case 0xD7:  // multiplication sign: "3×4" and "3 × 4" are read "3 на 4"
+                if (!out.empty() && out.back() >= '0' && out.back() <= '9') {
+                    pendingSpace = true;
+                    put('\xED');  // н
+                    put('\xE0');  // а
+                    pendingSpace = true;
+                } else {
+                    put('x');
+                }
+                continue;
             default:
                 break;
+        }
+        if (const char* fraction = vulgarFraction(cp)) {
+            // "2½" -> "2 1/2": the normaliser reads the plain form ("два с половиной").
+            if (last >= '0' && last <= '9') pendingSpace = true;
+            for (const char* f = fraction; *f; ++f) put(*f);
+            continue;
         }
         if (cp < 0x20 || cp == 0x7F || cp == 0x98 || cp >= kTableEnd || table[cp] == 0) {
             if (const char* base = latinBase(cp); *base) {
