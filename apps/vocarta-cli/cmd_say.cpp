@@ -39,8 +39,9 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
     if (line.back() != ' ') line += ' ';
     dictionary::Dictionary d;
     if (paths.size() == 1 && paths[0] == settings::defaultDictionaryPath()) {
-        // The default holds whole-word rules only: those for the words of the text are all
-        // it can apply, and a sentence answers without building the whole dictionary.
+        // The default holds whole-word rules and a few hundred word combinations at its
+        // top: those combinations and the rules for the words of the text are all it can
+        // apply, and a sentence answers without building the whole dictionary.
         std::unordered_set<std::string> words;
         std::string w;
         for (char c : line) {
@@ -55,7 +56,8 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
         text::LineReader in(paths[0]);
         for (std::string l; in.next(l);)
             if (std::size_t eq = l.find('=');
-                eq != std::string::npos && words.count(text::foldCase(l.substr(0, eq))))
+                eq != std::string::npos &&
+                (l.find_first_of(" *") < eq || words.count(text::foldCase(l.substr(0, eq)))))
                 rules.push_back(l);
         d.loadLines(rules, false, paths[0]);
     } else {
