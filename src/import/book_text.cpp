@@ -239,8 +239,34 @@ void BookText::push(std::string line) {
     m_lines.push_back(std::move(line));
 }
 
+bool isDownloadBanner(std::string_view cp1251) {
+    if (cp1251.size() > 300) return false;
+    const std::string folded = text::foldCase(cp1251);
+    // A site address: "http", "www." or a name with a site's ending ("Royallib.ru").
+    bool address =
+        folded.find("http") != std::string::npos || folded.find("www.") != std::string::npos;
+    for (const char* tld : {".ru", ".net", ".com", ".org", ".info", ".su", ".ua", ".by"}) {
+        for (std::size_t at = folded.find(tld); at != std::string::npos && !address;
+             at = folded.find(tld, at + 1)) {
+            const std::size_t end = at + std::string_view(tld).size();
+            const bool letterBefore = at > 0 && folded[at - 1] >= 'a' && folded[at - 1] <= 'z';
+            const bool letterAfter = end < folded.size() && text::isLetter(folded[end]);
+            address = letterBefore && !letterAfter;
+        }
+    }
+    if (!address) return false;
+    // ... with what a download site says about itself.
+    for (const char* stem : {"скача", "скачи", "библиотек", "сайт", "книг", "download", "library"})
+        if (folded.find(text::cp(stem)) != std::string::npos) return true;
+    return false;
+}
+
 void BookText::paragraph(std::string_view utf8) {
     std::string line = map(utf8, true);
+    if (isDownloadBanner(line)) {
+        ++m_banners;
+        return;
+    }
     if (!line.empty()) push(std::move(line));
 }
 
@@ -306,6 +332,7 @@ void BookText::append(BookText&& other) {
     if (m_firstHeading.empty()) m_firstHeading = other.m_firstHeading;
     m_headings += other.m_headings;
     m_dropped += other.m_dropped;
+    m_banners += other.m_banners;
     other = BookText();
 }
 

@@ -103,6 +103,30 @@ bool isNotesHeading(const std::string& cp1251) {
     return false;
 }
 
+namespace {
+
+// «Annotation», «Аннотация», «Cover», «Обложка».
+bool isFrontMatterHeading(const std::string& cp1251) {
+    std::string h = text::foldCase(cp1251);
+    while (!h.empty() && (h.back() == '.' || h.back() == ' ')) h.pop_back();
+    for (const char* n : {"annotation", "аннотация", "cover", "обложка"})
+        if (h == text::cp(n)) return true;
+    return false;
+}
+
+// The <title> in the document's <head>, cp1251; empty when it has none.
+std::string documentTitle(const xmlDoc* doc) {
+    const xmlNode* root = doc ? xmlDocGetRootElement(const_cast<xmlDoc*>(doc)) : nullptr;
+    for (const xmlNode* h = root ? root->children : nullptr; h; h = h->next) {
+        if (localName(h) != "head") continue;
+        for (const xmlNode* t = h->children; t; t = t->next)
+            if (localName(t) == "title") return mapToCp1251(plainText(t), true, nullptr);
+    }
+    return {};
+}
+
+}  // namespace
+
 void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
     const std::string name = path;
     ZipArchive zip(path);
@@ -224,6 +248,13 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
         }
         BookText part;
         walkHtml(html.get(), part, &notes);
+        // Before the text, a publisher's blurb or the cover's page under a heading of its
+        // own («Annotation», «Cover») is not the book's: its metadata keep the blurb.
+        if (out.textLines() == 0 && !part.headingLines().empty() &&
+            isFrontMatterHeading(part.lines()[part.headingLines().front()]))
+            continue;
+        // A document of notes that says so only in its title.
+        if (!inNotes && isNotesHeading(documentTitle(html.get()))) inNotes = true;
         if (!inNotes) {
             // The notes begin at a heading that says so, often the last line of the text's
             // last document (a bare «notes» marker) or the first of a document of its own.

@@ -19,6 +19,23 @@ std::string lower(std::string_view s) {
     return r;
 }
 
+// A class attribute that names a block of notes: "footnotes", "endnotes", "notes".
+bool isNotesClass(const std::string& classes) {
+    std::string word;
+    for (char ch : classes + " ") {
+        if (ch == ' ' || ch == '\t') {
+            const std::string w = lower(word);
+            if (w == "notes" || w == "footnotes" || w == "endnotes" || w == "footnote" ||
+                w == "endnote")
+                return true;
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    return false;
+}
+
 class HtmlWalker {
   public:
     HtmlWalker(BookText& out, BookText* notes) : m_out(out), m_notes(notes) {}
@@ -39,10 +56,13 @@ class HtmlWalker {
             if (type.find("noteref") != std::string::npos ||
                 type.find("pagebreak") != std::string::npos)
                 continue;
-            // EPUB 3 notes in the document itself go with the other notes.
+            // EPUB 3 notes in the document itself go with the other notes, and so do those
+            // that only a block's class names ("footnotes", "notes").
             if (type.find("footnote") != std::string::npos ||
                 type.find("endnote") != std::string::npos ||
-                type.find("rearnote") != std::string::npos) {
+                type.find("rearnote") != std::string::npos ||
+                (oneOf(name, {"div", "section", "aside", "ol", "ul", "dl", "body"}) &&
+                 isNotesClass(attribute(c, "class")))) {
                 if (m_notes) {
                     HtmlWalker notes(*m_notes, nullptr);
                     notes.walk(c);

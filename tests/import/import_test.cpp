@@ -594,11 +594,14 @@ TEST(ImportCorpus, ChekhovPalataNo6Epub) {
     const std::string all = utf8(imp::importedText(b));
     EXPECT_EQ(all.find("[16]"), std::string::npos);
     EXPECT_EQ(all.find("В будущем (лат.)"), std::string::npos);
-    EXPECT_NE(all.find("Knigochei.net"), std::string::npos);  // the banners are text of the book
-    // The 377 paragraphs of the text files, their 22 headings and the closing date «1892»; the
-    // notes begin at the «notes» marker at the end of the last chapter's file.
-    EXPECT_EQ(b.textLines, 377u + 22 + 1);
-    EXPECT_EQ(b.headings, 22u);
+    // The site's three banners and the publisher's blurb under «Annotation» are left out.
+    EXPECT_EQ(all.find("Knigochei.net"), std::string::npos);
+    EXPECT_EQ(all.find("Annotation"), std::string::npos);
+    // The 377 paragraphs of the text files less the banners and the blurb, their 22 headings
+    // less «Annotation», and the closing date «1892»; the notes begin at the «notes» marker at
+    // the end of the last chapter's file.
+    EXPECT_EQ(b.textLines, 377u - 3 - 1 + 22 - 1 + 1);
+    EXPECT_EQ(b.headings, 21u);
     EXPECT_EQ(lines.back(), "1892");
     EXPECT_EQ(b.metadata.title, "Палата № 6");
     EXPECT_EQ(b.metadata.authors, (std::vector<std::string>{"Антон Павлович Чехов"}));
