@@ -36,8 +36,8 @@
 #include "platform/sample_sinks.h"
 #include "platform/stress_rewriter.h"
 #include "platform/voice_calibration.h"
-#include "text/cp1251.h"
 #include "platform/wav_writer.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::platform {

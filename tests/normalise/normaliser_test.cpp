@@ -292,7 +292,7 @@ TEST(Numerals, CardinalsAndOrdinalsInEveryCase) {
         EXPECT_EQ(utf8(w), x.words) << x.n;
     }
     EXPECT_EQ(utf8(normalise::ordinal(1, Case::Acc, Form::Masc, true)), "первого");
-    EXPECT_EQ(normalise::cardinal(1000000, Case::Nom), "");
+    EXPECT_EQ(normalise::cardinal(normalise::kMaxSpokenNumber + 1, Case::Nom), "");
 }
 
 TEST(Numerals, RomanNumeralsOnlyInTheirCanonicalSpelling) {

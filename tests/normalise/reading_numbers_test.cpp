@@ -133,5 +133,17 @@ TEST(ReadingNumbers, YearsAndCenturiesInTheirCase) {
     EXPECT_EQ(utf8(normalise::normaliseSpeech(cp("5 и 7 лет"))), "5 и 7 лет");
 }
 
+// Millions and billions, cardinal and ordinal, in the cases a number takes.
+TEST(ReadingNumbers, MillionsAndBillions) {
+    using normalise::Case;
+    using normalise::Form;
+    EXPECT_EQ(utf8(normalise::cardinal(2500000, Case::Gen)), "двух миллионов пятисот тысяч");
+    EXPECT_EQ(utf8(normalise::cardinal(3000000000, Case::Nom)), "три миллиарда");
+    EXPECT_EQ(utf8(normalise::ordinal(1000000, Case::Nom, Form::Masc)), "миллионный");
+    EXPECT_EQ(utf8(normalise::ordinal(2000000, Case::Pre, Form::Masc)), "двухмиллионном");
+    EXPECT_EQ(utf8(normalise::ordinal(1002003, Case::Nom, Form::Masc)),
+              "один миллион две тысячи третий");
+}
+
 }  // namespace
 }  // namespace vocarta
