@@ -158,6 +158,24 @@ void readArchive(const std::string& path, BookText& out, BookText& notes, Import
     throw Error("Архив «" + path + "» не содержит книги: в нём нет ни FB2, ни EPUB");
 }
 
+void readBook(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
+    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
+        checkBookFile(path);
+        readArchive(path, out, notes, book);
+        return;
+    }
+    const std::string bytes = readBookFile(path);
+    if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
+        readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
+    } else if (book.format == BookFormat::Fb2) {
+        detail::readFb2(bytes, path, out, notes, book);
+    } else if (book.format == BookFormat::Html) {
+        detail::readHtml(bytes, path, out, notes, book);
+    } else {
+        readPlainText(bytes, path, out, book);
+    }
+}
+
 }  // namespace
 
 BookFormat formatOfName(const std::string& path) {
@@ -179,20 +197,11 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
     book.format = formatOfName(path);
     book.metadata.source = fs::path(path).filename().string();
     BookText out, notes;
-    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
-        checkBookFile(path);
-        readArchive(path, out, notes, book);
-    } else {
-        const std::string bytes = readBookFile(path);
-        if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
-            readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
-        } else if (book.format == BookFormat::Fb2) {
-            detail::readFb2(bytes, path, out, notes, book);
-        } else if (book.format == BookFormat::Html) {
-            detail::readHtml(bytes, path, out, notes, book);
-        } else {
-            readPlainText(bytes, path, out, book);
-        }
+    detail::resetEntityBudget();
+    try {
+        readBook(path, out, notes, book);
+    } catch (const detail::EntityLimitExceeded& e) {
+        throw Error("Книга «" + path + "» не импортирована: " + e.what());
     }
     if (options.notes && notes.textLines() > 0) {
         // Under «Примечания»: the notes' own leading heading when it says that; a marker in
