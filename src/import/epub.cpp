@@ -190,12 +190,9 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
     for (const auto& [id, item] : manifest)
         if (hasWord(item.properties, "cover-image")) cover = &item;
     if (!cover && !coverId.empty() && manifest.count(coverId)) cover = &manifest[coverId];
-    if (cover && !imageExtension(cover->mediaType).empty()) {
-        if (auto bytes = zip.read(cover->href)) {
-            book.cover = std::move(*bytes);
-            book.coverExtension = imageExtension(cover->mediaType);
-        }
-    }
+    if (cover && !imageExtension(cover->mediaType).empty())
+        if (auto bytes = zip.read(cover->href))
+            takeCover(std::move(*bytes), cover->mediaType, book);
 
     // The spine, in order.
     const xmlNode* spine = child(package, "spine");

@@ -186,10 +186,9 @@ void readDescription(const xmlNode* root, ImportedBook& book) {
     if (href.size() < 2 || href[0] != '#') return;
     for (const xmlNode* c = root->children; c; c = c->next) {
         if (localName(c) != "binary" || attribute(c, "id") != href.substr(1)) continue;
-        const std::string ext = imageExtension(attribute(c, "content-type"));
-        if (ext.empty()) return;
-        book.cover = decodeBase64(rawText(c));
-        if (!book.cover.empty()) book.coverExtension = ext;
+        const std::string type = attribute(c, "content-type");
+        if (imageExtension(type).empty()) return;
+        takeCover(decodeBase64(rawText(c)), type, book);
         return;
     }
 }

@@ -334,6 +334,53 @@ std::string imageExtension(std::string_view t) {
     return {};
 }
 
+namespace {
+
+bool startsWith(std::string_view s, std::string_view start) {
+    return s.substr(0, start.size()) == start;
+}
+
+// Whether the first bytes are those of a picture in the format of `extension`.
+bool isPictureOf(std::string_view b, std::string_view extension) {
+    if (extension == "jpg") return startsWith(b, "\xFF\xD8\xFF");
+    if (extension == "png") return startsWith(b, "\x89PNG\r\n\x1A\n");
+    if (extension == "gif") return startsWith(b, "GIF87a") || startsWith(b, "GIF89a");
+    if (extension == "webp")
+        return b.size() >= 12 && startsWith(b, "RIFF") && b.substr(8, 4) == "WEBP";
+    if (extension == "svg") {
+        if (startsWith(b, "\xEF\xBB\xBF")) b.remove_prefix(3);
+        const auto first = b.find_first_not_of(" \t\r\n");
+        return first != std::string_view::npos && b[first] == '<' &&
+               b.substr(0, 4096).find("<svg") != std::string_view::npos;
+    }
+    return false;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " МБ";
+}
+
+}  // namespace
+
+void takeCover(std::string bytes, std::string_view mediaType, ImportedBook& book) {
+    const std::string extension = imageExtension(mediaType);
+    if (extension.empty()) return;
+    if (bytes.size() > kMaxCoverBytes) {
+        book.warnings.push_back(
+            "Файл обложки больше " + std::to_string(kMaxCoverBytes / (1024 * 1024)) + " МБ (" +
+            megabytes(bytes.size()) + "): в теги MP3 такой не вставить, обложка пропущена");
+        return;
+    }
+    if (!isPictureOf(bytes, extension)) {
+        book.warnings.push_back("Файл обложки — не картинка того типа, что указан в книге (" +
+                                std::string(mediaType) + "): обложка пропущена");
+        return;
+    }
+    book.cover = std::move(bytes);
+    book.coverExtension = extension;
+}
+
 std::optional<int> yearIn(std::string_view s) {
     for (std::size_t k = 0; k + 4 <= s.size(); ++k) {
         bool digits = true;

@@ -112,6 +112,10 @@ bool looksLikeNoteMark(const xmlNode* n);
 
 // "jpg" for "image/jpeg" and so on; "" for a type that is not a picture.
 std::string imageExtension(std::string_view mediaType);
+// Takes `bytes` as the book's cover when they are a picture of `mediaType` (by their first
+// bytes) and no larger than kMaxCoverBytes; otherwise leaves the cover out with a warning.
+// A type that is not a picture is no cover, without a word.
+void takeCover(std::string bytes, std::string_view mediaType, ImportedBook& book);
 // The first four-digit year in `s`.
 std::optional<int> yearIn(std::string_view s);
 

@@ -1,6 +1,7 @@
 // The import's limits on hostile or odd books: markup nested thousands of elements deep is
-// read whole (and what the parser still cannot read is refused, not cut short), and entities
-// that expand into gigabytes are refused.
+// read whole (and what the parser still cannot read is refused, not cut short), entities that
+// expand into gigabytes are refused, metadata fields are kept to a sane length, and covers
+// that are too large or not the picture they claim to be are left out with a warning.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -89,6 +90,12 @@ std::string laughsDoctype(const std::string& root) {
         s += "\">";
     }
     return s + "]>\n";
+}
+
+std::size_t codePoints(const std::string& utf8Text) {
+    std::size_t n = 0;
+    for (char c : utf8Text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 }  // namespace
@@ -219,6 +226,111 @@ TEST(ImportDeepMarkup, AStoppedParseRefusesTheBook) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("сущности"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(t.file("loop.txt")));
+}
+
+// A title or author of thousands of characters (a broken or hostile book) is cut at the import,
+// so the tags, the playlist and the metadata file stay small.
+TEST(ImportMetadata, LongFieldsAreCutToASaneLength) {
+    TempDir t;
+    std::string longName;
+    for (int k = 0; k < 2000; ++k) longName += "Длинное ";
+    std::string authors;
+    for (int k = 0; k < 50; ++k)
+        authors += "<author><first-name>" + longName + "</first-name></author>";
+    writeFile(t.file("b.fb2"), fb2("<body><p>Текст.</p></body>",
+                                   "<book-title>" + longName + "</book-title>" + authors +
+                                       "<sequence name=\"" + longName + "\"/>"));
+    writeEpub(t.file("b.epub"), "<html><body><p>Текст.</p></body></html>",
+              "<dc:title>" + longName + "</dc:title><dc:creator>" + longName + "</dc:creator>");
+    writeFile(t.file("b.html"), "<html><head><title>" + longName +
+                                    "</title></head><body><p>Текст.</p></body></html>");
+    for (const char* name : {"b.fb2", "b.epub", "b.html"}) {
+        SCOPED_TRACE(name);
+        const imp::ImportedBook b = imp::importBook(t.file(name));
+        EXPECT_LE(codePoints(b.metadata.title), imp::kMaxMetadataChars);
+        EXPECT_GE(codePoints(b.metadata.title), imp::kMaxMetadataChars - 10);
+        EXPECT_EQ(b.metadata.title.rfind("Длинное Длинное", 0), 0u);
+        EXPECT_LE(b.metadata.authors.size(), imp::kMaxAuthors);
+        for (const auto& a : b.metadata.authors) EXPECT_LE(codePoints(a), imp::kMaxMetadataChars);
+        EXPECT_LE(codePoints(b.metadata.series), imp::kMaxMetadataChars);
+        imp::writeImportedBook(b, t.file(std::string(name) + ".txt"), true);
+        EXPECT_LT(fs::file_size(imp::metadataPathFor(t.file(std::string(name) + ".txt"))),
+                  64u * 1024);
+    }
+}
+
+// Covers: what the MP3 tags cannot take or what is not the picture the book says it is is
+// left out, and the import says so; a good one is kept without a word.
+TEST(ImportCovers, BadCoversAreLeftOutWithAWarning) {
+    TempDir t;
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p');
+    const std::string gif = "GIF89a" + std::string(100, 'g');
+    const std::string webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16) + std::string(100, 'w');
+    const std::string bigJpeg = jpeg + std::string(3 * 1024 * 1024, 'j');
+    struct Case {
+        const char* what;
+        std::string mediaType, bytes;
+        bool kept;
+        const char* warning;  // a part of it; "" for none
+    } cases[] = {
+        {"jpeg", "image/jpeg", jpeg, true, ""},
+        {"png", "image/png", png, true, ""},
+        {"gif", "image/gif", gif, true, ""},
+        {"webp", "image/webp", webp, true, ""},
+        {"png said to be jpeg", "image/jpeg", png, false, "не картинка того типа"},
+        {"text said to be png", "image/png", "<html>not a picture</html>", false,
+         "не картинка того типа"},
+        {"empty", "image/jpeg", "", false, "не картинка того типа"},
+        {"riff header alone", "image/webp", "RIFF", false, "не картинка того типа"},
+        {"over 2 MB", "image/jpeg", bigJpeg, false, "больше 2 МБ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ext = c.mediaType.substr(6) == "jpeg" ? "jpg" : c.mediaType.substr(6);
+        writeEpub(
+            t.file("b.epub"), "<html><body><p>Текст.</p></body></html>",
+            "<meta name=\"cover\" content=\"img\"/>", "", {{"OEBPS/cover." + ext, c.bytes}},
+            "<item id=\"img\" href=\"cover." + ext + "\" media-type=\"" + c.mediaType + "\"/>");
+        const imp::ImportedBook b = imp::importBook(t.file("b.epub"));
+        EXPECT_EQ(b.cover, c.kept ? c.bytes : "");
+        EXPECT_EQ(b.coverExtension, c.kept ? ext : "");
+        if (*c.warning) {
+            ASSERT_EQ(b.warnings.size(), 1u);
+            EXPECT_NE(b.warnings[0].find(c.warning), std::string::npos) << b.warnings[0];
+            EXPECT_NE(b.warnings[0].find("обложк"), std::string::npos) << b.warnings[0];
+        } else {
+            EXPECT_TRUE(b.warnings.empty()) << b.warnings.front();
+        }
+    }
+    // The same for an FB2's cover, and the command shows the warning.
+    auto base64 = [](const std::string& s) {
+        static const char* digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (std::size_t k = 0; k < s.size(); k += 3) {
+            unsigned v = static_cast<unsigned char>(s[k]) << 16;
+            if (k + 1 < s.size()) v |= static_cast<unsigned char>(s[k + 1]) << 8;
+            if (k + 2 < s.size()) v |= static_cast<unsigned char>(s[k + 2]);
+            out += digits[v >> 18 & 63];
+            out += digits[v >> 12 & 63];
+            out += k + 1 < s.size() ? digits[v >> 6 & 63] : '=';
+            out += k + 2 < s.size() ? digits[v & 63] : '=';
+        }
+        return out;
+    };
+    for (const std::string& bytes : {bigJpeg, png}) {
+        writeFile(t.file("b.fb2"),
+                  fb2("<body><p>Текст.</p></body><binary id=\"c\" content-type=\"image/jpeg\">" +
+                          base64(bytes) + "</binary>",
+                      "<coverpage><image l:href=\"#c\"/></coverpage>"));
+        CliRun r = runCli({"import"}, {t.file("b.fb2"), "--out", t.file("b.txt"), "--force"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("Внимание: "), std::string::npos);
+        EXPECT_NE(r.err.find("обложк"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(t.file("b.cover.jpg")));
+        EXPECT_FALSE(fs::exists(t.file("b.cover.png")));
+    }
 }
 
 }  // namespace import_limits
