@@ -215,6 +215,8 @@ void readFb2(std::string_view bytes, const std::string& name, BookText& out, Boo
         throw Error("Файл FB2 «" + name +
                     "» обрезан или повреждён: он кончается, не закрыв книгу (</FictionBook>)");
     ParsedXml xml = parseXml(bytes, name);
+    // A book is read to its end or not at all.
+    if (xml.endedEarly) xml.stopped = true;
     requireWhole(xml, name);
     const xmlNode* root = xml.doc ? xmlDocGetRootElement(xml.doc.get()) : nullptr;
     if (!root || localName(root) != "FictionBook")

@@ -4,6 +4,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,10 +29,12 @@ struct HtmlParserFree {
     void operator()(htmlParserCtxt* c) const { htmlFreeParserCtxt(c); }
 };
 
-// What the entities of one document have cost the parser so far.
+// What the entities of one document have cost the parser so far, and its first error.
 struct ParseGuard {
     std::uint64_t entityBytes = 0;
     bool tooLarge = false;
+    int firstErrorLine = 0;
+    std::string firstError;
 };
 
 // The text an entity adds beyond its reference ("&name;").
@@ -202,6 +205,25 @@ void resetEntityBudget() {
 
 namespace {
 
+// libxml2's message of the error, without its line end.
+std::string messageOf(const xmlError* e) {
+    std::string m = e && e->message ? e->message : "";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    return m;
+}
+
+// Keeps the document's first error (libxml2 keeps only the last).
+#if LIBXML_VERSION >= 21200
+void recordError(void* context, const xmlError* e) {
+#else
+void recordError(void* context, xmlError* e) {
+#endif
+    auto* guard = static_cast<ParseGuard*>(static_cast<xmlParserCtxt*>(context)->_private);
+    if (!guard || !e || guard->firstErrorLine > 0) return;
+    guard->firstErrorLine = std::max(e->line, 1);
+    guard->firstError = messageOf(e);
+}
+
 // Whether the parse ran to the end of the document, and if not, why.
 void noteStop(xmlParserCtxt* ctxt, const ParseGuard& guard, ParsedXml& r) {
     r.stopped = ctxt->disableSAX != 0;
@@ -209,11 +231,16 @@ void noteStop(xmlParserCtxt* ctxt, const ParseGuard& guard, ParsedXml& r) {
     const xmlError* e = xmlCtxtGetLastError(ctxt);
     if (e) r.errorLine = e->line;
     r.entitiesTooLarge = guard.tooLarge || (e && e->code == XML_ERR_ENTITY_LOOP);
-    if (e && e->message) {
-        r.stopReason = e->message;
-        while (!r.stopReason.empty() && (r.stopReason.back() == '\n' || r.stopReason.back() == ' '))
-            r.stopReason.pop_back();
-    }
+    r.stopReason = messageOf(e);
+}
+
+// Whether the parser left markup of the input unread.
+bool leftUnread(const xmlParserCtxt* ctxt) {
+    const xmlParserInput* in = ctxt->input;
+    if (!in || !in->cur || !in->end) return false;
+    for (const xmlChar* p = in->cur; p < in->end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return true;
+    return in->buf && in->buf->raw && xmlBufUse(in->buf->raw) > 0;
 }
 
 }  // namespace
@@ -226,6 +253,7 @@ ParsedXml parseXml(std::string_view bytes, const std::string& name) {
     ParseGuard guard;
     ctxt->_private = &guard;
     ctxt->sax->getEntity = getEntity;
+    ctxt->sax->serror = recordError;
     r.doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                   name.c_str(), nullptr, kXmlOptions));
     r.wellFormed = r.doc && ctxt->wellFormed;
@@ -233,6 +261,12 @@ ParsedXml parseXml(std::string_view bytes, const std::string& name) {
         if (const xmlError* e = xmlCtxtGetLastError(ctxt.get())) r.errorLine = e->line;
     noteStop(ctxt.get(), guard, r);
     if (r.stopped) r.wellFormed = false;
+    if (!r.stopped && !r.wellFormed && leftUnread(ctxt.get())) {
+        // The first error found is the likelier cause: the last is about the text left over.
+        r.endedEarly = true;
+        r.errorLine = guard.firstErrorLine;
+        r.stopReason = guard.firstError;
+    }
     return r;
 }
 

@@ -27,6 +27,9 @@ struct ParsedXml {
     bool stopped = false;
     bool entitiesTooLarge = false;  // the entity limit or an entity loop stopped it
     std::string stopReason;         // libxml2's own words, when not the entities
+    // Markup that is left unread after the parse ended (a stray "</>" or a NUL byte ends the
+    // recovering parser's document early); the XML parser only.
+    bool endedEarly = false;
 };
 
 // libxml2's recovering XML parser, without network access or messages on the terminal, for

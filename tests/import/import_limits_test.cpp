@@ -226,6 +226,19 @@ TEST(ImportDeepMarkup, AStoppedParseRefusesTheBook) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("сущности"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(t.file("loop.txt")));
+
+    // A stray "</>" or a NUL byte ends libxml2's document there, though the file goes on.
+    for (const std::string& breaker : {std::string("</>"), std::string(1, '\0')}) {
+        SCOPED_TRACE(breaker.size());
+        std::string book = fb2("<body><p>Начало.</p>\n<p>Вторая " + breaker +
+                               " строка.</p>\n<p>Конец.</p></body>");
+        writeFile(t.file("early.fb2"), book);
+        r = runCli({"import"}, {t.file("early.fb2"), "--out", t.file("early.txt")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("не удалось прочитать целиком"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("в строке 3"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(t.file("early.txt")));
+    }
 }
 
 // A title or author of thousands of characters (a broken or hostile book) is cut at the import,
