@@ -1,6 +1,7 @@
 // One-letter words as eSpeak NG speaks them: the preposition «к» and the particles «ж»,
 // «б», «ль» are sounds run into the next or the previous word, never letter names («ка»,
-// «жэ», «бэ», «эль мягкий знак»); the initial «К.» and the list item «б)» stay letters.
+// «жэ», «бэ», «эль мягкий знак»); the initial «К.», the list item «б)» and letters after a
+// one-letter conjunction stay letters.
 // Sentences from the corpus books (the book named in each row).
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@ TEST_F(OneLetterWords, AreSpokenAsTheirSoundBesideTheirWord) {
         {"Ведьму ль замуж выдают ?", "Ведьму замуж выдают ?", 1, "l"},
         // eSpeak devoices a particle before a voiceless consonant itself (Sologub).
         {"- Что ж делать , коли кровь .", "- Что делать , коли кровь .", 1, "Z"},
+        // At a sentence end (Sologub).
+        {"Впрочем , отчего ж !", "Впрочем , отчего !", 2, "Z"},
         {"- Нюточка , если б ты знала !", "- Нюточка , если ты знала !", 2, "p"},
     };
     for (const Case& c : cases) {
@@ -74,8 +77,9 @@ TEST_F(OneLetterWords, InitialsAndListLettersStayLetters) {
     // Chekhov, «Драма на охоте»: the letter's signature «Твой А. К.».
     EXPECT_EQ(phonemeWords(*s_engine, "Твой А . К ."),
               (std::vector<std::string>{"t|v|'o|j", "'A", "k|'A"}));
-    for (const std::string& w : phonemeWords(*s_engine, "пункт б ) и пункт ж ."))
-        EXPECT_TRUE(w != "b" && w != "p" && w != "Z" && w != "S") << w;
+    for (const char* letters : {"пункт б ) и пункт ж )", "а б", "и ж"})
+        for (const std::string& w : phonemeWords(*s_engine, letters))
+            EXPECT_TRUE(w != "b" && w != "p" && w != "Z" && w != "S") << letters;
 }
 
 }  // namespace
