@@ -13,6 +13,7 @@ its spelling with «е» is a word of its own, which is the case when
   - or the default stress dictionary (data/dictionaries/stress-ru.dic, RuLex, which spells
     «ё» where it is said) has it;
   - or it is one of the one-syllable words listed below (the stress dictionary has none).
+The feminine, neuter and plural short forms of participles («объяснёно») are left out too.
 A few of those pairs are still restored, by a rule on the words around them (AMBIGUOUS).
 
 The file is Windows-1251 with CR LF line ends. Lines starting with "#" are comments. Every
@@ -89,9 +90,14 @@ def main():
 
     for w in AMBIGUOUS:
         assert w in yo_words and de(w) in e_words, w
+    # The short forms of a participle keep «ё» only in the masculine («объяснён»): the
+    # dictionary's «объяснёно», «порождёны» are said «объяснено», «порождены».
+    def short_form_without_yo(w):
+        return (w[-3:] in ("ёна", "ёно", "ёны") and w[:-1] + "ный" in yo_words)
+
     words = {}
     for w in yo_words:
-        if de(w).lower() not in e_words:
+        if de(w).lower() not in e_words and not short_form_without_yo(w):
             words[w] = None
     words.update(AMBIGUOUS)
 

@@ -245,8 +245,22 @@ bool YoWords::wanted(const Entry& e, std::string_view s, std::size_t from, std::
         case Rule::Always:
         case Rule::Usual:
             return true;
-        case Rule::All:
-            return meansEverything(nextAfter(s, to));
+        case Rule::All: {
+            const Next next = nextAfter(s, to);
+            // «как все.», «как и все,»: like everyone.
+            if (next.word.empty() && !next.hyphen) {
+                static const std::string as = text::cp("как"), and_ = text::cp("и");
+                const std::string before = previousWord(s, from);
+                if (before == as) return false;
+                if (before == and_) {
+                    std::size_t at = from;
+                    while (at > 0 && s[at - 1] == ' ') --at;
+                    while (at > 0 && isWordChar(s[at - 1])) --at;
+                    if (previousWord(s, at) == as) return false;
+                }
+            }
+            return meansEverything(next);
+        }
         case Rule::Prepositional:
             return isAnyOf(previousWord(s, from), prepositional);
         case Rule::NounAfter:

@@ -9,7 +9,8 @@
 //                 «время», a comparative («больше», «лучше»), a singular pronoun («он»), a
 //                 singular verb or a neuter form («было», «кончено», «знает», «шутишь»,
 //                 «видел»); «все» before a plural one («люди», «эти», «пришли», «знают»,
-//                 «мы», «три») and before «, кто». Otherwise «всё», the more frequent.
+//                 «мы», «три»), before «, кто» and at a clause end after «как» or «как и»
+//                 («как и все.»). Otherwise «всё», the more frequent.
 //   prepositional «ё» right after «о», «об», «обо», «в», «во», «на», «при» («о нём»,
 //                 «во всём», «в чём»), else «е» («нем как рыба», «всем», «чем»).
 //   noun-after    «е» right after a preposition («в берет»), else «ё» («берёт»).
