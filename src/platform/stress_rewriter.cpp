@@ -317,8 +317,12 @@ std::string oneLetterWordSound(const std::string& s, std::size_t from, std::size
     auto letterAt = [&](std::size_t k) { return k < s.size() && text::isLetter(s[k]); };
     const char first = text::fold(s[from]);
     if (n == 1 && first == '\xEA') {  // к, К
+        // Blanks, then perhaps an opening quote or bracket («к «Звезде»»), then the word.
         std::size_t next = to;
         while (next < s.size() && s[next] == ' ') ++next;
+        if (next < s.size() &&
+            (s[next] == '\xAB' || s[next] == '"' || s[next] == '(' || s[next] == '\x84'))
+            ++next;
         if (next == to || !letterAt(next)) return {};
         const char c = text::fold(s[next]);
         const bool voiced = c == '\xE1' || c == '\xE3' || c == '\xE4' || c == kZhe || c == '\xE7';

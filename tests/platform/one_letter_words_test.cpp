@@ -73,6 +73,15 @@ TEST_F(OneLetterWords, AreSpokenAsTheirSoundBesideTheirWord) {
     }
 }
 
+TEST_F(OneLetterWords, PrepositionBeforeAQuoteIsItsSoundToo) {
+    // Chekhov, «Драма на охоте»: «мы направились к «красным» лавкам». eSpeak pauses at
+    // the quote itself.
+    const std::vector<std::string> got =
+        phonemeWords(*s_engine, "мы направились к «красным» лавкам");
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[2], "k|_:|_:");
+}
+
 TEST_F(OneLetterWords, InitialsAndListLettersStayLetters) {
     // Chekhov, «Драма на охоте»: the letter's signature «Твой А. К.».
     EXPECT_EQ(phonemeWords(*s_engine, "Твой А . К ."),
