@@ -10,6 +10,7 @@
 #include "dictionary_files.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -116,6 +117,7 @@ class SayCommand : public Command {
         platform::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         engine.setNormalising(!args.flag("--no-normalise"));
+        engine.setYoWords(settings::yoWords());
         engine.initialise();
         const int voice = args.intValue("--voice", 1, 1, engine.engineCount());
         engine.selectEngine(voice);

@@ -25,6 +25,7 @@
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -54,7 +55,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                         ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
                         : nullptr),
       m_services(services) {
-    if (m_normalising) m_services.engine = m_normalising.get();
+    if (m_normalising) {
+        m_normalising->setYoWords(settings::yoWords());
+        m_services.engine = m_normalising.get();
+    }
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
