@@ -1,21 +1,24 @@
 #include "book_preparation.h"
 
+#include <new>
 #include <ostream>
 
 #include "code_page_hint.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
+#include "dictionary_files.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
 #include "run_guards.h"
 #include "settings/default_dictionary.h"
+#include "text/error.h"
 
 namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
-    settings::loadDictionaryFiles(d, paths);
+    loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
 }
 
 namespace {
@@ -30,12 +33,8 @@ class ProblemsToStream : public conv::ConversionObserver {
     std::ostream& m_err;
 };
 
-}  // namespace
-
-PreparedBook prepareBook(const conv::JobParameters& given,
-                         const std::vector<std::string>& dictionaries, std::ostream& err) {
-    dictionary::Dictionary dictionary;
-    loadDictionaries(dictionaries, dictionary);
+PreparedBook prepareWith(const conv::JobParameters& given, const dictionary::Dictionary* dictionary,
+                         std::ostream& err) {
     WorkFolder workFolder(given.workFolder);
     conv::JobParameters p = given;
     if (import::needsImport(p.bookPath)) {
@@ -51,7 +50,8 @@ PreparedBook prepareBook(const conv::JobParameters& given,
         err << w << "\n";
     }
     ProblemsToStream problems(err);
-    conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
+    conv::ConversionJob job(p, dictionary, &problems);
+    job.setSourceBook(given.bookPath);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
@@ -60,6 +60,19 @@ PreparedBook prepareBook(const conv::JobParameters& given,
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
     return book;
+}
+
+}  // namespace
+
+PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
+                         std::ostream& err) {
+    dictionary::Dictionary dictionary;
+    loadDictionaries(dictionaries, dictionary);
+    try {
+        return prepareWith(p, dictionaries.empty() ? nullptr : &dictionary, err);
+    } catch (const std::bad_alloc&) {
+        throw Error("недостаточно памяти, чтобы подготовить книгу «" + p.bookPath + "»");
+    }
 }
 
 }  // namespace vocarta::cli

@@ -9,8 +9,10 @@
 #include "command.h"
 #include "conversion/audio_duration.h"
 #include "conversion/conversion_state.h"
+#include "conversion/cut_record.h"
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
+#include "conversion/run_lock.h"
 #include "job_options.h"
 #include "platform/speak_worker.h"
 #include "progress_display.h"
@@ -147,7 +149,8 @@ std::vector<std::string> booksInList(const std::string& file) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        // A line of blanks names no book, as an empty one.
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
         fs::path p = line;
         v.push_back((p.is_absolute() ? p : base / p).lexically_normal().string());
     }
@@ -208,6 +211,19 @@ class BatchCommand : public Command {
         valueOptions.insert("--from-list");
         flags.insert("--continue");
         Args a(args, valueOptions, flags);  // every option checked before anything runs
+
+        // One batch at a time in this folder: two would share Vocarta.batch and Vocarta.tmp,
+        // voice the same book twice and record each other's books as failed. Held until
+        // the batch ends; the runs it starts hold it again.
+        conv::RunLock lock;
+        try {
+            lock.add(".");
+        } catch (const Error&) {
+            throw Error(
+                "В текущем каталоге уже идёт другой пакет (или другой запуск Vocarta: файлы " +
+                std::string(kBatchFileName) + " и " + conv::kResumeFileName +
+                " у них общие); дождитесь его конца или остановите его");
+        }
 
         Batch b;
         if (a.flag("--continue")) {
@@ -305,8 +321,11 @@ class BatchCommand : public Command {
         Args a(options, valueOptions, flags);
         std::string work = fs::current_path().string();
         if (auto w = a.value("--workdir")) work = fs::absolute(*w).lexically_normal().string();
-        return conv::destFromWorkFolder(work) +
-               conv::titleFromFileName(fs::path(book).filename().string());
+        const std::string dest = conv::destFromWorkFolder(work);
+        // A folder cut from another book of the same title is not this book's (convert
+        // chooses the same one).
+        return dest + conv::bookTitleFor(
+                          dest, conv::titleFromFileName(fs::path(book).filename().string()), book);
     }
 
     // `retryFailed`: books that failed before are tried again (batch --continue).
@@ -341,7 +360,8 @@ class BatchCommand : public Command {
             if (k.state == BookState::Current || k.state == BookState::Failed) {
                 try {
                     conv::ResumePoint rp = conv::readResumeFile(conv::kResumeFileName);
-                    resume = rp.Dest + rp.nazvanie == folder && fs::is_directory(folder);
+                    resume = rp.Dest + rp.nazvanie == folder && fs::is_directory(folder) &&
+                             conv::resumeCutMismatch(rp, folder, conv::kResumeFileName).empty();
                 } catch (const Error&) {
                 }
             }

@@ -33,6 +33,7 @@ class ContinueCommand : public Command {
         settings::Settings s = startingSettings(a);
         conversion::JobParameters p = s.job;
         applyVoicingOptions(a, p);
+        tellSettingsEncoder(a, p, err);
         saveSettingsOption(a, s, p);
         return runVoicing(a, s, p, out, err);
     }

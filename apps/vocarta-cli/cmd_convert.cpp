@@ -45,8 +45,10 @@ class ConvertCommand : public Command {
         if (a.has("--settings") && !a.has("--workdir")) p.workFolder = s.job.workFolder;
         if (a.has("--settings") && dictionaries.empty() && !s.dictionaryPath().empty())
             dictionaries.push_back(s.dictionaryPath());
-        addDefaultDictionary(a, dictionaries, err);
         applyVoicingOptions(a, p);
+        // Before anything else is said: the program the run will start for every chunk.
+        if (!p.textOnly) tellSettingsEncoder(a, p, err);
+        addDefaultDictionary(a, dictionaries, err);
         p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
         RunLock lock;
         s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library

@@ -7,8 +7,10 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
+#include "dictionary_files.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -61,7 +63,7 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
                 rules.push_back(l);
         d.loadLines(rules, false, paths[0]);
     } else {
-        settings::loadDictionaryFiles(d, paths);
+        loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
     }
     // A rule that would grow the text past its bound is left out, and said so.
     if (const auto stop = d.obrabotka_slovarem(line)) err << d.growthMessage(*stop) << "\n";
@@ -117,6 +119,7 @@ class SayCommand : public Command {
         platform::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         engine.setNormalising(!args.flag("--no-normalise"));
+        engine.setYoWords(settings::yoWords());
         engine.initialise();
         const int voice = args.intValue("--voice", 1, 1, engine.engineCount());
         engine.selectEngine(voice);

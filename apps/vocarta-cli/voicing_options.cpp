@@ -1,6 +1,7 @@
 #include "voicing_options.h"
 
 #include <filesystem>
+#include <ostream>
 
 #include "conversion/encoder_command.h"
 #include "text/error.h"
@@ -66,6 +67,13 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
     if (auto v = a.value("--voice"))
         p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
+}
+
+void tellSettingsEncoder(const Args& a, const conv::JobParameters& p, std::ostream& err) {
+    if (p.encoderPath.empty() || a.has("--encoder") || !a.has("--settings")) return;
+    const conv::EncoderCheck c =
+        conv::checkEncoder(p.encoderPath, conv::EncoderSource::SettingsFile);
+    if (c.needsConsent) err << conv::settingsEncoderNotice(c) << "\n";
 }
 
 void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobParameters& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The options of the commands that voice a book (convert, continue): voice, encoder, what
 // is kept, jobs, and the settings file read and written.
+#include <iosfwd>
 #include <set>
 #include <string>
 
@@ -22,6 +23,10 @@ settings::Settings startingSettings(const Args& a);
 // Applies the voicing options on top of `p` (the voice is checked later, against the
 // engine). Throws UsageError.
 void applyVoicingOptions(const Args& a, conversion::JobParameters& p);
+
+// An encoder the --settings file names that is not the lame on PATH runs, but is named on
+// the run's first line (conversion::checkEncoder decides); nothing for any other encoder.
+void tellSettingsEncoder(const Args& a, const conversion::JobParameters& p, std::ostream& err);
 
 // Writes --save-settings FILE when given.
 void saveSettingsOption(const Args& a, settings::Settings s, const conversion::JobParameters& p);

@@ -1,5 +1,8 @@
 #include "conversion/chunk_loop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,10 +14,12 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/conversion_job.h"
+#include "conversion/cut_record.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -178,7 +183,20 @@ ChunkLoopResult ChunkLoop::run() {
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
+    // Every chunk writes its WAV and MP3 there: one message for the folder, not one for
+    // each chunk.
+    if (::faccessat(AT_FDCWD, m_state.bookFolder().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw Error("В папку книги «" + m_state.bookFolder() + "» нельзя записывать (" +
+                    systemErrorText(errno) +
+                    "): озвучка не начата. Разрешите запись в эту папку и продолжите сеанс");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    // Held under the book's lock: a resume file of a cut the folder no longer holds would
+    // voice the wrong chunks with the wrong totals.
+    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), m_resumePath); !why.empty())
+        throw Error(why);
+    m_state.cutId = rp.cut;
+    if (m_state.cutId.empty())
+        if (auto cut = readCutRecord(m_state.bookFolder())) m_state.cutId = cut->id;
     removeStalePreparations(m_state.Dest);
     makeEncoderLogFolder();
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
@@ -399,7 +417,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
                 if (!removeFileIfPresent(m_state.wav))
-                    chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
+                    chunkEnded(r, k, failure(leftoverNotRemoved("старый аудиофайл", m_state.wav)),
                                m_state.mp3);
                 else if (m_pool->submit(k, m_state.w, m_state.wav))
                     speaking[k] = {m_state, Clock::now()};
@@ -419,9 +437,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             speaking.erase(it);
             m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
             WavInfo info;
-            if (!reply.ok)
-                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
-                           done.s.mp3);
+            if (!reply.ok)  // the worker's words say what failed, as the loop's own would
+                chunkEnded(r, reply.chunk, failure(reply.message), done.s.mp3);
             else if (!readWavInfo(done.s.wav, info))
                 chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
                            done.s.mp3);
@@ -503,7 +520,8 @@ void ChunkLoop::writeResume(Run& r) {
     if (!r.failed.empty() && (first == 0 || *r.failed.begin() < first)) first = *r.failed.begin();
     if (first == 0) first = r.lastFinished > 0 ? r.lastFinished : r.result.start;
     try {
-        writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie}, m_resumePath);
+        writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie, m_state.cutId},
+                        m_resumePath);
         r.result.resumeStart = first;
     } catch (const Error& e) {
         if (m_observer && !r.resumeWarned)

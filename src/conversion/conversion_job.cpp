@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
 #include "conversion/text_preparation.h"
@@ -46,15 +47,6 @@ ConversionJob::ConversionJob(const JobParameters& p, const dictionary::Dictionar
 namespace {
 
 constexpr const char* kPreparingPrefix = ".vocarta-prep-";
-
-bool isChunkFileName(const std::string& name) {
-    std::size_t dot = name.find('.');
-    if (dot < 4 || dot == std::string::npos) return false;
-    for (std::size_t i = 0; i < dot; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    std::string ext = name.substr(dot);
-    return ext == ".txt" || ext == ".wav" || ext == ".mp3";
-}
 
 int chunkFilesIn(const std::string& folder) {
     std::error_code ec;
@@ -171,7 +163,7 @@ class PreparingFolder {
             if (!ec) m_path.clear();
             return {};
         }
-        std::string sub = oldCutName(book);
+        std::string sub = oldCutName(book, m_path);
         if (::rename(m_path.c_str(), (fs::path(book) / sub).c_str()) != 0)
             throw Error("Прежняя нарезка книги осталась в «" + m_path +
                         "»: не удалось перенести её в папку книги: " + systemErrorText(errno));
@@ -201,7 +193,9 @@ class PreparingFolder {
         }
     }
 
-    static std::string oldCutName(const std::string& book) {
+    // A name free in the book folder and in the old cut, whose own folders (earlier old cuts
+    // among them) move up beside it: two preparations in one second never nest.
+    static std::string oldCutName(const std::string& book, const std::string& oldCut) {
         std::time_t now = std::time(nullptr);
         std::tm tm{};
         ::localtime_r(&now, &tm);
@@ -210,7 +204,9 @@ class PreparingFolder {
         std::string base = std::string("прежняя нарезка ") + stamp;
         std::string name = base;
         std::error_code ec;
-        for (int k = 2; fs::exists(fs::path(book) / name, ec); ++k)
+        for (int k = 2; fs::exists(fs::symlink_status(fs::path(book) / name, ec)) ||
+                        fs::exists(fs::symlink_status(fs::path(oldCut) / name, ec));
+             ++k)
             name = base + " (" + std::to_string(k) + ")";
         return name;
     }
@@ -243,9 +239,19 @@ PrepareResult ConversionJob::prepare() {
     // and before anything is written.
     if (p.bookPath.empty()) throw Error("Книга не выбрана: укажите текстовый файл книги");
     s.Dest = destFromWorkFolder(p.workFolder);
-    s.nazvanie = p.nazvanie.empty() ? titleFromFileName(fs::path(p.bookPath).filename().string())
-                                    : p.nazvanie;
-    checkTitle(s.nazvanie);
+    const std::string given = p.nazvanie.empty()
+                                  ? titleFromFileName(fs::path(p.bookPath).filename().string())
+                                  : p.nazvanie;
+    checkTitle(given);
+    // A folder cut from another book of the same title is not this book's.
+    const std::string source =
+        fs::absolute(m_sourceBook.empty() ? p.bookPath : m_sourceBook).lexically_normal().string();
+    s.nazvanie = bookTitleFor(s.Dest, given, source);
+    const std::string ownTitle = titleFromFileName(fs::path(source).filename().string());
+    std::optional<CutRecord> taken;
+    if (s.nazvanie != ownTitle && !ownTitle.empty())
+        if (taken = readCutRecord(s.Dest + ownTitle); taken && sameBook(taken->source, source))
+            taken.reset();
     // The resume file must be able to hold both; find out now rather than after the book.
     checkResumeFields(s.Dest, s.nazvanie);
     s.maximum = chunkBudget(p);
@@ -292,13 +298,19 @@ PrepareResult ConversionJob::prepare() {
         r.bookFolder = bookFolder;
         if (r.stopped) return r;  // a half-prepared book is nothing to continue from
 
+        // The folder says which cut it holds, and the resume file names that cut.
+        s.cutId = newCutId();
+        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source});
         // Written out before the swap; putting it in place right after is only a rename.
-        auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie}, m_resumePath);
+        auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie, s.cutId}, m_resumePath);
         std::string oldCut = preparing.swapInto(bookFolder, [&] { resume->commit(); });
         s.setChunk(s.nomer, p);
         s.start = 1;
         s.lastNomer = s.nomer;
         if (m_observer) {
+            if (taken && !taken->source.empty())
+                m_observer->warning("Папка «" + s.Dest + ownTitle + "» сделана из другой книги, «" +
+                                    taken->source + "»: эта книга — в папке «" + bookFolder + "»");
             if (!oldCut.empty())
                 m_observer->warning("Прежние фрагменты книги перенесены в папку «" + bookFolder +
                                     "/" + oldCut + "»: с новой нарезкой они не смешаются");

@@ -63,6 +63,10 @@ class ConversionJob {
     const dictionary::Dictionary* dictionary() const { return m_dictionary; }
     ConversionObserver* observer() const { return m_observer; }
 
+    // The book the user chose, when the parameters' book is the text imported from it: the
+    // book folder records it as the book it was cut from. By default the parameters' book.
+    void setSourceBook(const std::string& path) { m_sourceBook = path; }
+
     // Where the resume file goes; "Vocarta.tmp" in the current directory by default.
     void setResumePath(const std::string& path) { m_resumePath = path; }
     const std::string& resumePath() const { return m_resumePath; }
@@ -76,6 +80,7 @@ class ConversionJob {
     ConversionState m_state;
     std::atomic<bool> m_stop{false};
     std::string m_resumePath = kResumeFileName;
+    std::string m_sourceBook;
 };
 
 }  // namespace vocarta::conversion

@@ -13,6 +13,15 @@ std::string chunkName(int nomer) {
     return digits;
 }
 
+bool isChunkFileName(const std::string& name) {
+    std::size_t dot = name.find('.');
+    if (dot < 4 || dot == std::string::npos) return false;
+    for (std::size_t i = 0; i < dot; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    std::string ext = name.substr(dot);
+    return ext == ".txt" || ext == ".wav" || ext == ".mp3";
+}
+
 std::string destFromWorkFolder(const std::string& workFolder) {
     std::string d = workFolder.empty() ? std::filesystem::current_path().string() : workFolder;
     if (d.back() != '/') d += '/';

@@ -31,6 +31,7 @@ struct ConversionState {
     std::int64_t obrabotano = 0;  // characters of the book prepared so far
     std::string stroka;           // the line being prepared (cp1251)
     int dialog = 0;               // 1 while the line is a dialog line, then dialogi's state
+    std::string cutId;            // the cut the book folder holds (cut_record.h); may be empty
 
     std::string bookFolder() const { return Dest + nazvanie; }
 
@@ -44,6 +45,10 @@ struct ConversionState {
 // Chunk name: four digits with leading zeros; from 10000 on the full number, so that no
 // chunk name is ever used twice in a book.
 std::string chunkName(int nomer);
+
+// True for a name a chunk's files can have: four or more digits, then ".txt", ".wav" or
+// ".mp3" ("0003.txt", "12345.mp3").
+bool isChunkFileName(const std::string& name);
 
 // The working folder with exactly one "/" at its end (the current directory when empty).
 std::string destFromWorkFolder(const std::string& workFolder);

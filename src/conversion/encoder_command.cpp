@@ -95,4 +95,48 @@ std::string resolveEncoder(const std::string& configured) {
     return configured;
 }
 
+EncoderCheck checkEncoder(const std::string& configured, EncoderSource source) {
+    namespace fs = std::filesystem;
+    EncoderCheck c;
+    c.defaultEncoder = findOnPath(kDefaultEncoderName);
+    try {
+        c.program = resolveEncoder(configured);
+    } catch (const Error&) {
+        return c;
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(c.program, ec);
+    if (!ec) c.program = absolute.lexically_normal().string();
+    if (source != EncoderSource::SettingsFile) return c;
+    // A link to lame, or lame by another spelling of its folder, is lame.
+    const bool isDefault =
+        !c.defaultEncoder.empty() && fs::equivalent(c.program, c.defaultEncoder, ec) && !ec;
+    c.needsConsent = !isDefault;
+    return c;
+}
+
+std::string encoderConsentQuestion(const EncoderCheck& c) {
+    return "Файл настроек называет MP3-кодировщиком программу «" + c.program +
+           "». Это не lame из PATH, и она будет запускаться для каждого фрагмента книги.\n\n"
+           "Запустить «" +
+           c.program + "»?\n«Нет» — " +
+           (c.defaultEncoder.empty()
+                ? std::string("озвучка не начнётся (программы lame в PATH нет)")
+                : "озвучить с lame из PATH («" + c.defaultEncoder + "»)") +
+           ".";
+}
+
+std::string settingsEncoderNotice(const EncoderCheck& c) {
+    return "Кодировщик из файла настроек: " + c.program;
+}
+
+DeclinedEncoder declineEncoder(const EncoderCheck& c) {
+    if (c.defaultEncoder.empty())
+        throw Error("Озвучка не начата: кодировщик «" + c.program +
+                    "» из файла настроек не подтверждён, а программы lame в PATH нет");
+    return {c.defaultEncoder, "Кодировщик «" + c.program +
+                                  "» из файла настроек не запущен: озвучка идёт с lame из PATH («" +
+                                  c.defaultEncoder + "»)"};
+}
+
 }  // namespace vocarta::conversion

@@ -54,11 +54,13 @@ std::unique_ptr<text::LineWriter> stageResumeFile(const ResumePoint& point,
     // Convert first: nothing is written when a path cannot go into the file.
     std::string dest = fieldLine(point.Dest, "путь к рабочему каталогу");
     std::string title = fieldLine(point.nazvanie, "название книги");
+    std::string cut = fieldLine(point.cut, "номер нарезки");
     auto out = std::make_unique<text::LineWriter>(path, text::LineWriter::Mode::Atomic);
     out->writeLine(std::to_string(point.start));
     out->writeLine(std::to_string(point.lastNomer));
     out->writeLine(dest);
     out->writeLine(title);
+    if (!cut.empty()) out->writeLine(cut);
     out->stage();
     return out;
 }
@@ -89,6 +91,12 @@ ResumePoint readResumeFile(const std::string& path) {
     p.Dest = text::cp1251ToUtf8(lines[2]);
     p.nazvanie = text::cp1251ToUtf8(lines[3]);
     checkTitle(p.nazvanie);
+    if (std::string cut; in.next(cut)) {
+        std::string_view v(cut);
+        while (!v.empty() && isBlank(v.front())) v.remove_prefix(1);
+        while (!v.empty() && isBlank(v.back())) v.remove_suffix(1);
+        p.cut = std::string(v);
+    }
     return p;
 }
 

@@ -25,7 +25,7 @@ struct SpeakerSettings {
 struct SpeechReply {
     int chunk = 0;
     bool ok = false;
-    std::string message;  // why it failed (Russian)
+    std::string message;  // what failed and why, shown as it stands (Russian)
 };
 
 class SpeechPool {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "conversion/conversion_state.h"
+#include "conversion/cut_record.h"
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
 #include "import/markup.h"
@@ -158,6 +159,58 @@ void readArchive(const std::string& path, BookText& out, BookText& notes, Import
     throw Error("Архив «" + path + "» не содержит книги: в нём нет ни FB2, ни EPUB");
 }
 
+// `s` cut to `maxChars` characters (UTF-8), ending in "…" when cut; true when it was.
+bool cutToLength(std::string& s, std::size_t maxChars) {
+    std::size_t chars = 0, k = 0;
+    std::size_t cut = std::string::npos;  // where the first maxChars - 1 characters end
+    for (; k < s.size(); ++k) {
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) continue;
+        if (chars == maxChars - 1) cut = k;
+        if (++chars > maxChars) break;
+    }
+    if (chars <= maxChars) return false;
+    s.resize(cut);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    s += "…";
+    return true;
+}
+
+// A title, author or series of a broken or hostile book can be megabytes long: the tags,
+// the playlist and the metadata file take them as they are.
+void capMetadata(BookMetadata& m, std::vector<std::string>& warnings) {
+    bool cut = cutToLength(m.title, kMaxMetadataChars);
+    cut = cutToLength(m.series, kMaxMetadataChars) || cut;
+    if (m.authors.size() > kMaxAuthors) {
+        m.authors.resize(kMaxAuthors);
+        cut = true;
+    }
+    for (std::string& a : m.authors) cut = cutToLength(a, kMaxMetadataChars) || cut;
+    if (cut)
+        warnings.push_back(
+            "Сведения о книге слишком длинные: название, авторы и серия сокращены "
+            "до " +
+            std::to_string(kMaxMetadataChars) + " знаков, авторов оставлено не больше " +
+            std::to_string(kMaxAuthors));
+}
+
+void readBook(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
+    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
+        checkBookFile(path);
+        readArchive(path, out, notes, book);
+        return;
+    }
+    const std::string bytes = readBookFile(path);
+    if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
+        readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
+    } else if (book.format == BookFormat::Fb2) {
+        detail::readFb2(bytes, path, out, notes, book);
+    } else if (book.format == BookFormat::Html) {
+        detail::readHtml(bytes, path, out, notes, book);
+    } else {
+        readPlainText(bytes, path, out, book);
+    }
+}
+
 }  // namespace
 
 BookFormat formatOfName(const std::string& path) {
@@ -179,21 +232,13 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
     book.format = formatOfName(path);
     book.metadata.source = fs::path(path).filename().string();
     BookText out, notes;
-    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
-        checkBookFile(path);
-        readArchive(path, out, notes, book);
-    } else {
-        const std::string bytes = readBookFile(path);
-        if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
-            readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
-        } else if (book.format == BookFormat::Fb2) {
-            detail::readFb2(bytes, path, out, notes, book);
-        } else if (book.format == BookFormat::Html) {
-            detail::readHtml(bytes, path, out, notes, book);
-        } else {
-            readPlainText(bytes, path, out, book);
-        }
+    detail::resetEntityBudget();
+    try {
+        readBook(path, out, notes, book);
+    } catch (const detail::EntityLimitExceeded& e) {
+        throw Error("Книга «" + path + "» не импортирована: " + e.what());
     }
+    capMetadata(book.metadata, book.warnings);
     if (options.notes && notes.textLines() > 0) {
         // Under «Примечания»: the notes' own leading heading when it says that; a marker in
         // another language («notes») gives way to ours.
@@ -317,6 +362,9 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
     r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     // What the preparation would refuse is refused before anything is written.
     conversion::checkTitle(r.nazvanie);
+    // Another book of the same title keeps its folder, its text and its cut.
+    r.nazvanie = conversion::bookTitleFor(dest, r.nazvanie,
+                                          fs::absolute(bookPath).lexically_normal().string());
     conversion::checkResumeFields(dest, r.nazvanie);
     r.book = importBook(bookPath, options);
     const std::string folder = dest + r.nazvanie;
@@ -325,7 +373,13 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
         throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
     if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec))
         throw Error("Не удалось создать папку книги «" + folder + "»: " + systemErrorText(ec));
-    r.textPath = (fs::path(folder) / (r.nazvanie + ".txt")).string();
+    // The text of a book titled «0003» must not be taken for chunk 0003's: the cut would
+    // overwrite it, or move it away with an old cut. Any other extension keeps the names of
+    // its metadata and cover, which follow the title.
+    const std::string textName = r.nazvanie + ".txt";
+    r.textPath = (fs::path(folder) /
+                  (conversion::isChunkFileName(textName) ? r.nazvanie + ".text" : textName))
+                     .string();
     writeImportedBook(r.book, r.textPath, true);
     return r;
 }

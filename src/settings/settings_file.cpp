@@ -141,6 +141,20 @@ std::string lineName(int line, const char* key) {
     return "строка " + std::to_string(line) + " («" + k + "»)";
 }
 
+// Whether `raw` begins with `key` (UTF-8, ending with " ="): the text before its first
+// "=" is the key's, blanks aside.
+bool carriesKey(const std::string& raw, std::size_t eq, const char* key) {
+    if (eq == std::string::npos) return false;
+    auto trimmed = [](std::string t) {
+        const std::size_t b = t.find_first_not_of(' ');
+        if (b == std::string::npos) return std::string();
+        return t.substr(b, t.find_last_not_of(' ') - b + 1);
+    };
+    std::string k = text::cp(key);
+    if (!k.empty() && k.back() == '=') k.pop_back();
+    return trimmed(raw.substr(0, eq)) == trimmed(k);
+}
+
 std::string encoderFolderOf(const Settings& s) {
     if (s.job.encoderPath.empty()) return s.encoderFolder;
     fs::path p(s.job.encoderPath);
@@ -222,10 +236,31 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
     }
     std::vector<std::string> lines;
     try {
+        // Sized up before a byte is read: a huge file (or one long line) held in memory
+        // would take the program down instead of being refused.
+        const std::uint64_t size = text::fileSize(path);
+        if (size > kMaxSettingsFileBytes) {
+            problems.push_back(
+                "Файл настроек «" + path + "» не загружен: в нём " +
+                text::countRu(static_cast<std::int64_t>(size), "байт", "байта", "байт") +
+                ", а файл настроек занимает несколько килобайт (не больше " +
+                std::to_string(kMaxSettingsFileBytes / 1024 / 1024) + " МБ)");
+            return problems;
+        }
         text::LineReader reader(path);
         std::string line;
         const std::size_t wanted = rows().size();
-        while (lines.size() < wanted && reader.next(line)) lines.push_back(line);
+        while (lines.size() < wanted && reader.next(line)) {
+            if (line.size() > kMaxSettingsLineBytes) {
+                problems.push_back("Файл настроек «" + path + "» не загружен: строка " +
+                                   std::to_string(lines.size() + 1) + " длиннее " +
+                                   text::countRu(static_cast<std::int64_t>(kMaxSettingsLineBytes),
+                                                 "байта", "байт", "байт") +
+                                   " — в файле настроек таких строк не бывает");
+                return problems;
+            }
+            lines.push_back(line);
+        }
     } catch (const Error& e) {
         problems.push_back(std::string("Не удалось прочитать файл настроек: ") + e.what());
         return problems;
@@ -247,8 +282,10 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
         std::string where = lineName(r.meta.line, r.meta.key);
         // Lines past the required ones are additions other files may lack or hold
         // something else in (a comment, a blank): their value stays, at most a warning.
+        // A line with its own key is ours, and a bad value there is as wrong as anywhere.
         const bool optional = r.meta.line > kSettingsLines;
-        std::vector<std::string>& sink = optional ? ignored : problems;
+        std::vector<std::string>& sink =
+            optional && !carriesKey(raw, eq, r.meta.key) ? ignored : problems;
         if (optional && value.find_first_not_of(" \t") == std::string::npos) continue;
         switch (r.meta.kind) {
             case Kind::Drive:
@@ -277,7 +314,11 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                 const IntRange range = r.meta.range;
                 if (!parseNumber(value, n)) {
                     sink.push_back("Файл настроек, " + where + ": «" + text::shownText(value) +
-                                   "» не является числом");
+                                   "» не является числом" +
+                                   (r.meta.kind == Kind::Number
+                                        ? " (допустимо " + std::to_string(range.min) + "–" +
+                                              std::to_string(range.max) + ")"
+                                        : std::string()));
                 } else if (r.meta.kind == Kind::Check && n == 2) {
                     r.check(s) = true;  // the grey state of a check box counts as on
                 } else if (n < range.min || n > range.max) {

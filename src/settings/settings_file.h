@@ -13,6 +13,8 @@
 //
 // Paths are UTF-8 in memory and cp1251 in the file; a path cp1251 cannot hold is refused
 // on save with a message instead of being stored mangled.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ namespace vocarta::settings {
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;     // what every settings file must have
 inline constexpr int kSettingsLinesOwn = 28;  // what we write (plus jobs and normalising)
+// A settings file is a few hundred bytes. Anything far beyond that is not one, and is
+// refused before it is read rather than held in memory.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxSettingsLineBytes = 16 * 1024;  // a long path and then some
 
 // The job parameters plus the values of the pickers that are not job parameters.
 // A "drive" is the mount point that holds the folder next to it.
@@ -49,9 +55,12 @@ Settings defaultSettings(const std::string& currentDir = {});
 // Reads the file into `s` line by line. Returns the problems found (missing file, fewer
 // than 26 lines, a number out of range or not a number, a check box other than 0/1/2 --
 // 2, the grey state, loads as on), each naming its line; lines without a problem are
-// applied, the rest keep their values. Lines after the 26th are optional: absent, blank or
-// unreadable, they keep the value `s` holds (the caller's default) and are no problem; an
-// unreadable one is named in `warnings` when given.
+// applied, the rest keep their values. A file larger than kMaxSettingsFileBytes, or with a
+// line longer than kMaxSettingsLineBytes, is refused whole: one problem, nothing applied.
+// Lines after the 26th are optional: absent or blank, they keep the value `s` holds (the
+// caller's default) and are no problem. One that carries its own key has its value checked
+// as any other line's; one that does not (a comment, another program's line) keeps the
+// value and is named in `warnings` when given.
 // job.encoderPath follows the encoder folder and file (empty when no file is named).
 std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                                       std::vector<std::string>* warnings = nullptr);

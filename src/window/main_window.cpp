@@ -25,6 +25,7 @@
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -54,7 +55,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                         ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
                         : nullptr),
       m_services(services) {
-    if (m_normalising) m_services.engine = m_normalising.get();
+    if (m_normalising) {
+        m_normalising->setYoWords(settings::yoWords());
+        m_services.engine = m_normalising.get();
+    }
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
@@ -81,7 +85,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
         RunHooks{[this] { return jobParameters(); }, [this] { return loadSettingsInto(false); },
                  [this] { return writeSettingsFile(); },
                  [this](const QString& t) { showStatus(t); },
-                 [this](const QString& question) { return askUser(this, question); }},
+                 [this](const QString& question) { return askUser(this, question); },
+                 [this](const std::string& path) { return m_pickedEncoders.count(path) > 0; }},
         this);
     m_run->setSpeechPool(m_services.pool);
     connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
@@ -115,6 +120,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     }
     connect(m_libraryPicker, &Picker::fileClicked, this, &MainWindow::selectBook);
     connect(m_dictionaryPicker, &Picker::fileClicked, this, [this] { loadDictionary(); });
+    // An encoder the user picked runs without a question, whatever file names it later.
+    connect(m_encoderPicker, &Picker::fileClicked, this, [this](const QString& name) {
+        m_pickedEncoders.insert(s8(joinPath(m_encoderPicker->folder(), name)));
+    });
     // Saved dictionaries and the additions log go to the folder the dictionary picker shows.
     connect(m_dictionaryPicker, &Picker::folderChanged, m_dictionaryTab,
             &DictionaryTab::setDictionaryFolder);

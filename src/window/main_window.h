@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,8 @@ class MainWindow : public QMainWindow, public RunView {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
-    QString m_doneFolder;  // the book folder of the last finished run
+    QString m_doneFolder;                    // the book folder of the last finished run
+    std::set<std::string> m_pickedEncoders;  // encoders the user clicked in the list
 
     bool m_liveLine = false;  // the status box's last line is the run's, to be rewritten
     QTimer m_engineErrors;    // picks up background failures of the test phrase

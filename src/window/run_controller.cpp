@@ -5,6 +5,7 @@
 
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "import/book_import.h"
 #include "settings/settings_file.h"
@@ -52,6 +53,7 @@ void RunController::start() {
         // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
         conversion::JobParameters& p = job.parameters();
         if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
+            job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
             import::ConversionText t = import::importForConversion(
                 p.bookPath, conversion::destFromWorkFolder(p.workFolder));
             p.bookPath = t.textPath;
@@ -100,10 +102,12 @@ void RunController::runChunkLoop(bool rightAfterStart) {
                                           "настройками окна")
                                .arg(QString::fromUtf8(settings::kSettingsFileName)));
             p = m_hooks.parameters();
+            p.encoderPath = consentedEncoder(p.encoderPath);
             return std::vector<std::string>{};
         }
         auto problems = m_hooks.reloadSettings();
         p = m_hooks.parameters();
+        if (problems.empty()) p.encoderPath = consentedEncoder(p.encoderPath);
         return problems;
     });
     loop.setSettingsSink([this](const conversion::JobParameters&) {
@@ -132,6 +136,27 @@ void RunController::runChunkLoop(bool rightAfterStart) {
         m_observer.stopButtonVisible(true);
     }
     m_loop = nullptr;
+}
+
+std::string RunController::consentedEncoder(const std::string& configured) {
+    using conversion::EncoderSource;
+    // The encoder list shows what the user picked or what a settings file named.
+    const EncoderSource source =
+        configured.empty() ? EncoderSource::None
+        : m_hooks.encoderPickedHere && m_hooks.encoderPickedHere(configured)
+            ? EncoderSource::User
+            : EncoderSource::SettingsFile;
+    const conversion::EncoderCheck c = conversion::checkEncoder(configured, source);
+    if (!c.needsConsent) return configured;
+    auto answer = m_encoderAnswers.find(c.program);
+    if (answer == m_encoderAnswers.end())
+        answer = m_encoderAnswers
+                     .emplace(c.program, m_hooks.confirm(q(conversion::encoderConsentQuestion(c))))
+                     .first;
+    if (answer->second) return c.program;
+    const conversion::DeclinedEncoder declined = conversion::declineEncoder(c);
+    m_hooks.status(q(declined.message));
+    return declined.program;
 }
 
 void RunController::stop() {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct RunHooks {
     std::function<void(const QString&)> status;
     // A yes/no question to the user; true for yes.
     std::function<bool(const QString&)> confirm;
+    // True when the user picked the encoder `path` in the window's list (not a settings file).
+    std::function<bool(const std::string& path)> encoderPickedHere;
 };
 
 class RunController : public QObject {
@@ -79,6 +82,10 @@ class RunController : public QObject {
     // Where the window sets the chunk loop going.
     void runChunkLoop(bool rightAfterStart);
     void finishStop();
+    // The encoder the run is to use instead of `configured`: a settings file's own encoder is
+    // asked about once (conversion::checkEncoder decides which); vocarta::Error when the user
+    // turned it down and there is nothing else to run.
+    std::string consentedEncoder(const std::string& configured);
 
     conversion::SpeechEngine* m_engine;
     conversion::ProcessRunner* m_runner;
@@ -88,11 +95,12 @@ class RunController : public QObject {
     WindowObserver& m_observer;
     RunHooks m_hooks;
 
-    bool m_running = false;                      // a start or continue is in progress
-    bool m_stopPending = false;                  // stop pressed (or window closed) during a run
-    conversion::ConversionJob* m_job = nullptr;  // the text side in progress, if any
-    conversion::ChunkLoop* m_loop = nullptr;     // the chunk loop in progress, if any
-    bool m_loopStopped = false;                  // the loop saved the settings on its stop
+    bool m_running = false;                        // a start or continue is in progress
+    bool m_stopPending = false;                    // stop pressed (or window closed) during a run
+    conversion::ConversionJob* m_job = nullptr;    // the text side in progress, if any
+    conversion::ChunkLoop* m_loop = nullptr;       // the chunk loop in progress, if any
+    bool m_loopStopped = false;                    // the loop saved the settings on its stop
+    std::map<std::string, bool> m_encoderAnswers;  // a settings file's encoder: run it?
 };
 
 }  // namespace vocarta::window

@@ -79,9 +79,11 @@ TEST(PrepareCommand, PreparesIntoTheCurrentDirectoryAndPrintsASummary) {
         << r.out;
     EXPECT_NE(r.out.find("Знаков учтено: "), std::string::npos);
     EXPECT_NE(r.out.find("Папка книги: " + folder + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(readCp1251Lines(t.file("Vocarta.tmp")),
-              (std::vector<std::string>{"1", std::to_string(chunks),
-                                        fs::current_path().string() + "/", "Повесть"}));
+    auto resume = readCp1251Lines(t.file("Vocarta.tmp"));
+    ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id
+    resume.pop_back();
+    EXPECT_EQ(resume, (std::vector<std::string>{"1", std::to_string(chunks),
+                                                fs::current_path().string() + "/", "Повесть"}));
 }
 
 TEST(PrepareCommand, OptionsReachTheChunks) {
@@ -176,7 +178,7 @@ TEST(PrepareCommand, CorpusBook) {
         {cliPath(), "prepare", corpusFile("sologub_tyazhelye_sny.txt"), "--minutes", "5"}, t.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto resume = readCp1251Lines(t.file("Vocarta.tmp"));
-    ASSERT_EQ(resume.size(), 4u);
+    ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id
     const int chunks = std::stoi(resume[1]);
     EXPECT_GT(chunks, 50);
     EXPECT_TRUE(fs::exists(

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "conversion/cut_record.h"
 #include "conversion/text_preparation.h"
 #include "support/test_support.h"
 #include "text/error.h"
@@ -118,8 +119,12 @@ TEST(ConversionJob, PreparesChunksClosingLinesAndResumeFile) {
         }
     }
     EXPECT_FALSE(fs::exists(s.chunk(chunkName(r.chunks + 1))));
-    EXPECT_EQ(readFile(s.resume()),
-              cp("1\r\n" + std::to_string(r.chunks) + "\r\n" + s.p.workFolder + "/\r\nКнига\r\n"));
+    // The four lines, and the id of the cut that the book folder records.
+    auto cut = readCutRecord(r.bookFolder);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->chunks, r.chunks);
+    EXPECT_EQ(readFile(s.resume()), cp("1\r\n" + std::to_string(r.chunks) + "\r\n" +
+                                       s.p.workFolder + "/\r\nКнига\r\n" + cut->id + "\r\n"));
     // The window: working layout first, chunk 0001, the stop button at the end.
     ASSERT_GE(obs.events.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(obs.events.begin(), obs.events.begin() + 4),
@@ -153,8 +158,10 @@ TEST(ConversionJob, ShortBookIsOneChunkAndMinimises) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[3], kEnd);
-    EXPECT_EQ(readCp1251Lines(s.resume()),
-              (std::vector<std::string>{"1", "1", s.p.workFolder + "/", "Книга"}));
+    auto resume = readCp1251Lines(s.resume());
+    ASSERT_EQ(resume.size(), 5u);  // and the cut's id
+    resume.pop_back();
+    EXPECT_EQ(resume, (std::vector<std::string>{"1", "1", s.p.workFolder + "/", "Книга"}));
     EXPECT_EQ(obs.events.front(), "minimise");
 }
 
@@ -215,6 +222,7 @@ TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
         ASSERT_TRUE(after.count("0001.txt"));
         EXPECT_NE(after["0001.txt"], "old");
         after.erase("0001.txt");
+        ASSERT_EQ(after.erase(kCutRecordName), 1u);
         EXPECT_EQ(after, c.afterBesidesNewChunk);
         bool told = false;
         for (const auto& w : obs.warnings)
@@ -255,6 +263,7 @@ TEST(ConversionJob, LeftoversOfKilledPreparationsAreCleared) {
     s.run();
     auto left = filesUnder(s.p.workFolder);
     left.erase("Книга/0001.txt");
+    left.erase(std::string("Книга/") + kCutRecordName);
     EXPECT_EQ(left, (std::map<std::string, std::string>{{"OLD/0001.mp3", "audio"}}));
     EXPECT_TRUE(fs::exists(s.p.workFolder + "/прежняя нарезка bbbbbb/0001.mp3"));
 }
@@ -399,7 +408,7 @@ TEST(ConversionJob, CorpusChunksTrackTheBudget) {
             EXPECT_EQ(total, r.counted);
             int files = 0;
             for (auto& e : fs::directory_iterator(r.bookFolder)) (void)e, ++files;
-            EXPECT_EQ(files, r.chunks) << book;
+            EXPECT_EQ(files, r.chunks + 1) << book << ": the chunks and the cut's record";
             EXPECT_EQ(readCp1251Lines(s.resume())[1], std::to_string(r.chunks));
         }
     }

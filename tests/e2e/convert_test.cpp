@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "conversion/audio_duration.h"
+#include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
 #include "platform/process_runner_posix.h"
 #include "settings/settings_file.h"
@@ -89,6 +90,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
         expectDecodes(chunkFile(folder, k, "mp3"));
     }
     expected.push_back("Паром.m3u8");
+    expected.insert(expected.begin(), conversion::kCutRecordName);
     EXPECT_EQ(namesIn(folder), expected);
     EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastNomer)), std::string::npos)
         << r.out;
@@ -105,7 +107,8 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
-    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 1));  // + playlist
+    // + playlist and the cut's record
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 2));
 }
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
@@ -189,6 +192,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
             expectDecodes(chunkFile(folder, k, "mp3"));
         }
         expected.push_back("Паром.m3u8");  // and nothing a killed tagging left behind
+        expected.insert(expected.begin(), conversion::kCutRecordName);
         EXPECT_EQ(namesIn(folder), expected);
     }
 }

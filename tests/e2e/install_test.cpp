@@ -33,6 +33,7 @@ TEST(Install, TheInstalledProgramWorksFromWhereverThePrefixIsMoved) {
         "share/applications/vocarta.desktop",
         "share/icons/hicolor/scalable/apps/vocarta.svg",
         "share/bash-completion/completions/vocarta-cli",
+        "share/doc/vocarta/LICENSE",
     };
     if (fs::exists(build / "apps/vocarta")) expected.push_back("bin/vocarta");
     if (fs::exists(build / "vocarta-cli.1")) expected.push_back("share/man/man1/vocarta-cli.1");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "conversion/audio_duration.h"
+#include "conversion/cut_record.h"
 #include "support/test_support.h"
 
 namespace vocarta::testing {
@@ -28,7 +29,8 @@ std::string writeEncoder(const TempDir& d, const std::string& name, const std::s
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() != ".m3u8")  // the book's playlist
+        if (e.path().extension() != ".m3u8" &&  // the book's playlist and its cut's record
+            e.path().filename() != conversion::kCutRecordName)
             v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;

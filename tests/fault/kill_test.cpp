@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "conversion/audio_duration.h"
+#include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
@@ -86,9 +87,13 @@ struct Book {
 void expectWholeBook(const std::string& folder, int last) {
     std::vector<std::string> names, expected;
     for (auto& e : fs::directory_iterator(folder))
-        if (!e.is_directory() && e.path().extension() != ".m3u8")  // the book's playlist
+        if (!e.is_directory() && e.path().extension() != ".m3u8" &&  // the book's playlist
+            e.path().filename() != conversion::kCutRecordName)
             names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    auto cut = conversion::readCutRecord(folder);
+    ASSERT_TRUE(cut) << "the folder says which cut it holds";
+    EXPECT_EQ(cut->chunks, last);
     for (int k = 1; k <= last; ++k) {
         char n[16];
         std::snprintf(n, sizeof n, "%04d.mp3", k);

@@ -250,7 +250,7 @@ TEST(ImportEpub, SpineOrderMetadataCoverAndNotes) {
                      "<script>x()</script>")},
               {"OEBPS/text/ch 2.xhtml", xhtml("<h2>II</h2><div class=\"paragraph\">Второй.</div>")},
               {"OEBPS/text/notes.xhtml", xhtml("<h1>Примечания</h1><p id=\"n1\">Сноска.</p>")},
-              {"cover.jpg", "\xFF\xD8jpeg"}});
+              {"cover.jpg", "\xFF\xD8\xFFjpeg"}});
     const imp::ImportedBook b = imp::importBook(t.file("b.epub"));
     EXPECT_EQ(utf8Lines(b),
               (std::vector<std::string>{"I", "", "Первый.", "", "II", "", "Второй."}));
@@ -260,7 +260,7 @@ TEST(ImportEpub, SpineOrderMetadataCoverAndNotes) {
     EXPECT_EQ(b.metadata.annotation, "О книге.");
     EXPECT_EQ(b.metadata.series, "Классика");
     EXPECT_EQ(b.metadata.seriesNumber, 2);
-    EXPECT_EQ(b.cover, "\xFF\xD8jpeg");
+    EXPECT_EQ(b.cover, "\xFF\xD8\xFFjpeg");
     const imp::ImportedBook withNotes = imp::importBook(t.file("b.epub"), {true});
     EXPECT_EQ(utf8Lines(withNotes).back(), "Сноска.");
     EXPECT_NE(std::find(withNotes.lines.begin(), withNotes.lines.end(), cp("Примечания")),

@@ -270,6 +270,7 @@ TEST(SettingsFile, ReportsBadLinesAndAppliesTheGoodOnes) {
 
 // Lines after the 26th are optional: a file another program wrote, or one a user
 // annotated, loads in full; what is there instead keeps the value, with a warning at most.
+// (Our own key with a bad value is a problem: settings_file_checks_test.cpp.)
 TEST(SettingsFile, LinesAfterTheRequiredOnesAreOptional) {
     TempDir d;
     Settings good = unusual(d.str());
@@ -288,7 +289,7 @@ TEST(SettingsFile, LinesAfterTheRequiredOnesAreOptional) {
         {"empty line", {""}, false},
         {"blank value", {"Потоков кодировщика = "}, false},
         {"comment", {"; сохранено вручную"}, true},
-        {"out of range", {"Потоков кодировщика =0"}, true},
+        {"another program's line", {"Threads =0"}, true},
         {"comment and more lines", {"# заметка", "ещё строка", ""}, true},
     };
     for (const auto& c : cases) {

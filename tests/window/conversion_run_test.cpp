@@ -209,7 +209,7 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
         EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{false, false}));
         EXPECT_EQ(quit.count(), 1);
         const auto resume = readCp1251Lines("Vocarta.tmp");
-        ASSERT_EQ(resume.size(), 4u);
+        ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id
         EXPECT_EQ(resume[0], "3");
         chunks = std::stoi(resume[1]);
         EXPECT_GT(chunks, 3);

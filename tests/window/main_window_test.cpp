@@ -694,7 +694,7 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
     EXPECT_FALSE(fs::exists(work.path() / "Книга" / "0002.txt"));
     EXPECT_TRUE(engine.spoken.empty());
     const auto resume = readCp1251Lines("Vocarta.tmp");
-    ASSERT_EQ(resume.size(), 4u);
+    ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id
     EXPECT_EQ(resume[0], "1");
     EXPECT_EQ(resume[1], "1");
     EXPECT_EQ(resume[3], "Книга");
