@@ -218,8 +218,13 @@ void TextPreparation::analiz() {
         m_statusShown = true;
     }
     if (m_dictionary) {
+        // Rules mark a word's start with a blank, and the tidied line begins with its first
+        // word: a blank in front lets the first word of every paragraph take its rule too.
+        // The blank goes again afterwards unless a rule replaced it.
+        stroka.insert(0, 1, ' ');
         // A rule that would grow the line without bound is reported once and left out.
         const auto stop = m_dictionary->obrabotka_slovarem(stroka);
+        if (!stroka.empty() && stroka.front() == ' ') stroka.erase(0, 1);
         if (stop && m_observer && m_growthReported.insert(stop->pair).second)
             m_observer->warning(m_dictionary->growthMessage(*stop));
     }
