@@ -20,7 +20,7 @@ PACKAGES=(
   libtag1-dev nlohmann-json3-dev help2man bash-completion
   libgtest-dev libbenchmark-dev clang-format
   libxml2-dev libzip-dev
-  python3-venv curl
+  python3-venv curl libcurl4-openssl-dev
   xvfb xauth adwaita-icon-theme fonts-dejavu-core
 )
 
