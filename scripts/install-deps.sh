@@ -56,9 +56,13 @@ elif [ "$(id -u)" -eq 0 ]; then
 else
   runtime=${XDG_DATA_HOME:-$HOME/.local/share}/vocarta/runtime
 fi
+# Debian's own Python (python3-venv): one on PATH may live where other users cannot read it
+# (a pyenv under /root), and the venv's interpreter links to it.
+base_python=/usr/bin/python3
+[ -x "$base_python" ] || base_python=python3
 if ! "$runtime/bin/python3" -c "import numpy, onnxruntime" >/dev/null 2>&1; then
   echo "Устанавливаю среду нейронных голосов в $runtime: ${RUNTIME_PACKAGES[*]}"
-  if ! { python3 -m venv "$runtime" &&
+  if ! { "$base_python" -m venv "$runtime" &&
          "$runtime/bin/python3" -m pip install -q --disable-pip-version-check \
            "${RUNTIME_PACKAGES[@]}"; } >"${TMPDIR:-/tmp}/vocarta-runtime-install.log" 2>&1; then
     cat "${TMPDIR:-/tmp}/vocarta-runtime-install.log" >&2

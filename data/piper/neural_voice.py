@@ -52,6 +52,8 @@ def main():
         print(f"numpy and onnxruntime cannot be imported: {error}", file=sys.stderr)
         return 2
 
+    if hasattr(ort, "disable_telemetry_events"):
+        ort.disable_telemetry_events()
     options = ort.SessionOptions()
     options.intra_op_num_threads = 1
     options.inter_op_num_threads = 1
