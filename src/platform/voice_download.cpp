@@ -174,9 +174,23 @@ void downloadNeuralVoice(const std::string& name, const std::string& voicesDir,
         if (!in.get(first) || first != '\x08' || fs::file_size(modelPart.path(), ec) < 1024)
             throw Error("Скачанный файл «" + modelName + "» — не модель голоса ONNX");
     }
+    // The model card says where the recordings come from and under which licence; a voice
+    // without one is still a voice.
+    const fs::path card = fs::path(voicesDir) / (name + ".MODEL_CARD");
+    TempFile cardPart(card);
+    bool haveCard = true;
+    try {
+        fetch(neuralVoiceUrl(baseUrl, name, "MODEL_CARD"), cardPart.path(), "MODEL_CARD", {});
+    } catch (const Error&) {
+        haveCard = false;
+    }
     fs::rename(modelPart.path(), model, ec);
     if (ec) throw Error("Не удалось положить «" + model.string() + "»: " + systemErrorText(ec));
     modelPart.kept();
+    if (haveCard) {
+        fs::rename(cardPart.path(), card, ec);
+        if (!ec) cardPart.kept();
+    }
     fs::rename(configPart.path(), config, ec);
     if (ec) throw Error("Не удалось положить «" + config.string() + "»: " + systemErrorText(ec));
     configPart.kept();

@@ -4,7 +4,8 @@
 // voices folder. Each file is fetched to a temporary name in that folder and checked (the
 // size the server announced, the settings file parsed as a voice, the model's first byte);
 // only when both are complete are they renamed into place, the settings file last, so a
-// voice is either there whole or not at all.
+// voice is either there whole or not at all. The voice's MODEL_CARD (where its recordings
+// come from, its licence) comes along as NAME.MODEL_CARD when the repository has one.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -98,7 +98,8 @@ std::string fakeModel(char fill) {
 
 TEST_F(VoiceDownload, AVoiceArrivesWholeWithProgressAndSize) {
     const std::string json = readFile(fixture("piper/ru_RU-test-medium.onnx.json"));
-    serve("ru_RU-test-medium", fakeModel('a'), json);
+    const std::string served = serve("ru_RU-test-medium", fakeModel('a'), json);
+    writeFile((fs::path(served).parent_path() / "MODEL_CARD").string(), "Licence: test\n");
     const RunResult r = download("ru_RU-test-medium");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Голос ru_RU-test-medium скачан в " + voices() + " (200,0 КБ)"),
@@ -108,7 +109,9 @@ TEST_F(VoiceDownload, AVoiceArrivesWholeWithProgressAndSize) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(voiceFiles(),
-              (std::vector<std::string>{"ru_RU-test-medium.onnx", "ru_RU-test-medium.onnx.json"}));
+              (std::vector<std::string>{"ru_RU-test-medium.MODEL_CARD", "ru_RU-test-medium.onnx",
+                                        "ru_RU-test-medium.onnx.json"}));
+    EXPECT_EQ(readFile(voices() + "/ru_RU-test-medium.MODEL_CARD"), "Licence: test\n");
     EXPECT_EQ(readFile(voices() + "/ru_RU-test-medium.onnx"), fakeModel('a'));
     EXPECT_EQ(readFile(voices() + "/ru_RU-test-medium.onnx.json"), json);
 }
