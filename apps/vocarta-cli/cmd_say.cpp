@@ -8,6 +8,7 @@
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "dictionary_files.h"
+#include "neural_say.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
@@ -75,13 +76,18 @@ class SayCommand : public Command {
     std::string name() const override { return "say"; }
     std::string summary() const override { return "произносит текст или файл"; }
     std::string usage() const override {
-        return "vocarta-cli say [--voice N] [-o ФАЙЛ.wav] [--phonemes] [--dict СЛОВАРЬ]... "
-               "[--no-dict]\n"
+        return "vocarta-cli say [--voice N | --voice piper:ИМЯ [--voices-dir ПАПКА]] [-o "
+               "ФАЙЛ.wav]\n"
+               "                [--phonemes] [--dict СЛОВАРЬ]... [--no-dict]\n"
                "                [--no-normalise] (ТЕКСТ... | -f ФАЙЛ)\n"
                "  Произносит текст (в кодировке терминала) или текстовый файл в cp1251\n"
                "  (его строки соединяются, как при озвучке блока). Допустимы метки\n"
                "  \\pau=N\\ \\Spd=N\\ \\pit=N\\ и знак ударения «<» после ударной гласной.\n"
                "  --voice N      номер голоса из «vocarta-cli voices» (по умолчанию 1)\n"
+               "  --voice piper:ИМЯ  нейронный голос ИМЯ (файлы ИМЯ.onnx и ИМЯ.onnx.json);\n"
+               "                 пока только в файл (-o), метки \\Spd и \\pit не действуют\n"
+               "  --voices-dir ПАПКА  где лежат нейронные голоса (по умолчанию\n"
+               "                 ~/.local/share/vocarta/voices)\n"
                "  -o ФАЙЛ.wav    записать речь в файл WAV вместо громкоговорителя\n"
                "  --phonemes     не говорить, а вывести фонемы eSpeak, по фразе в строке\n"
                "  -f ФАЙЛ        взять текст из файла\n"
@@ -93,7 +99,7 @@ class SayCommand : public Command {
     }
 
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
-        Args args(argv, {"--voice", "-o", "-f", "--dict"},
+        Args args(argv, {"--voice", "-o", "-f", "--dict", "--voices-dir"},
                   {"--phonemes", "--no-dict", "--no-normalise"});
         const bool hasFile = args.has("-f");
         if (hasFile && !args.positional().empty())
@@ -115,6 +121,13 @@ class SayCommand : public Command {
             text = text::utf8ToCp1251Strict(utf8, "текст");
             applyDictionaries(args, text, err);
         }
+
+        const std::string voiceName = args.value("--voice").value_or("");
+        if (voiceName.rfind(kNeuralVoicePrefix, 0) == 0)
+            return sayWithNeuralVoice(
+                args, voiceName.substr(std::string(kNeuralVoicePrefix).size()), text, out, err);
+        if (args.has("--voices-dir"))
+            throw UsageError("--voices-dir: только для нейронного голоса (--voice piper:ИМЯ)");
 
         platform::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
