@@ -13,6 +13,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
+#include "conversion/speech_watch.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
 
@@ -53,6 +54,12 @@ bool startsWithTag(const std::string& path) {
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     return n == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+}
+
+std::uint64_t textSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(n);
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -356,6 +363,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     struct Speaking {
         ConversionState s;
         Clock::time_point since;
+        std::uint64_t textBytes = 0;
+        bool slowTold = false;  // "runs unusually long" was shown; the pool ends it later
     };
     struct Spoken {
         ConversionState s;
@@ -402,7 +411,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                     chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
                                m_state.mp3);
                 else if (m_pool->submit(k, m_state.w, m_state.wav))
-                    speaking[k] = {m_state, Clock::now()};
+                    speaking[k] = {m_state, Clock::now(), textSize(m_state.w)};
                 else
                     chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
             }
@@ -430,6 +439,12 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                            done.s.mp3);
             else
                 spoken.push_back({done.s, info.seconds()});
+        }
+        for (auto& [chunk, sp] : speaking) {
+            const double ran = std::chrono::duration<double>(Clock::now() - sp.since).count();
+            if (sp.slowTold || ran <= unusualSpeechSeconds(sp.textBytes)) continue;
+            sp.slowTold = true;
+            if (m_observer) m_observer->warning(slowSpeechWarning(chunk, ran, sp.textBytes));
         }
         pollEncoders(r);
         while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {
