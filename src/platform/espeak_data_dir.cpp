@@ -48,11 +48,11 @@ long ownerOf(const std::string& name) {
 template <typename Ended>
 void removeFolders(const fs::path& base, Ended ended) {
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
-        const long pid = ownerOf(e.path().filename().string());
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = ownerOf(it->path().filename().string());
         if (pid <= 0 || !ended(pid)) continue;
         std::error_code ignored;
-        fs::remove_all(e.path(), ignored);
+        fs::remove_all(it->path(), ignored);
     }
 }
 
