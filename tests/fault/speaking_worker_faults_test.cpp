@@ -122,7 +122,10 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     }
     WorkerBook b(5);
     EnvFor tmp("TMPDIR", b.tmp);
-    EnvFor deadline("VOCARTA_SPEECH_DEADLINE_MS", "3000");
+    // Short, yet far longer than a worker takes to start and speak a chunk (the sanitizer
+    // build is many times slower).
+    const int deadlineSeconds = kSpeaksFromOneState ? 3 : 15;
+    EnvFor deadline("VOCARTA_SPEECH_DEADLINE_MS", std::to_string(deadlineSeconds * 1000));
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     RecordingObserver observer;
@@ -138,7 +141,7 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     // stops it instead, and fails.
     const auto started = std::chrono::steady_clock::now();
     observer.onPump = [&] {
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(90))
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(120))
             loop.requestStop();
     };
     auto r = loop.run();
@@ -146,7 +149,8 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     ASSERT_FALSE(r.stopped) << "the run hung on the stopped worker";
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].chunk, 2);
-    EXPECT_NE(r.failed[0].message.find("процесс озвучки не закончил фрагмент за 3 с"),
+    EXPECT_NE(r.failed[0].message.find("процесс озвучки не закончил фрагмент за " +
+                                       std::to_string(deadlineSeconds) + " с"),
               std::string::npos)
         << r.failed[0].message;
     EXPECT_NE(r.failed[0].message.find("текст фрагмента сохранён"), std::string::npos)
