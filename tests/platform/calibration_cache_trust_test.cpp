@@ -56,7 +56,7 @@ bool samePitch(const PitchCurve& a, const PitchCurve& b) {
 }
 
 // The process's address space now, in bytes (from /proc/self/statm).
-rlim_t addressSpaceInUse() {
+[[maybe_unused]] rlim_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
     statm >> pages;
