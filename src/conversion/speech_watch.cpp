@@ -54,4 +54,9 @@ std::string speechTimedOutText(std::uint64_t textBytes) {
            " и остановлен, для следующих фрагментов запускается новый";
 }
 
+std::string engineTimedOutText(std::uint64_t textBytes) {
+    return "синтезатор речи не закончил фрагмент за " +
+           wholeSeconds(speechDeadlineSeconds(textBytes)) + " и остановлен";
+}
+
 }  // namespace vocarta::conversion

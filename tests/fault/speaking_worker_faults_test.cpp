@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,140 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     for (const auto& e : fs::directory_iterator(b.folder))
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     EXPECT_TRUE(espeakFolders(b.tmp).empty());
+}
+
+// With one job the program's own engine speaks: a speech that never ends (the engine's
+// speaking process hung) is told about, then stopped at the deadline, and every chunk
+// fails alone; a run after it speaks them all.
+TEST(SpeakingWorkerFaults, TheProgramsOwnEngineIsStoppedAtTheDeadline) {
+    try {
+        conversion::resolveEncoder("");
+    } catch (const Error&) {
+        GTEST_SKIP() << "lame is not installed";
+    }
+    WorkerBook b(2);
+    EnvFor deadline("VOCARTA_SPEECH_DEADLINE_MS", "400");
+    FakeSpeechEngine engine;
+    engine.pollsPerText = 1 << 30;  // never done until stopped
+    platform::PosixProcessRunner runner;
+    RecordingObserver observer;
+    conversion::ChunkLoop loop(engine, runner, &observer, nullptr);
+    conversion::JobParameters p;
+    p.jobs = 1;
+    loop.setParameters(p);
+    loop.setResumePath(b.resume);
+    const auto started = std::chrono::steady_clock::now();
+    observer.onPump = [&] {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60))
+            loop.requestStop();
+    };
+    auto r = loop.run();
+    ASSERT_FALSE(r.stopped) << "the run hung on the engine";
+    ASSERT_EQ(r.failed.size(), 2u);
+    for (const auto& f : r.failed)
+        EXPECT_EQ(f.message, "синтезатор речи не закончил фрагмент за 1 с и остановлен") << f.chunk;
+    EXPECT_EQ(engine.stops, 2);
+    int slow = 0;
+    for (const std::string& w : observer.warnings)
+        slow += w.find("озвучивается необычно долго") != std::string::npos;
+    EXPECT_EQ(slow, 2);
+    for (int k : {1, 2}) EXPECT_TRUE(b.has(k, "txt") && !b.has(k, "mp3")) << k;
+    EXPECT_EQ(conversion::readResumeFile(b.resume).start, 1);
+
+    engine.pollsPerText = 3;
+    auto again = loop.run();
+    EXPECT_TRUE(again.failed.empty());
+    for (int k : {1, 2}) EXPECT_TRUE(b.has(k, "mp3")) << k;
+}
+
+// The children of `parent` that are the program itself (forks, not encoders).
+std::vector<int> forksOf(int parent, const std::string& exe) {
+    std::vector<int> v;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t close = stat.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close == std::string::npos ||
+            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent)
+            continue;
+        std::error_code ec;
+        if (fs::read_symlink(e.path() / "exe", ec).string() == exe) v.push_back(std::stoi(name));
+    }
+    return v;
+}
+
+// The real engine under `convert --jobs 1`: a process it forked (the first: measuring the
+// voice at start-up, read from the cache; the second: speaking a chunk) stopped with SIGSTOP
+// fails a chunk at the deadline instead of hanging the run, and continue makes the book whole.
+TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
+    if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
+    try {
+        conversion::resolveEncoder("");
+    } catch (const Error&) {
+        GTEST_SKIP() << "lame is not installed";
+    }
+    const std::string exe = fs::canonical(cliPath()).string();
+    for (std::size_t victim : {1u, 2u}) {
+        SCOPED_TRACE("fork number " + std::to_string(victim) + " stopped");
+        TempDir d;
+        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + d.file("cache"),
+                                              "VOCARTA_SPEECH_DEADLINE_MS=4000"};
+        ASSERT_EQ(runCommand({cliPath(), "say", "-o", d.file("probe.wav"), "Проба."}, d.str(), env)
+                      .exitCode,
+                  0);
+        const std::string book = writeFixtureBook(d.str(), "Паром", 8);
+        const std::string out = d.file("out.txt");
+        std::string cmd = "cd '" + d.str() + "' && exec env";
+        for (const std::string& e : env) cmd += " '" + e + "'";
+        cmd +=
+            " '" + cliPath() + "' convert '" + book + "' --minutes 3 --jobs 1 > '" + out + "' 2>&1";
+        platform::PosixProcessRunner runner;
+        const int cli = runner.start({"/bin/sh", "-c", cmd});
+        std::vector<int> seen;
+        int stopped = 0;
+        std::optional<int> code;
+        for (int i = 0; i < 40000 && !stopped && !(code = runner.poll(cli)); ++i) {
+            for (int pid : forksOf(cli, exe)) {
+                if (std::find(seen.begin(), seen.end(), pid) != seen.end()) continue;
+                seen.push_back(pid);
+                if (seen.size() == victim) {
+                    stopped = pid;
+                    ::kill(stopped, SIGSTOP);
+                }
+            }
+            if (!stopped) ::usleep(200);
+        }
+        ASSERT_NE(stopped, 0) << "the run forked " << seen.size() << " processes";
+        const auto started = std::chrono::steady_clock::now();
+        while (!(code = runner.poll(cli)) &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
+            ::usleep(10000);
+        if (!code) {
+            ::kill(cli, SIGKILL);
+            ::kill(stopped, SIGKILL);
+            runner.poll(cli);
+            FAIL() << "the run hung on the stopped process";
+        }
+        EXPECT_TRUE(workerGone(stopped));
+        const std::string printed = readFile(out);
+        EXPECT_EQ(*code, 1) << printed;
+        EXPECT_NE(printed.find("синтезатор речи не закончил фрагмент за 4 с и остановлен"),
+                  std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find("озвучивается необычно долго"), std::string::npos) << printed;
+
+        auto r = runCommand({cliPath(), "continue", "--jobs", "1"}, d.str(), env);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+        ASSERT_GE(last, 2);
+        for (int k = 1; k <= last; ++k)
+            EXPECT_TRUE(fs::exists(d.file("Паром/" + chunkName(k) + ".mp3"))) << k;
+    }
 }
 
 // The deadline grows with the chunk's text and leaves eSpeak's own pace far behind (some
