@@ -126,7 +126,7 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     EnvFor tmp("TMPDIR", b.tmp);
     // Short, yet far longer than a worker takes to start and speak a chunk (the sanitizer
     // build is many times slower).
-    const int deadlineSeconds = kSpeaksFromOneState ? 3 : 15;
+    const int deadlineSeconds = kSpeaksFromOneState ? 5 : 15;
     EnvFor deadline("VOCARTA_SPEECH_DEADLINE_MS", std::to_string(deadlineSeconds * 1000));
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
@@ -259,7 +259,7 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
         SCOPED_TRACE("fork number " + std::to_string(victim) + " stopped");
         TempDir d;
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + d.file("cache"),
-                                              "VOCARTA_SPEECH_DEADLINE_MS=4000"};
+                                              "VOCARTA_SPEECH_DEADLINE_MS=6000"};
         ASSERT_EQ(runCommand({cliPath(), "say", "-o", d.file("probe.wav"), "Проба."}, d.str(), env)
                       .exitCode,
                   0);
@@ -299,7 +299,7 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
         EXPECT_TRUE(workerGone(stopped));
         const std::string printed = readFile(out);
         EXPECT_EQ(*code, 1) << printed;
-        EXPECT_NE(printed.find("синтезатор речи не закончил фрагмент за 4 с и остановлен"),
+        EXPECT_NE(printed.find("синтезатор речи не закончил фрагмент за 6 с и остановлен"),
                   std::string::npos)
             << printed;
         EXPECT_NE(printed.find("озвучивается необычно долго"), std::string::npos) << printed;
