@@ -17,6 +17,7 @@
 #include "conversion/cut_record.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
+#include "conversion/speech_watch.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
 #include "text/system_error.h"
@@ -58,6 +59,12 @@ bool startsWithTag(const std::string& path) {
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     return n == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+}
+
+std::uint64_t textSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(n);
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -374,6 +381,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     struct Speaking {
         ConversionState s;
         Clock::time_point since;
+        std::uint64_t textBytes = 0;
+        bool slowTold = false;  // "runs unusually long" was shown; the pool ends it later
     };
     struct Spoken {
         ConversionState s;
@@ -420,7 +429,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                     chunkEnded(r, k, failure(leftoverNotRemoved("старый аудиофайл", m_state.wav)),
                                m_state.mp3);
                 else if (m_pool->submit(k, m_state.w, m_state.wav))
-                    speaking[k] = {m_state, Clock::now()};
+                    speaking[k] = {m_state, Clock::now(), textSize(m_state.w)};
                 else
                     chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
             }
@@ -447,6 +456,12 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                            done.s.mp3);
             else
                 spoken.push_back({done.s, info.seconds()});
+        }
+        for (auto& [chunk, sp] : speaking) {
+            const double ran = std::chrono::duration<double>(Clock::now() - sp.since).count();
+            if (sp.slowTold || ran <= unusualSpeechSeconds(sp.textBytes)) continue;
+            sp.slowTold = true;
+            if (m_observer) m_observer->warning(slowSpeechWarning(chunk, ran, sp.textBytes));
         }
         pollEncoders(r);
         while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {

@@ -627,7 +627,9 @@ struct EspeakEngine::Impl {
 
     // Measures what is not yet measured for the voice (its rate and pitch, and those of its
     // wide-pitch variant) in a child, so that this process's eSpeak keeps its state.
-    void ensureMeasured(const EspeakVoice& v) {
+    // `stopFor`: the stop generation of the speech it is measured for, which ends the child
+    // (a child that hangs or was stopped by a signal would hold the engine for ever).
+    void ensureMeasured(const EspeakVoice& v, std::optional<std::uint64_t> stopFor = std::nullopt) {
         std::vector<std::string> names{v.espeak};
         if (!v.extended.empty()) names.push_back(v.extended);
         bool missing = false;
@@ -664,7 +666,7 @@ struct EspeakEngine::Impl {
             return true;
         };
         bool finished = false;
-        runForked(body, onRecord, std::nullopt, finished);
+        runForked(body, onRecord, stopFor, finished);
         if (!finished) return;  // measured here, at the first use
         for (auto& [n, rc] : gotRates) rates.emplace(n, std::move(rc));
         for (auto& [n, pc] : gotCurves) curves.emplace(n, std::move(pc));
@@ -672,7 +674,7 @@ struct EspeakEngine::Impl {
 
     void speakForked(const SpeakJob& job) {
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
-        ensureMeasured(voice);
+        ensureMeasured(voice, job.generation);
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
         // The sound server's client library refuses to work in a forked child once the
         // program has used it: the child sends the loudspeaker's samples here.
@@ -848,12 +850,13 @@ void EspeakEngine::initialise() {
     {
         std::lock_guard lock(m->mutex);
         Impl::Job j;
-        j.task = [this, engine] {
+        // A stop ends the measuring too: speech waits behind it.
+        j.task = [this, engine, generation = m->stopGeneration.load()] {
             {
                 std::lock_guard quitting(m->mutex);
                 if (m->quit) return;
             }
-            m->ensureMeasured(m->voices[engine - 1]);
+            m->ensureMeasured(m->voices[engine - 1], generation);
         };
         m->queue.push_back(std::move(j));
     }
