@@ -31,7 +31,7 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     conv::NormalisingEngine engine(espeak);
     engine.setNormalising(p.normalise);
     engine.initialise();
-    if (p.voice && *p.voice + 1 > engine.engineCount()) {
+    if (!conv::voiceProblem(engine, p.voice).empty()) {
         const std::string list =
             "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
         if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);

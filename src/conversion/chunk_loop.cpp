@@ -107,6 +107,19 @@ std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
     return s;
 }
 
+std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& voice) {
+    if (!voice) return {};
+    const int count = engine.engineCount();
+    if (*voice >= 0 && *voice < count) return {};
+    if (count == 0)
+        return "Номер голоса " + std::to_string(*voice) +
+               " не из списка: у голосового движка нет ни одного голоса";
+    // The settings hold the voice from 0, the list shows it from 1.
+    return "Номер голоса " + std::to_string(*voice) + " вне списка: голоса от 0 до " +
+           std::to_string(count - 1) + " (в списке голосов — от 1 до " + std::to_string(count) +
+           ")";
+}
+
 struct ChunkLoop::Run {
     Run(SpeechEngine& e, ProcessRunner& pr, ConversionObserver* o, const std::atomic<bool>& stop)
         : voicing(e, pr, o, stop) {}
@@ -161,6 +174,10 @@ ChunkLoopResult ChunkLoop::run() {
     }
     if (auto problems = validate(p); !problems.empty())
         throw Error("Неверные параметры, озвучка не начата:\n" + joinLines(problems));
+    // Never another voice than the one chosen: a number the engine does not list would be
+    // ignored by it and the book spoken in its first voice.
+    if (std::string why = voiceProblem(m_engine, p.voice); !why.empty())
+        throw Error(why + "; озвучка не начата");
     m_params = p;
     if (p.voice) m_engine.selectEngine(*p.voice + 1);
 

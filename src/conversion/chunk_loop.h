@@ -21,6 +21,7 @@
 // one finished when none is open), so continue never skips a chunk.
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ std::string chunkList(const std::vector<int>& chunks);
 std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
                                const std::string& bookFolder, const std::string& retry);
 
+// Why `engine` cannot speak with `voice` (0-based, as the settings hold it): the number is
+// not in its list of voices. Empty when it can, or when no voice was chosen. Russian.
+std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& voice);
+
 class ChunkLoop {
   public:
     using SettingsSource = std::function<std::vector<std::string>(JobParameters&)>;
@@ -92,8 +97,8 @@ class ChunkLoop {
     void setSpeechPool(SpeechPool* pool) { m_pool = pool; }
 
     // Runs the loop. Throws vocarta::Error (nothing voiced, nothing written) when the
-    // settings do not load, the resume file is missing or unreadable, the book folder is
-    // gone, no encoder is found, or a run is already in progress.
+    // settings do not load, their voice is not in the engine's list, the resume file is missing or
+    // unreadable, the book folder is gone, no encoder is found, or a run is already in progress.
     ChunkLoopResult run();
 
     // The stop button. During a run the loop stops at its next pump; before any run only

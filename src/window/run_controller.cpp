@@ -50,6 +50,12 @@ void RunController::start() {
     conversion::ConversionJob job(m_hooks.parameters(), &m_dictionary, &m_observer);
     m_job = &job;
     try {
+        // A voice the engine does not list is refused before the book is cut, as voicing
+        // would refuse it after.
+        if (m_engine)
+            if (std::string why = conversion::voiceProblem(*m_engine, job.parameters().voice);
+                !why.empty())
+                throw Error(why + "; книга не подготовлена");
         // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
         conversion::JobParameters& p = job.parameters();
         if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
