@@ -7,7 +7,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
-#include "import/book_import.h"
+#include "import/book_preparation.h"
 #include "settings/settings_file.h"
 #include "text/error.h"
 #include "window/widget_helpers.h"
@@ -57,15 +57,7 @@ void RunController::start() {
                 !why.empty())
                 throw Error(why + "; книга не подготовлена");
         // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
-        conversion::JobParameters& p = job.parameters();
-        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
-            job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
-            import::ConversionText t = import::importForConversion(
-                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
-            p.bookPath = t.textPath;
-            p.nazvanie = t.nazvanie;
-        }
-        const conversion::PrepareResult r = job.prepare();
+        const conversion::PrepareResult r = import::prepareBook(job);
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
     } catch (const Error& e) {
