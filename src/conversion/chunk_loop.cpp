@@ -33,20 +33,8 @@ using Clock = std::chrono::steady_clock;
 int highestChunkIn(const std::string& folder) {
     int best = 0;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.find('.');
-        if (dot == std::string::npos || dot < 4 || dot > 9) continue;
-        const std::string ext = name.substr(dot);
-        if (ext != ".txt" && ext != ".wav" && ext != ".mp3") continue;
-        int k = 0;
-        bool digits = true;
-        for (std::size_t i = 0; i < dot; ++i) {
-            digits = digits && name[i] >= '0' && name[i] <= '9';
-            if (digits) k = k * 10 + (name[i] - '0');
-        }
-        if (digits) best = std::max(best, k);
-    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        best = std::max(best, chunkNumberOf(it->path().filename().string()));
     return best;
 }
 
