@@ -108,6 +108,20 @@ std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& v
            ")";
 }
 
+RunSummary summariseRun(const ChunkLoopResult& r) {
+    RunSummary s;
+    std::set<int> failed;
+    for (const auto& f : r.failed) failed.insert(f.chunk);
+    for (int k = 1; k <= r.lastNomer; ++k) {  // the whole book, also chunks done before
+        if (failed.count(k)) continue;
+        const double seconds = mp3Seconds(r.bookFolder + "/" + chunkName(k) + ".mp3");
+        if (seconds < 0) continue;
+        s.mp3s.push_back({k, seconds});
+        s.seconds += seconds;
+    }
+    return s;
+}
+
 struct ChunkLoop::Run {
     Run(SpeechEngine& e, ProcessRunner& pr, ConversionObserver* o, const std::atomic<bool>& stop)
         : voicing(e, pr, o, stop) {}
@@ -244,6 +258,7 @@ ChunkLoopResult ChunkLoop::run() {
         !w.empty() && m_observer)
         m_observer->warning(w);
     if (r.result.stopped) return r.result;
+    r.result.summary = summariseRun(r.result);
 
     if (m_observer) {
         m_observer->finished(r.result);
@@ -289,7 +304,7 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
         if (r.missingTo != k - 1) tellMissing(r);
         if (r.missingFrom == 0) r.missingFrom = k;
         r.missingTo = k;
-        chunkEnded(r, k, o, m_state.mp3, false);
+        chunkEnded(r, k, o, m_state.mp3, FailureReason::TextMissing);
         return false;
     }
     writeResume(r);
@@ -493,7 +508,7 @@ void ChunkLoop::pollEncoders(Run& r) {
 }
 
 void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
-                           bool warn) {
+                           FailureReason reason) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
@@ -507,11 +522,12 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
         r.lastFinished = std::max(r.lastFinished, k);
     } else {
         r.failed.insert(k);
-        FailedChunk f{k, o.message};
+        FailedChunk f{k, o.message, reason};
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,
                                    [](const FailedChunk& a, int b) { return a.chunk < b; });
         r.result.failed.insert(at, f);
-        if (m_observer && warn)
+        // Missing texts are told together, a run of them at a time (tellMissing).
+        if (m_observer && reason != FailureReason::TextMissing)
             m_observer->warning("Фрагмент " + chunkName(k) + " не превратился в MP3: " + o.message);
     }
     writeResume(r);

@@ -123,7 +123,9 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     try {
         const conversion::ChunkLoopResult r = loop.run();
         m_observer.endVoicing();
-        if (!r.stopped) emit bookVoiced(q(r.bookFolder));
+        if (!r.stopped)
+            emit bookVoiced(q(r.bookFolder), static_cast<int>(r.summary.mp3s.size()),
+                            r.summary.seconds);
     } catch (const Error& e) {
         m_observer.endVoicing();
         m_hooks.status(q(e.what()));
