@@ -8,6 +8,7 @@
 #include "conversion/resume_file.h"
 #include "dictionary_files.h"
 #include "import/book_import.h"
+#include "import/book_preparation.h"
 #include "import/ebook_info.h"
 #include "run_guards.h"
 #include "settings/default_dictionary.h"
@@ -36,26 +37,17 @@ class ProblemsToStream : public conv::ConversionObserver {
 PreparedBook prepareWith(const conv::JobParameters& given, const dictionary::Dictionary* dictionary,
                          std::ostream& err) {
     WorkFolder workFolder(given.workFolder);
-    conv::JobParameters p = given;
-    if (import::needsImport(p.bookPath)) {
-        // The imported text stays in the book folder: continuing never needs the original.
-        import::ConversionText t =
-            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
-        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
-        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
-            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
-        p.bookPath = t.textPath;
-        p.nazvanie = t.nazvanie;
-    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
-        err << w << "\n";
+    const conv::JobParameters& p = given;
+    // A book that is imported tells its own problems, through `problems`.
+    if (!import::needsImport(p.bookPath)) {
+        if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
     }
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionary, &problems);
-    job.setSourceBook(given.bookPath);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
-        book.result = job.prepare();
+        book.result = import::prepareBook(job);
     }
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;

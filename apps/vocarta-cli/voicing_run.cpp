@@ -33,7 +33,7 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     engine.setNormalising(p.normalise);
     engine.setYoWords(settings::yoWords());
     engine.initialise();
-    if (p.voice && *p.voice + 1 > engine.engineCount()) {
+    if (!conv::voiceProblem(engine, p.voice).empty()) {
         const std::string list =
             "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
         if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);

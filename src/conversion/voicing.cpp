@@ -306,13 +306,15 @@ double unusualEncoderSeconds(double audioSeconds) {
 
 std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
     const double ran = secondsSince(e.started);
-    if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
+    if (const std::int64_t limit = params.encoderTimeoutMs; limit > 0 && ran * 1000 > limit) {
         endEncoder(e.pid);
         m_encodeSeconds += ran;
         removeFileIfPresent(e.mp3);
         removeFileIfPresent(e.log);
-        return failed("кодировщик не закончил работу за " + std::to_string(params.encoderTimeout) +
-                      " с и остановлен (команда: " + e.line + ")");
+        const std::string given =
+            limit % 1000 == 0 ? std::to_string(limit / 1000) + " с" : std::to_string(limit) + " мс";
+        return failed("кодировщик не закончил работу за " + given +
+                      " и остановлен (команда: " + e.line + ")");
     }
     if (!e.slowTold && ran > unusualEncoderSeconds(e.audioSeconds)) {
         e.slowTold = true;

@@ -213,14 +213,49 @@ void readBook(const std::string& path, BookText& out, BookText& notes, ImportedB
 
 }  // namespace
 
+namespace {
+
+struct EbookExtension {
+    std::string_view extension;
+    BookFormat format;
+};
+
+// The e-book formats by the end of their file names.
+constexpr EbookExtension kEbookExtensions[] = {
+    {".fb2.zip", BookFormat::Fb2Zip}, {".fb2", BookFormat::Fb2},  {".epub", BookFormat::Epub},
+    {".html", BookFormat::Html},      {".htm", BookFormat::Html}, {".xhtml", BookFormat::Html},
+};
+
+// The e-book extension `lowerName` ends in, or empty.
+std::string_view ebookExtensionOf(const std::string& lowerName) {
+    for (const auto& e : kEbookExtensions)
+        if (endsWith(lowerName, e.extension)) return e.extension;
+    return {};
+}
+
+}  // namespace
+
 BookFormat formatOfName(const std::string& path) {
     const std::string name = lower(fs::path(path).filename().string());
-    if (endsWith(name, ".fb2.zip")) return BookFormat::Fb2Zip;
-    if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-    if (endsWith(name, ".epub")) return BookFormat::Epub;
-    if (endsWith(name, ".html") || endsWith(name, ".htm") || endsWith(name, ".xhtml"))
-        return BookFormat::Html;
+    for (const auto& e : kEbookExtensions)
+        if (endsWith(name, e.extension)) return e.format;
     return BookFormat::PlainText;
+}
+
+const std::vector<std::string>& bookFileExtensions() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v = {".txt"};
+        for (const auto& e : kEbookExtensions) v.emplace_back(e.extension);
+        return v;
+    }();
+    return all;
+}
+
+bool isBookFileName(const std::string& path) {
+    const std::string name = lower(fs::path(path).filename().string());
+    for (const auto& e : bookFileExtensions())
+        if (name.size() > e.size() && endsWith(name, e)) return true;
+    return false;
 }
 
 bool isEbookName(const std::string& path) {
@@ -283,9 +318,8 @@ std::string defaultImportPath(const std::string& bookPath) {
     const fs::path p(bookPath);
     std::string name = p.filename().string();
     const std::string low = lower(name);
-    for (std::string_view ext : {".fb2.zip", ".fb2", ".epub", ".html", ".htm", ".xhtml"})
-        if (endsWith(low, ext))
-            return (p.parent_path() / (name.substr(0, name.size() - ext.size()) + ".txt")).string();
+    if (const std::string_view ext = ebookExtensionOf(low); !ext.empty())
+        return (p.parent_path() / (name.substr(0, name.size() - ext.size()) + ".txt")).string();
     if (endsWith(low, ".txt")) name.resize(name.size() - 4);
     return (p.parent_path() / (name + ".cp1251.txt")).string();
 }

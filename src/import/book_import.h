@@ -28,6 +28,12 @@ BookFormat formatOfName(const std::string& path);
 // True for the e-book formats (FB2, FB2.ZIP, EPUB, HTML).
 bool isEbookName(const std::string& path);
 
+// The extensions of the files taken for books where books are picked out of a folder:
+// ".txt" and the e-book formats' (".fb2", ".fb2.zip", ".epub", ".html", ".htm", ".xhtml").
+const std::vector<std::string>& bookFileExtensions();
+// True for a file name ending in one of them, letter case ignored (".fb2" alone is none).
+bool isBookFileName(const std::string& path);
+
 struct ImportOptions {
     bool notes = false;  // append the notes under «Примечания»
 };
