@@ -8,6 +8,7 @@
 #include "conversion/resume_file.h"
 #include "dictionary_files.h"
 #include "import/book_import.h"
+#include "import/book_preparation.h"
 #include "import/ebook_info.h"
 #include "job_options.h"
 #include "library/code_page.h"
@@ -38,25 +39,13 @@ class ProblemsToStream : public conv::ConversionObserver {
 PreparedBook prepareWith(const conv::JobParameters& given, const import::BookReading& reading,
                          const dictionary::Dictionary* dictionary, std::ostream& err) {
     WorkFolder workFolder(given.workFolder);
-    conv::JobParameters p = given;
-    if (reading.import) {
-        if (!reading.notice.empty()) err << reading.notice << "\n";
-        // The imported text stays in the book folder: continuing never needs the original.
-        import::ConversionText t = import::importForConversion(
-            p.bookPath, conv::destFromWorkFolder(p.workFolder), {}, reading.codePage);
-        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
-        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
-            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
-        p.bookPath = t.textPath;
-        p.nazvanie = t.nazvanie;
-    }
+    const conv::JobParameters& p = given;
     ProblemsToStream problems(err);
     conv::ConversionJob job(p, dictionary, &problems);
-    job.setSourceBook(given.bookPath);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
-        book.result = job.prepare();
+        book.result = import::prepareBook(job, reading);
     }
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
@@ -73,15 +62,16 @@ std::string bookArgument(const std::string& argument, std::optional<TemporaryFil
     return standardInput->path();
 }
 
-import::BookReading planReading(const Args& a, const std::string& bookPath){
-    import::BookReading r = import::planBookReading(bookPath, codePageOption(a));
-if (r.unclear)
-    throw Error(
-        r.unclearMessage + ". Книга не подготовлена; укажите её кодировку: " + "--code-page " +
-        library::codePageOptionName(r.likely) + " или --code-page " +
-        library::codePageOptionName(r.other) + " (кодировки: " + library::kCodePageNames + ")");
-return r;
-}  // namespace vocarta::cli
+// (Spelt out in full: clang-format takes a line that begins with "import" for a module's.)
+vocarta::import::BookReading planReading(const Args& a, const std::string& bookPath) {
+    vocarta::import::BookReading r = vocarta::import::planBookReading(bookPath, codePageOption(a));
+    if (r.unclear)
+        throw Error(
+            r.unclearMessage + ". Книга не подготовлена; укажите её кодировку: " + "--code-page " +
+            library::codePageOptionName(r.likely) + " или --code-page " +
+            library::codePageOptionName(r.other) + " (кодировки: " + library::kCodePageNames + ")");
+    return r;
+}
 
 PreparedBook prepareBook(const conv::JobParameters& p, const import::BookReading& reading,
                          const std::vector<std::string>& dictionaries, std::ostream& err) {

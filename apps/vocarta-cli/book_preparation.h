@@ -32,7 +32,7 @@ std::string bookArgument(const std::string& argument, std::optional<TemporaryFil
 // How the book of prepare and convert is read (--code-page, else the guess); called before
 // anything is written. vocarta::Error for a file that is mostly not text, a book of
 // nothing but blanks, and a book whose code page cannot be told (saying how to name it).
-import::BookReading planReading(const Args& a, const std::string& bookPath);
+vocarta::import::BookReading planReading(const Args& a, const std::string& bookPath);
 
 // The text side of prepare and convert: loads the dictionaries, makes the working folder,
 // reads the book as `reading` says (through the import, saying in which code page, when

@@ -14,6 +14,7 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/encoder_command.h"
+#include "conversion/speech_watch.h"
 #include "text/error.h"
 #include "text/line_reader.h"
 #include "text/shown_text.h"
@@ -206,12 +207,25 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
     auto t0 = Clock::now();
     m_engine.setOutputFile(s.wav);
     m_engine.speak(kusok);
+    bool slowTold = false;
     while (m_engine.pending() > 0) {
         waitTick();
         if (m_observer) m_observer->chunkProgress(m_engine.position());
         if (stopped()) {
             m_speakSeconds += secondsSince(t0);
             return stoppedOutcome();
+        }
+        // The engine's speaking process hung or was stopped: the same watch as the workers'.
+        const double ran = secondsSince(t0);
+        if (!slowTold && ran > unusualSpeechSeconds(size)) {
+            slowTold = true;
+            if (m_observer) m_observer->warning(slowSpeechWarning(s.nomer, ran, size));
+        }
+        if (ran > speechDeadlineSeconds(size)) {
+            m_engine.stop();
+            discardErrors(m_engine);
+            m_speakSeconds += ran;
+            return failed(engineTimedOutText(size));
         }
     }
     m_speakSeconds += secondsSince(t0);
@@ -292,13 +306,15 @@ double unusualEncoderSeconds(double audioSeconds) {
 
 std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
     const double ran = secondsSince(e.started);
-    if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
+    if (const std::int64_t limit = params.encoderTimeoutMs; limit > 0 && ran * 1000 > limit) {
         endEncoder(e.pid);
         m_encodeSeconds += ran;
         removeFileIfPresent(e.mp3);
         removeFileIfPresent(e.log);
-        return failed("кодировщик не закончил работу за " + std::to_string(params.encoderTimeout) +
-                      " с и остановлен (команда: " + e.line + ")");
+        const std::string given =
+            limit % 1000 == 0 ? std::to_string(limit / 1000) + " с" : std::to_string(limit) + " мс";
+        return failed("кодировщик не закончил работу за " + given +
+                      " и остановлен (команда: " + e.line + ")");
     }
     if (!e.slowTold && ran > unusualEncoderSeconds(e.audioSeconds)) {
         e.slowTold = true;

@@ -82,7 +82,7 @@ class Voicing {
     std::optional<int> waitProcess(int pid);
 
     // Called while an encoder runs: says once when it runs unusually long (and offers the
-    // stop button); past `params.encoderTimeout` ends it and returns the failed outcome.
+    // stop button); past `params.encoderTimeoutMs` ends it and returns the failed outcome.
     std::optional<ChunkOutcome> watchEncoder(RunningEncoder& e, const JobParameters& params);
 
     // Called on every poll of both waits (the chunk loop checks its other encoders there).
