@@ -113,6 +113,13 @@ TEST(BookCodePage, BatchDecodesOrCountsTheBookFailed) {
     EXPECT_NE(r.out.find("с ошибками: " + t.file("short.txt")), std::string::npos) << r.out;
     EXPECT_NE(readFile(t.file("koi/0001.txt")).find(cp("паромщик")), std::string::npos);
     EXPECT_FALSE(fs::exists(t.file("short")));
+
+    // A code page it does not know is refused before the batch starts.
+    fs::remove(t.file("Vocarta.batch"));
+    r = runCli({"batch"}, {"short.txt", "--single-file", "--code-page", "koi7"});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("--code-page: неизвестная кодировка «koi7»"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(t.file("Vocarta.batch")));
 }
 
 TEST(BookCodePage, TheCorpusKoi8rBookIsVoicedAsItsWindows1251Text) {
