@@ -15,6 +15,8 @@
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "tagging/book_folder.h"
+#include "tagging/chapter_list.h"
+#include "tagging/mp3_tags.h"
 #include "text/error.h"
 
 namespace fs = std::filesystem;
@@ -251,6 +253,14 @@ ChunkLoopResult ChunkLoop::run() {
     return r.result;
 }
 
+// Where the chapters that begin in chunk k are heard, before its tags name them.
+void ChunkLoop::recordChapterTimes(int k, double audioSeconds, const std::string& mp3) {
+    auto w = tagging::recordChapterTimes(m_state.bookFolder(), k, [&] {
+        return audioSeconds > 0 ? audioSeconds : tagging::mp3Duration(mp3);
+    });
+    if (!w.empty() && m_observer) m_observer->warning(w);
+}
+
 bool ChunkLoop::beginChunk(Run& r, int k) {
     m_state.nomer = k - 1;
     m_state.nextNomer(r.p, m_observer);
@@ -260,6 +270,7 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     if (nonEmptyFile(m_state.mp3)) {
         // A run killed after the text went but before the tags were written leaves an
         // MP3 without them: tag it now.
+        recordChapterTimes(k, -1, m_state.mp3);
         if (!startsWithTag(m_state.mp3))
             if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie,
                                                    r.p.bookPath, k, m_state.lastNomer);
@@ -482,6 +493,7 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
                            bool warn) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
+        recordChapterTimes(k, o.audioSeconds, mp3);
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
                                                k, m_state.lastNomer);
             !w.empty() && m_observer)

@@ -114,15 +114,19 @@ double estimatedChapterSeconds(const Chapter& c, double chunkSeconds) {
 }
 
 std::string recordChapterTimes(const std::string& bookFolder, int k, double chunkSeconds) {
-    if (chunkSeconds <= 0) return {};
+    return recordChapterTimes(bookFolder, k, [chunkSeconds] { return chunkSeconds; });
+}
+
+std::string recordChapterTimes(const std::string& bookFolder, int k,
+                               const std::function<double()>& chunkSeconds) {
     std::vector<Chapter> list = readChapterList(bookFolder);
-    bool changed = false;
+    bool missing = false;
+    for (const Chapter& c : list) missing = missing || (c.chunk == k && !c.seconds);
+    if (!missing) return {};
+    const double seconds = chunkSeconds();
+    if (seconds <= 0) return {};
     for (Chapter& c : list)
-        if (c.chunk == k && !c.seconds) {
-            c.seconds = estimatedChapterSeconds(c, chunkSeconds);
-            changed = true;
-        }
-    if (!changed) return {};
+        if (c.chunk == k && !c.seconds) c.seconds = estimatedChapterSeconds(c, seconds);
     try {
         writeChapterList(bookFolder, list);
     } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 //   "text_bytes"  the size of the text file it belongs to; another size means it is stale
 //   "headings"    each: "line" (from 0, in the text file), "level", "title"
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ double estimatedChapterSeconds(const Chapter& c, double chunkSeconds);
 // `chunkSeconds`, where none is recorded yet. Empty result: done (or nothing to do);
 // otherwise a Russian warning. The list is left as it was then.
 std::string recordChapterTimes(const std::string& bookFolder, int k, double chunkSeconds);
+// The same, the length asked of `chunkSeconds` only when a time is missing (a resumed run
+// reads each finished chunk's MP3 only then).
+std::string recordChapterTimes(const std::string& bookFolder, int k,
+                               const std::function<double()>& chunkSeconds);
 
 // The chapters that begin in chunk k, and the one going on at its start (nullopt before the
 // first chapter), from a list in the book's order.

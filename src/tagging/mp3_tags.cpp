@@ -11,6 +11,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "tagging/chapter_frames.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -73,6 +74,7 @@ void addCover(TagLib::ID3v2::Tag& tag, const std::string& coverPath) {
 }  // namespace
 
 std::string chunkTitle(const BookTags& t, int n) {
+    if (std::string chapter = chapterChunkTitle(t, n); !chapter.empty()) return chapter;
     return t.title + " — " + std::to_string(n);
 }
 
@@ -109,6 +111,7 @@ void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags
         setText(*tag, "TDRC", t.year);
         setText(*tag, "TLAN", t.language);
         addCover(*tag, t.coverPath);
+        if (!t.chapters.empty()) addChapterFrames(*tag, t, n, mp3Duration(temp.string()));
         if (!f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
                     TagLib::File::DoNotDuplicate))
             throw Error("теги не записаны: «" + temp.string() + "» не сохраняется");
