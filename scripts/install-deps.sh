@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev pulseaudio libmpg123-dev
-  lame sox
+  lame sox ffmpeg
   libtag1-dev nlohmann-json3-dev help2man bash-completion
   libgtest-dev libbenchmark-dev clang-format
   libxml2-dev libzip-dev
