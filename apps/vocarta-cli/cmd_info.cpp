@@ -77,8 +77,7 @@ class InfoCommand : public Command {
             speeds = {(*s)[0], (*s)[1], (*s)[2]};
         const int lines = args.intValue("--lines", 10, 0, static_cast<int>(library::kPreviewLines));
         const std::string& book = args.positional()[0];
-        if (std::error_code ec; std::filesystem::is_directory(book, ec))
-            return printBookFolderChapters(book, out);
+        if (isBookFolder(book)) return printBookFolderChapters(book, out);
 
         const bool imported = import::needsImport(book);
         library::BookInfo info =

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <ostream>
 #include <unordered_set>
 
@@ -5,6 +6,7 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/speech_marks.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "platform/espeak_engine.h"
@@ -130,6 +132,8 @@ class SayCommand : public Command {
             engine.setOutputToSpeaker();
         engine.speak(text);
         espeak.waitUntilDone();
+        // The engine's word marks are for the chapters of a book, not for this file.
+        if (auto wav = args.value("-o")) std::remove(conversion::speechMarksPathFor(*wav).c_str());
         if (std::string error = engine.takeError(); !error.empty()) throw Error(error);
         return kExitOk;
     }

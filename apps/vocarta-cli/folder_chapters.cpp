@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "command.h"
+#include "conversion/conversion_state.h"
+#include "conversion/cut_record.h"
 #include "progress_display.h"
 #include "tagging/book_tags.h"
 #include "tagging/chapter_list.h"
@@ -14,6 +16,18 @@
 namespace fs = std::filesystem;
 
 namespace vocarta::cli {
+
+bool isBookFolder(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return false;
+    for (const auto& e : fs::directory_iterator(path, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == conversion::kCutRecordName || name == tagging::kChapterListName ||
+            conversion::isChunkFileName(name))
+            return true;
+    }
+    return false;
+}
 
 int printBookFolderChapters(const std::string& folder, std::ostream& out) {
     fs::path dir = fs::path(folder).lexically_normal();

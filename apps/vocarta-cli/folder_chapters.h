@@ -5,6 +5,10 @@
 
 namespace vocarta::cli {
 
+// A folder the program made for a book: it holds a cut's record, a chapter list or chunk
+// files.
+bool isBookFolder(const std::string& path);
+
 // Prints the folder's title and chapter list; returns the exit code.
 int printBookFolderChapters(const std::string& folder, std::ostream& out);
 

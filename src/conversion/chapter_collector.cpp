@@ -63,24 +63,38 @@ ChapterCollector::ChapterCollector(std::optional<std::vector<tagging::HeadingMar
     : m_marks(std::move(marks)) {}
 
 void ChapterCollector::line(std::size_t index, const std::string& cp1251Line, int chunk,
-                            std::int64_t offset) {
+                            std::int64_t offset, std::int64_t linesBefore) {
+    const std::int64_t textOffset = offset - 2 * linesBefore;  // without the CR LFs
     if (m_marks) {
         // A heading the preparation joined into the line before begins where that one does.
         for (; m_nextMark < m_marks->size() && (*m_marks)[m_nextMark].line <= index; ++m_nextMark) {
             const auto& m = (*m_marks)[m_nextMark];
-            m_found.push_back({m.title, m.level, chunk, offset, 0, std::nullopt});
+            add(m.title, m.level, chunk, offset, textOffset);
         }
         return;
     }
     if (looksLikeChapterHeading(cp1251Line))
-        m_found.push_back(
-            {text::cp1251ToUtf8(trimmed(cp1251Line)), 1, chunk, offset, 0, std::nullopt});
+        add(text::cp1251ToUtf8(trimmed(cp1251Line)), 1, chunk, offset, textOffset);
+}
+
+void ChapterCollector::add(const std::string& title, int level, int chunk, std::int64_t offset,
+                           std::int64_t textOffset) {
+    tagging::Chapter c;
+    c.title = title;
+    c.level = level;
+    c.chunk = chunk;
+    c.offset = offset;
+    c.textOffset = textOffset;
+    m_found.push_back(std::move(c));
 }
 
 std::vector<tagging::Chapter> ChapterCollector::chapters() const {
     std::vector<tagging::Chapter> list = m_found;
     for (auto& c : list)
-        if (auto it = m_lengths.find(c.chunk); it != m_lengths.end()) c.chunkLength = it->second;
+        if (auto it = m_lengths.find(c.chunk); it != m_lengths.end()) {
+            c.chunkLength = it->second.first;
+            c.textLength = it->second.first - 2 * it->second.second;
+        }
     return list;
 }
 

@@ -28,18 +28,24 @@ class ChapterCollector {
 
     // The preparation starts on book line `index` (from 0), `cp1251Line` as it was read
     // (leading blanks removed), in chunk `chunk`, `offset` characters into its text file.
-    void line(std::size_t index, const std::string& cp1251Line, int chunk, std::int64_t offset);
-    // Chunk `chunk`'s text file was closed holding `length` characters.
-    void chunkClosed(int chunk, std::int64_t length) { m_lengths[chunk] = length; }
+    // `linesBefore` lines of the chunk come before it.
+    void line(std::size_t index, const std::string& cp1251Line, int chunk, std::int64_t offset,
+              std::int64_t linesBefore);
+    // Chunk `chunk`'s text file was closed holding `length` characters in `lines` lines.
+    void chunkClosed(int chunk, std::int64_t length, std::int64_t lines) {
+        m_lengths[chunk] = {length, lines};
+    }
 
     // The chapters found, in order, each with its chunk's length.
     std::vector<tagging::Chapter> chapters() const;
 
   private:
+    void add(const std::string& title, int level, int chunk, std::int64_t offset,
+             std::int64_t textOffset);
     std::optional<std::vector<tagging::HeadingMark>> m_marks;
     std::size_t m_nextMark = 0;
     std::vector<tagging::Chapter> m_found;
-    std::map<int, std::int64_t> m_lengths;
+    std::map<int, std::pair<std::int64_t, std::int64_t>> m_lengths;
 };
 
 }  // namespace vocarta::conversion

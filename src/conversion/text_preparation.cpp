@@ -134,7 +134,7 @@ void TextPreparation::analiz() {
     while (lead < stroka.size() && stroka[lead] == '\t') ++lead;
     while (lead < stroka.size() && stroka[lead] == ' ') ++lead;
     if (lead) stroka.erase(0, lead);
-    if (m_chapters) m_chapters->line(m_linesRead, stroka, m_s.nomer, chunkBytes());
+    if (m_chapters) m_chapters->line(m_linesRead, stroka, m_s.nomer, chunkBytes(), chunkLines());
     ++m_linesRead;
 
     // 3. A short line without closing punctuation is a heading: it gets a pause.
@@ -231,7 +231,7 @@ void TextPreparation::kon() {
             m_chunk.writeLine(m_tailSpacer);
             m_chunk.writeLine(tail);
         }
-    if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes());
+    if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
     m_chunk.commit();
     m_s.nextNomer(m_p, m_observer);
 }

@@ -48,7 +48,7 @@ class TextPreparation {
     void writeLine(const std::string& cp1251Line) { m_chunk.writeLine(cp1251Line); }
     // Flushes and closes the open chunk file; throws when the data did not reach the disk.
     void closeChunk() {
-        if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes());
+        if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
         m_chunk.commit();
     }
     bool chunkOpen() const { return m_chunk.isOpen(); }
@@ -71,6 +71,7 @@ class TextPreparation {
     text::LineReader* m_book = nullptr;
     text::LineWriter m_chunk;
     std::int64_t chunkBytes() const { return static_cast<std::int64_t>(m_chunk.bytesWritten()); }
+    std::int64_t chunkLines() const { return static_cast<std::int64_t>(m_chunk.linesWritten()); }
     ChapterCollector* m_chapters = nullptr;
     std::size_t m_linesRead = 0;  // book lines taken so far, joined ones too
 

@@ -56,6 +56,18 @@ std::string withoutExtension(const std::string& path) {
 
 }  // namespace
 
+Chapter makeChapter(const std::string& title, int level, int chunk, std::int64_t offset,
+                    std::int64_t chunkLength, std::optional<double> seconds) {
+    Chapter c;
+    c.title = title;
+    c.level = level;
+    c.chunk = chunk;
+    c.offset = c.textOffset = offset;
+    c.chunkLength = c.textLength = chunkLength;
+    c.seconds = seconds;
+    return c;
+}
+
 std::string chapterListPath(const std::string& bookFolder) {
     return (fs::path(bookFolder) / kChapterListName).string();
 }
@@ -76,6 +88,9 @@ std::vector<Chapter> readChapterList(const std::string& bookFolder) {
         c.chunkLength = number<std::int64_t>(e, "chunk_length", 0);
         if (auto t = e.find("time"); t != e.end() && t->is_number() && t->get<double>() >= 0)
             c.seconds = t->get<double>();
+        c.textOffset = number<std::int64_t>(e, "text_offset", c.offset);
+        c.textLength = number<std::int64_t>(e, "text_length", c.chunkLength);
+        c.timeSource = string(e, "time_source");
         if (c.chunk < 1 || c.title.empty()) continue;
         list.push_back(std::move(c));
     }
@@ -89,10 +104,12 @@ std::string chapterListJson(const std::vector<Chapter>& chapters) {
                             {"level", c.level},
                             {"chunk", c.chunk},
                             {"offset", c.offset},
-                            {"chunk_length", c.chunkLength}};
+                            {"chunk_length", c.chunkLength},
+                            {"text_offset", c.textOffset},
+                            {"text_length", c.textLength}};
         if (c.seconds) {
             e["time"] = std::round(*c.seconds * 1000) / 1000;
-            e["time_source"] = "estimate";
+            e["time_source"] = c.timeSource.empty() ? kTimeEstimated : c.timeSource;
         } else {
             e["time"] = nullptr;
         }
@@ -104,6 +121,13 @@ std::string chapterListJson(const std::vector<Chapter>& chapters) {
 }
 
 void writeChapterList(const std::string& folder, const std::vector<Chapter>& chapters) {
+    // A run killed while it wrote the list left its temporary copy.
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    const std::string prefix = std::string(".") + kChapterListName + ".";
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) gone.push_back(e.path());
+    for (const auto& p : gone) fs::remove(p, ec);
     writeAtomically(chapterListPath(folder), chapterListJson(chapters));
 }
 
@@ -119,14 +143,28 @@ std::string recordChapterTimes(const std::string& bookFolder, int k, double chun
 
 std::string recordChapterTimes(const std::string& bookFolder, int k,
                                const std::function<double()>& chunkSeconds) {
+    return recordChapterTimes(bookFolder, k, chunkSeconds,
+                              [](const Chapter&) { return std::optional<double>(); });
+}
+
+std::string recordChapterTimes(const std::string& bookFolder, int k,
+                               const std::function<double()>& chunkSeconds,
+                               const std::function<std::optional<double>(const Chapter&)>& heard) {
     std::vector<Chapter> list = readChapterList(bookFolder);
     bool missing = false;
     for (const Chapter& c : list) missing = missing || (c.chunk == k && !c.seconds);
     if (!missing) return {};
     const double seconds = chunkSeconds();
-    if (seconds <= 0) return {};
-    for (Chapter& c : list)
-        if (c.chunk == k && !c.seconds) c.seconds = estimatedChapterSeconds(c, seconds);
+    for (Chapter& c : list) {
+        if (c.chunk != k || c.seconds) continue;
+        if (auto at = heard(c)) {
+            c.seconds = seconds > 0 ? std::min(*at, seconds) : *at;
+            c.timeSource = kTimeFromSpeech;
+        } else if (seconds > 0) {
+            c.seconds = estimatedChapterSeconds(c, seconds);
+            c.timeSource = kTimeEstimated;
+        }
+    }
     try {
         writeChapterList(bookFolder, list);
     } catch (const std::exception& e) {

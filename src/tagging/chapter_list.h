@@ -14,8 +14,11 @@
 //     "chunk_length"  characters of that chunk's text file                     (integer)
 //     "time"          seconds into the chunk's audio where the heading is heard, or null
 //                     while the chunk is not voiced                            (number or null)
-//     "time_source"   how "time" was found: "estimate" — the chunk's audio length shared
-//                     out in proportion to "offset" / "chunk_length"            (string)
+//     "text_offset", "text_length"  the same in the text the speech engine is given (the
+//                     chunk's lines joined without their line ends)             (integer)
+//     "time_source"   how "time" was found: "speech" — the speech engine's report of where
+//                     the heading's first word begins; "estimate" — the chunk's audio length
+//                     shared out in proportion to "offset" / "chunk_length"     (string)
 //
 // <title>.headings.json — beside an imported e-book's text «<title>.txt»:
 //   "format"      1
@@ -38,7 +41,19 @@ struct Chapter {
     std::int64_t offset = 0;
     std::int64_t chunkLength = 0;
     std::optional<double> seconds;  // into the chunk's audio
+    // The same place in the text the speech engine is given: the chunk's lines joined
+    // without their line ends.
+    std::int64_t textOffset = 0;
+    std::int64_t textLength = 0;
+    std::string timeSource;  // how `seconds` was found (chapters.json "time_source")
 };
+
+// A chapter of the list, its text offsets those of the chunk file.
+Chapter makeChapter(const std::string& title, int level, int chunk, std::int64_t offset,
+                    std::int64_t chunkLength, std::optional<double> seconds = std::nullopt);
+
+inline constexpr const char* kTimeFromSpeech = "speech";
+inline constexpr const char* kTimeEstimated = "estimate";
 
 // «FOLDER/chapters.json».
 std::string chapterListPath(const std::string& bookFolder);
@@ -54,13 +69,18 @@ void writeChapterList(const std::string& folder, const std::vector<Chapter>& cha
 double estimatedChapterSeconds(const Chapter& c, double chunkSeconds);
 
 // Fills in the times of the chapters that begin in chunk `k`, whose audio lasts
-// `chunkSeconds`, where none is recorded yet. Empty result: done (or nothing to do);
+// `chunkSeconds`, where none is recorded yet, by estimate. Empty result: done (or nothing to do);
 // otherwise a Russian warning. The list is left as it was then.
 std::string recordChapterTimes(const std::string& bookFolder, int k, double chunkSeconds);
 // The same, the length asked of `chunkSeconds` only when a time is missing (a resumed run
 // reads each finished chunk's MP3 only then).
 std::string recordChapterTimes(const std::string& bookFolder, int k,
                                const std::function<double()>& chunkSeconds);
+// The same, the times from the speech where `heard` knows them (nullopt: it does not), else
+// estimated.
+std::string recordChapterTimes(const std::string& bookFolder, int k,
+                               const std::function<double()>& chunkSeconds,
+                               const std::function<std::optional<double>(const Chapter&)>& heard);
 
 // The chapters that begin in chunk k, and the one going on at its start (nullopt before the
 // first chapter), from a list in the book's order.

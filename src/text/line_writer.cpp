@@ -26,6 +26,7 @@ void LineWriter::open(const std::string& path, Mode mode) {
     m_path = path;
     m_mode = mode;
     m_written = 0;
+    m_lines = 0;
     if (mode == Mode::Atomic) {
         std::filesystem::path p(path);
         std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
@@ -75,6 +76,7 @@ void LineWriter::write(std::string_view bytes) {
 void LineWriter::writeLine(std::string_view line) {
     write(line);
     write("\r\n");
+    ++m_lines;
 }
 
 void LineWriter::stage() {

@@ -36,6 +36,8 @@ class LineWriter {
     const std::string& path() const { return m_path; }
     // Bytes written since the file was opened.
     std::uint64_t bytesWritten() const { return m_written; }
+    // Lines written by writeLine() since then.
+    std::uint64_t linesWritten() const { return m_lines; }
 
   private:
     void fail(const char* what);
@@ -44,6 +46,7 @@ class LineWriter {
     std::string m_tmp;
     Mode m_mode = Mode::Direct;
     std::uint64_t m_written = 0;
+    std::uint64_t m_lines = 0;
 };
 
 // Writes the whole file atomically from lines.

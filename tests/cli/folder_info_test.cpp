@@ -13,11 +13,12 @@ TEST(FolderInfo, ListsTheChaptersWithTheirFilesAndTimes) {
     TempDir d;
     const fs::path folder = d.path() / "Книга";
     fs::create_directory(folder);
-    vocarta::tagging::writeChapterList(folder.string(),
-                                       {{"Часть первая", 1, 1, 0, 1000, 0.0},
-                                        {"Глава I", 2, 1, 40, 1000, 2.4},
-                                        {"Глава II", 2, 7, 300, 1000, 135.0},
-                                        {"Глава III", 2, 8, 300, 1000, std::nullopt}});
+    vocarta::tagging::writeChapterList(
+        folder.string(),
+        {vocarta::tagging::makeChapter("Часть первая", 1, 1, 0, 1000, 0.0),
+         vocarta::tagging::makeChapter("Глава I", 2, 1, 40, 1000, 2.4),
+         vocarta::tagging::makeChapter("Глава II", 2, 7, 300, 1000, 135.0),
+         vocarta::tagging::makeChapter("Глава III", 2, 8, 300, 1000, std::nullopt)});
     auto r = runCommand({cliPath(), "info", folder.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Глав: 4\n"), std::string::npos) << r.out;
@@ -31,6 +32,7 @@ TEST(FolderInfo, ListsTheChaptersWithTheirFilesAndTimes) {
 TEST(FolderInfo, AFolderWithoutChaptersSaysSo) {
     TempDir d;
     fs::create_directory(d.path() / "Книга");
+    writeFile((d.path() / "Книга" / "0001.txt").string(), "text");  // a prepared book
     auto r = runCommand({cliPath(), "info", (d.path() / "Книга").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Глав: нет"), std::string::npos) << r.out;

@@ -50,10 +50,11 @@ fs::path voicedFolder(const TempDir& d) {
     fs::create_directory(folder);
     for (int k = 1; k <= 3; ++k)
         m4bToneMp3((folder / tg::chunkFileName(k)).string(), 5, 300 + k * 100);
-    tg::writeChapterList(folder.string(), {{"Книга", 0, 1, 0, 1000, 0.0},
-                                           {"Глава I", 1, 1, 100, 1000, 1.0},
-                                           {"Глава II", 1, 2, 600, 1000, 3.0},
-                                           {"Глава III", 1, 3, 0, 1000, 0.0}});
+    tg::writeChapterList(folder.string(),
+                         {vocarta::tagging::makeChapter("Книга", 0, 1, 0, 1000, 0.0),
+                          vocarta::tagging::makeChapter("Глава I", 1, 1, 100, 1000, 1.0),
+                          vocarta::tagging::makeChapter("Глава II", 1, 2, 600, 1000, 3.0),
+                          vocarta::tagging::makeChapter("Глава III", 1, 3, 0, 1000, 0.0)});
     writeFile((folder / "Книга.meta.json").string(),
               "{\"title\": \"Книга глав\", \"authors\": [\"Иван Петров\"], \"year\": 1901}");
     return folder;

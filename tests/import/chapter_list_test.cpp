@@ -147,9 +147,10 @@ TEST(ChapterList, MarksOfAnotherTextAreNotTaken) {
 
 TEST(ChapterList, TimesAreFilledInOnceForTheirChunk) {
     TempDir dir;
-    std::vector<tag::Chapter> list = {{"Глава 1", 1, 1, 0, 1000, std::nullopt},
-                                      {"Глава 2", 1, 1, 500, 1000, std::nullopt},
-                                      {"Глава 3", 1, 2, 250, 1000, std::nullopt}};
+    std::vector<tag::Chapter> list = {
+        vocarta::tagging::makeChapter("Глава 1", 1, 1, 0, 1000, std::nullopt),
+        vocarta::tagging::makeChapter("Глава 2", 1, 1, 500, 1000, std::nullopt),
+        vocarta::tagging::makeChapter("Глава 3", 1, 2, 250, 1000, std::nullopt)};
     tag::writeChapterList(dir.str(), list);
     EXPECT_EQ(tag::recordChapterTimes(dir.str(), 1, 600.0), "");
     EXPECT_EQ(tag::recordChapterTimes(dir.str(), 1, 300.0), "");  // kept: already recorded

@@ -78,9 +78,11 @@ TEST(ChapterFrames, TitlesFramesAndPlaylistFollowTheChapterList) {
     for (int k = 1; k <= 3; ++k) toneMp3((folder / tg::chunkFileName(k)).string(), 4);
     // Chunk 1: two chapters (the second half-way); chunk 2: none; chunk 3: one, its time not
     // recorded yet (a quarter of the way in).
-    tg::writeChapterList(folder.string(), {{"Глава I", 1, 1, 0, 1000, 0.0},
-                                           {"Глава II", 1, 1, 500, 1000, 2.0},
-                                           {"Глава III", 1, 3, 250, 1000, std::nullopt}});
+    tg::writeChapterList(
+        folder.string(),
+        {vocarta::tagging::makeChapter("Глава I", 1, 1, 0, 1000, 0.0),
+         vocarta::tagging::makeChapter("Глава II", 1, 1, 500, 1000, 2.0),
+         vocarta::tagging::makeChapter("Глава III", 1, 3, 250, 1000, std::nullopt)});
     const tg::FolderTagResult r = tg::tagBookFolder(folder.string());
     ASSERT_EQ(r.tagged, (std::vector<int>{1, 2, 3}));
 
