@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "conversion/audio_duration.h"
 #include "conversion/m4b_book.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
@@ -161,4 +162,37 @@ TEST(M4b, AFolderWithAChunkNotVoicedIsRefused) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("0001"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(d.path() / "Книга.m4b"));
+}
+
+TEST(M4b, ConvertWithM4bBuildsItFromTheKeptWavsAtTheChaptersTimes) {
+    REQUIRE_FFMPEG();
+    TempDir d;
+    const std::string book = writeFixtureBook(d.str(), "Паром");
+    auto r = runCommand(
+        {cliPath(), "convert", book, "--no-dict", "--minutes", "1", "--keep-wav", "--m4b"},
+        d.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("из WAV"), std::string::npos) << r.out;
+    const fs::path folder = d.path() / "Паром";
+    const auto list = tg::readChapterList(folder.string());
+    ASSERT_FALSE(list.empty());
+    // Where each chapter is heard in the whole book: the chunks before it, then its time.
+    std::vector<double> expected;
+    for (const auto& c : list) {
+        double before = 0;
+        for (int k = 1; k < c.chunk; ++k) {
+            char n[16];
+            std::snprintf(n, sizeof n, "%04d.wav", k);
+            before += conv::wavSeconds((folder / n).string());
+        }
+        ASSERT_TRUE(c.seconds);
+        expected.push_back(before + *c.seconds);
+    }
+    auto probe = runCommand({"ffprobe", "-v", "error", "-show_entries", "chapter=start_time", "-of",
+                             "csv=p=0", (d.path() / "Паром.m4b").string()});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    const auto got = lines(probe.out);
+    ASSERT_EQ(got.size(), expected.size()) << probe.out;
+    for (std::size_t i = 1; i < got.size(); ++i)  // ffmpeg starts the first at 0
+        EXPECT_NEAR(std::stod(got[i]), expected[i], 0.05) << i;
 }
