@@ -1,6 +1,7 @@
 // The default stress dictionary: loading it plus building the applier's search structure
-// (the target is at most 0.3 s), and, on each corpus book, the share of words whose stress
-// it changes against what eSpeak NG says alone.
+// (the target is at most 0.3 s), the same together with the words whose «ё» the reading
+// restores (at most 0.2 s for the word list's part, measured alone too), and, on each
+// corpus book, the share of words whose stress it changes against what eSpeak NG says alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,8 +10,10 @@
 #include <unordered_map>
 
 #include "dictionary/dictionary.h"
+#include "normalise/yo_restoration.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
 
@@ -43,6 +46,39 @@ void BM_LoadAndBuildDefault(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndBuildDefault)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+std::string yoPath() {
+    std::string p = vocarta::settings::yoWordsPath();
+    return p.empty() ? VOCARTA_SOURCE_DIR "/data/reading/yo-ru.txt" : p;
+}
+
+// What a speaking process pays for «ё» before its first text: the word list read and one
+// sentence restored.
+void BM_LoadYoWords(benchmark::State& state) {
+    const std::string path = yoPath();
+    for (auto _ : state) {
+        const auto words = vocarta::normalise::YoWords::load(path);
+        std::string spoken = words.restore(vocarta::text::cp("Он еще не пришел , все ждали ."));
+        benchmark::DoNotOptimize(spoken);
+        state.counters["words"] = static_cast<double>(words.size());
+    }
+}
+BENCHMARK(BM_LoadYoWords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Both, as a `say` with the default data: stress dictionary and «ё» words.
+void BM_LoadDefaultDataForSpeaking(benchmark::State& state) {
+    const std::string dict = defaultPath(), yo = yoPath();
+    for (auto _ : state) {
+        vd::Dictionary d;
+        d.load(dict, false);
+        std::string line = vocarta::text::cp(" он еще сказал себе . ");
+        d.obrabotka_slovarem(line);
+        const auto words = vocarta::normalise::YoWords::load(yo);
+        line = words.restore(line);
+        benchmark::DoNotOptimize(line);
+    }
+}
+BENCHMARK(BM_LoadDefaultDataForSpeaking)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The main stress only: secondary stress marks are left out of the comparison.
 std::string mainStress(std::vector<std::string> clauses) {

@@ -7,3 +7,8 @@ for b in "$build"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=1 || echo "(не удалось: $b)"
 done
+# A neural voice, when the tests have downloaded theirs.
+if [ -f build/tests/cache/voices/en_US-ljspeech-medium.onnx ]; then
+  echo "== neural_voice.sh"
+  bash bench/neural_voice.sh "$build" build/tests/cache/voices || echo "(не удалось: neural_voice.sh)"
+fi

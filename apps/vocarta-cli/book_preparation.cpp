@@ -1,21 +1,25 @@
 #include "book_preparation.h"
 
+#include <new>
 #include <ostream>
 
 #include "code_page_hint.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
+#include "dictionary_files.h"
 #include "import/book_import.h"
+#include "import/book_preparation.h"
 #include "import/ebook_info.h"
 #include "run_guards.h"
 #include "settings/default_dictionary.h"
+#include "text/error.h"
 
 namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
 
 void loadDictionaries(const std::vector<std::string>& paths, dictionary::Dictionary& d) {
-    settings::loadDictionaryFiles(d, paths);
+    loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
 }
 
 namespace {
@@ -30,37 +34,37 @@ class ProblemsToStream : public conv::ConversionObserver {
     std::ostream& m_err;
 };
 
-}  // namespace
-
-PreparedBook prepareBook(const conv::JobParameters& given,
-                         const std::vector<std::string>& dictionaries, std::ostream& err) {
-    dictionary::Dictionary dictionary;
-    loadDictionaries(dictionaries, dictionary);
+PreparedBook prepareWith(const conv::JobParameters& given, const dictionary::Dictionary* dictionary,
+                         std::ostream& err) {
     WorkFolder workFolder(given.workFolder);
-    conv::JobParameters p = given;
-    if (import::needsImport(p.bookPath)) {
-        // The imported text stays in the book folder: continuing never needs the original.
-        import::ConversionText t =
-            import::importForConversion(p.bookPath, conv::destFromWorkFolder(p.workFolder));
-        for (const auto& w : t.book.warnings) err << "Внимание: " << w << "\n";
-        err << "Книга импортирована (" << import::formatName(p.bookPath) << "): " << t.textPath
-            << "; пропущено символов, которых нет в Windows-1251: " << t.book.dropped << "\n";
-        p.bookPath = t.textPath;
-        p.nazvanie = t.nazvanie;
-    } else if (std::string w = codePageWarning(p.bookPath); !w.empty()) {
-        err << w << "\n";
+    const conv::JobParameters& p = given;
+    // A book that is imported tells its own problems, through `problems`.
+    if (!import::needsImport(p.bookPath)) {
+        if (std::string w = codePageWarning(p.bookPath); !w.empty()) err << w << "\n";
     }
     ProblemsToStream problems(err);
-    conv::ConversionJob job(p, dictionaries.empty() ? nullptr : &dictionary, &problems);
-    job.setSourceBook(given.bookPath);
+    conv::ConversionJob job(p, dictionary, &problems);
     PreparedBook book;
     {
         InterruptGuard guard(job.stopFlag());
-        book.result = job.prepare();
+        book.result = import::prepareBook(job);
     }
     workFolder.keep();
     book.nazvanie = job.state().nazvanie;
     return book;
+}
+
+}  // namespace
+
+PreparedBook prepareBook(const conv::JobParameters& p, const std::vector<std::string>& dictionaries,
+                         std::ostream& err) {
+    dictionary::Dictionary dictionary;
+    loadDictionaries(dictionaries, dictionary);
+    try {
+        return prepareWith(p, dictionaries.empty() ? nullptr : &dictionary, err);
+    } catch (const std::bad_alloc&) {
+        throw Error("недостаточно памяти, чтобы подготовить книгу «" + p.bookPath + "»");
+    }
 }
 
 }  // namespace vocarta::cli

@@ -13,6 +13,7 @@
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
+#include "import/book_import.h"
 #include "job_options.h"
 #include "platform/speak_worker.h"
 #include "progress_display.h"
@@ -118,24 +119,12 @@ Batch loadBatch() {
     return b;
 }
 
-bool isBookFile(const fs::path& p) {
-    std::string name = p.filename().string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* ext : {".txt", ".fb2", ".fb2.zip", ".epub", ".html", ".htm"}) {
-        const std::string e = ext;
-        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
-            return true;
-    }
-    return false;
-}
-
 // The books of a folder, in name order (not its subfolders: book folders live there too).
 std::vector<std::string> booksInFolder(const fs::path& dir) {
     std::vector<std::string> v;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && isBookFile(it->path()))
+        if (it->is_regular_file(ec) && import::isBookFileName(it->path().string()))
             v.push_back(fs::absolute(it->path()).lexically_normal().string());
     std::sort(v.begin(), v.end());
     return v;
@@ -157,20 +146,14 @@ std::vector<std::string> booksInList(const std::string& file) {
     return v;
 }
 
-bool chunkName(const std::string& stem, int& k) {
-    if (stem.size() < 4 || stem.find_first_not_of("0123456789") != std::string::npos) return false;
-    k = std::stoi(stem);
-    return k > 0;
-}
-
 // A finished run: chunk MP3s 0001..N all there, and no chunk text waiting for its MP3.
 bool finishedRun(const std::string& folder, double* seconds = nullptr) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return false;
     std::vector<int> mp3, txt;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        int k = 0;
-        if (!chunkName(it->path().stem().string(), k)) continue;
+        const int k = conv::chunkNumberOf(it->path().filename().string());
+        if (k == 0) continue;
         if (it->path().extension() == ".mp3" && it->file_size(ec) > 0) mp3.push_back(k);
         if (it->path().extension() == ".txt") txt.push_back(k);
     }
@@ -187,6 +170,13 @@ bool finishedRun(const std::string& folder, double* seconds = nullptr) {
     return true;
 }
 
+// ".txt .fb2 ...": the extensions a folder's books have.
+std::string bookExtensionsText() {
+    std::string s;
+    for (const auto& e : import::bookFileExtensions()) s += (s.empty() ? "" : " ") + e;
+    return s;
+}
+
 class BatchCommand : public Command {
   public:
     std::string name() const override { return "batch"; }
@@ -196,8 +186,10 @@ class BatchCommand : public Command {
                "vocarta-cli batch --continue\n"
                "  Книги по очереди, каждая в свою папку книги (как convert), со всеми\n"
                "  параметрами convert. Книга, в папке которой уже есть законченная\n"
-               "  озвучка, пропускается. КАТАЛОГ: все книги в нём (.txt .fb2 .fb2.zip\n"
-               "  .epub .html). --from-list ФАЙЛ: по книге в строке (# — примечание).\n"
+               "  озвучка, пропускается. КАТАЛОГ: все книги в нём (" +
+               bookExtensionsText() +
+               ").\n"
+               "  --from-list ФАЙЛ: по книге в строке (# — примечание).\n"
                "  Место пакета записывается в Vocarta.batch рядом с Vocarta.tmp;\n"
                "  --continue продолжает прерванный пакет (начатая книга — с её фрагмента).\n"
                "Параметры подготовки текста:\n" +

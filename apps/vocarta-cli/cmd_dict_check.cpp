@@ -8,8 +8,8 @@
 #include "dictionary/complex_check.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/duplicates.h"
-#include "dictionary/load_files.h"
 #include "dictionary/overlap_scan.h"
+#include "dictionary_files.h"
 #include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -39,7 +39,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     dictionary::Dictionary d;
-    dictionary::loadFiles(d, a.positional());
+    loadNamedDictionaries(d, a.positional());
 
     dictionary::Editor editor(d);
     dictionary::ComplexCheck check(editor, d);

@@ -9,8 +9,11 @@
 #include "conversion/speech_marks.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
+#include "dictionary_files.h"
+#include "neural_say.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -41,8 +44,9 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
     if (line.back() != ' ') line += ' ';
     dictionary::Dictionary d;
     if (paths.size() == 1 && paths[0] == settings::defaultDictionaryPath()) {
-        // The default holds whole-word rules only: those for the words of the text are all
-        // it can apply, and a sentence answers without building the whole dictionary.
+        // The default holds whole-word rules and a few hundred word combinations at its
+        // top: those combinations and the rules for the words of the text are all it can
+        // apply, and a sentence answers without building the whole dictionary.
         std::unordered_set<std::string> words;
         std::string w;
         for (char c : line) {
@@ -57,11 +61,12 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
         text::LineReader in(paths[0]);
         for (std::string l; in.next(l);)
             if (std::size_t eq = l.find('=');
-                eq != std::string::npos && words.count(text::foldCase(l.substr(0, eq))))
+                eq != std::string::npos &&
+                (l.find_first_of(" *") < eq || words.count(text::foldCase(l.substr(0, eq)))))
                 rules.push_back(l);
         d.loadLines(rules, false, paths[0]);
     } else {
-        settings::loadDictionaryFiles(d, paths);
+        loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
     }
     // A rule that would grow the text past its bound is left out, and said so.
     if (const auto stop = d.obrabotka_slovarem(line)) err << d.growthMessage(*stop) << "\n";
@@ -73,13 +78,18 @@ class SayCommand : public Command {
     std::string name() const override { return "say"; }
     std::string summary() const override { return "произносит текст или файл"; }
     std::string usage() const override {
-        return "vocarta-cli say [--voice N] [-o ФАЙЛ.wav] [--phonemes] [--dict СЛОВАРЬ]... "
-               "[--no-dict]\n"
+        return "vocarta-cli say [--voice N | --voice piper:ИМЯ [--voices-dir ПАПКА]] [-o "
+               "ФАЙЛ.wav]\n"
+               "                [--phonemes] [--dict СЛОВАРЬ]... [--no-dict]\n"
                "                [--no-normalise] (ТЕКСТ... | -f ФАЙЛ)\n"
                "  Произносит текст (в кодировке терминала) или текстовый файл в cp1251\n"
                "  (его строки соединяются, как при озвучке блока). Допустимы метки\n"
                "  \\pau=N\\ \\Spd=N\\ \\pit=N\\ и знак ударения «<» после ударной гласной.\n"
                "  --voice N      номер голоса из «vocarta-cli voices» (по умолчанию 1)\n"
+               "  --voice piper:ИМЯ  нейронный голос ИМЯ (файлы ИМЯ.onnx и ИМЯ.onnx.json);\n"
+               "                 пока только в файл (-o), метки \\Spd и \\pit не действуют\n"
+               "  --voices-dir ПАПКА  где лежат нейронные голоса (по умолчанию\n"
+               "                 ~/.local/share/vocarta/voices)\n"
                "  -o ФАЙЛ.wav    записать речь в файл WAV вместо громкоговорителя\n"
                "  --phonemes     не говорить, а вывести фонемы eSpeak, по фразе в строке\n"
                "  -f ФАЙЛ        взять текст из файла\n"
@@ -91,7 +101,7 @@ class SayCommand : public Command {
     }
 
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
-        Args args(argv, {"--voice", "-o", "-f", "--dict"},
+        Args args(argv, {"--voice", "-o", "-f", "--dict", "--voices-dir"},
                   {"--phonemes", "--no-dict", "--no-normalise"});
         const bool hasFile = args.has("-f");
         if (hasFile && !args.positional().empty())
@@ -114,9 +124,17 @@ class SayCommand : public Command {
             applyDictionaries(args, text, err);
         }
 
+        const std::string voiceName = args.value("--voice").value_or("");
+        if (voiceName.rfind(kNeuralVoicePrefix, 0) == 0)
+            return sayWithNeuralVoice(
+                args, voiceName.substr(std::string(kNeuralVoicePrefix).size()), text, out, err);
+        if (args.has("--voices-dir"))
+            throw UsageError("--voices-dir: только для нейронного голоса (--voice piper:ИМЯ)");
+
         platform::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         engine.setNormalising(!args.flag("--no-normalise"));
+        engine.setYoWords(settings::yoWords());
         engine.initialise();
         const int voice = args.intValue("--voice", 1, 1, engine.engineCount());
         engine.selectEngine(voice);

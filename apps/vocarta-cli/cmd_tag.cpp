@@ -22,20 +22,24 @@ class TagCommand : public Command {
                "  название «<книга> — <номер>», альбом (книга), автор, номер дорожки n/N,\n"
                "  жанр Audiobook, год, язык и обложку, если они известны (описание\n"
                "  <книга>.meta.json из импорта или cover.jpg/png в папке книги). Звук\n"
-               "  не меняется. Затем пишет список\n"
-               "  воспроизведения «<книга>.m3u8» со всеми MP3-файлами по порядку.\n";
+               "  не меняется, другие теги файла остаются; файл только для чтения\n"
+               "  не меняется. Затем пишет список воспроизведения «<книга>.m3u8»\n"
+               "  со всеми MP3-файлами по порядку. Папку без текстов фрагментов,\n"
+               "  описания книги и списка воспроизведения команда не трогает.\n";
     }
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
         Args args(argv, {}, {});
         args.requirePositional(1, "путь к папке книги");
         tagging::FolderTagResult r = tagging::tagBookFolder(args.positional()[0]);
         out << "Книга: " << r.title << "\n"
-            << "Теги записаны в MP3-файлов: " << r.tagged.size() << " из " << r.lastNomer << "\n"
-            << "Список воспроизведения: " << r.playlist << " (общая длительность "
-            << formatDuration(r.totalSeconds) << ")\n";
-        if (r.failed.empty()) return kExitOk;
+            << "Теги записаны в MP3-файлов: " << r.tagged.size() << " из " << r.lastNomer << "\n";
+        if (r.playlistError.empty())
+            out << "Список воспроизведения: " << r.playlist << " (общая длительность "
+                << formatDuration(r.totalSeconds) << ")\n";
+        if (r.failed.empty() && r.playlistError.empty()) return kExitOk;
         for (const auto& [k, why] : r.failed)
             err << "  " << tagging::chunkFileName(k) << ": " << why << "\n";
+        if (!r.playlistError.empty()) err << "  " << r.playlistError << "\n";
         return kExitFailure;
     }
 };

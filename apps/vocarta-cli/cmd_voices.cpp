@@ -1,7 +1,12 @@
+#include <cstdio>
+#include <filesystem>
 #include <ostream>
 
+#include "args.h"
 #include "command.h"
 #include "platform/espeak_engine.h"
+#include "platform/neural_speaker.h"
+#include "platform/voice_download.h"
 
 namespace vocarta::cli {
 namespace {
@@ -11,16 +16,64 @@ class VoicesCommand : public Command {
     std::string name() const override { return "voices"; }
     std::string summary() const override { return "список голосов"; }
     std::string usage() const override {
-        return "vocarta-cli voices\n"
+        return "vocarta-cli voices [--download ИМЯ [--voices-dir ПАПКА]]\n"
                "  Показывает пронумерованный список голосов синтезатора речи;\n"
-               "  номер годится для «say --voice N».\n";
+               "  номер годится для «say --voice N».\n"
+               "  --download ИМЯ      скачать нейронный голос ИМЯ (например\n"
+               "                      en_US-ljspeech-medium) для «say --voice piper:ИМЯ»\n"
+               "  --voices-dir ПАПКА  куда (по умолчанию ~/.local/share/vocarta/voices)\n";
     }
-    int run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) override {
-        if (!args.empty()) throw UsageError("команда «voices» не принимает аргументов");
+    int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
+        Args args(argv, {"--download", "--voices-dir"}, {});
+        if (!args.positional().empty())
+            throw UsageError("команда «voices» не принимает аргументов, кроме ключей");
+        if (auto name = args.value("--download")) return download(args, *name, out, err);
+        if (args.has("--voices-dir")) throw UsageError("--voices-dir: только вместе с --download");
         platform::EspeakEngine engine;
         engine.initialise();
         for (int n = 1; n <= engine.engineCount(); ++n)
             out << n << ". " << engine.engineName(n) << "\n";
+        return kExitOk;
+    }
+
+  private:
+    static std::string megabytes(std::int64_t bytes) {
+        char buf[32];
+        if (bytes < 1000000)
+            std::snprintf(buf, sizeof buf, "%.1f КБ", static_cast<double>(bytes) / 1e3);
+        else
+            std::snprintf(buf, sizeof buf, "%.1f МБ", static_cast<double>(bytes) / 1e6);
+        std::string s = buf;
+        for (char& c : s)
+            if (c == '.') c = ',';
+        return s;
+    }
+
+    // Progress lines: one per tenth of a file of known size, else one per 5 MB.
+    static int download(const Args& args, const std::string& name, std::ostream& out,
+                        std::ostream& err) {
+        const std::string dir =
+            args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
+        std::string shownFile;
+        std::int64_t shownStep = -1;
+        platform::downloadNeuralVoice(
+            name, dir, platform::neuralVoicesBaseUrl(),
+            [&](const std::string& file, std::int64_t got, std::int64_t total) {
+                if (file != shownFile) {
+                    shownFile = file;
+                    shownStep = -1;
+                }
+                const std::int64_t step = total > 0 ? got * 10 / total : got / 5000000;
+                if (step == shownStep || (got == 0 && total <= 0)) return;
+                shownStep = step;
+                err << "Скачиваю " << file << ": " << megabytes(got);
+                if (total > 0) err << " из " << megabytes(total) << " (" << step * 10 << " %)";
+                err << "\n";
+            });
+        std::error_code ec;
+        const auto size =
+            std::filesystem::file_size(std::filesystem::path(dir) / (name + ".onnx"), ec);
+        out << "Голос " << name << " скачан в " << dir << " (" << megabytes(ec ? 0 : size) << ")\n";
         return kExitOk;
     }
 };

@@ -1,3 +1,4 @@
+#include <new>
 #include <ostream>
 
 #include "args.h"
@@ -56,6 +57,12 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return kExitUsage;
         } catch (const vocarta::Error& e) {
             err << "vocarta-cli " << c->name() << ": " << e.what() << "\n";
+            return kExitFailure;
+        } catch (const std::bad_alloc&) {
+            // Where the command knows what it was doing, it says so in a vocarta::Error.
+            err << "vocarta-cli " << c->name()
+                << ": недостаточно памяти, команда прервана; закройте другие программы или "
+                   "возьмите файл поменьше\n";
             return kExitFailure;
         } catch (const std::exception& e) {
             err << "vocarta-cli " << c->name() << ": внутренняя ошибка: " << e.what() << "\n";

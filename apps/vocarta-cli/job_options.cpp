@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "dictionary_files.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
 
@@ -51,6 +52,8 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
     dicts = a.values("--dict");
     for (auto& d : dicts)
         if (d.empty()) throw UsageError("--dict: не указан файл словаря");
+    // Before anything is prepared or voiced (and before a batch starts its first book).
+    for (auto& d : dicts) requireDictionaryText(d);
     p.chunkMinutes = a.intValue("--minutes", p.chunkMinutes, conv::kChunkMinutesRange.min,
                                 conv::kChunkMinutesRange.max);
     if (auto s = a.intList("--speed", 3, conv::kSpeedRange.min, conv::kSpeedRange.max)) {

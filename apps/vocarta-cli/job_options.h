@@ -19,7 +19,8 @@ void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& f
 std::string jobOptionsUsage();
 
 // Fills `p` from the parsed options (the book itself is positional and set by the caller);
-// `dictionaries` receives the --dict files in the order given. Throws UsageError.
+// `dictionaries` receives the --dict files in the order given. Throws UsageError, and
+// vocarta::Error for a --dict file that is no dictionary (see requireDictionaryText).
 void applyJobOptions(const Args& args, conversion::JobParameters& p,
                      std::vector<std::string>& dictionaries);
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "command.h"
-#include "conversion/audio_duration.h"
 #include "conversion/conversion_state.h"
 #include "conversion/resume_file.h"
 #include "progress_display.h"
@@ -24,20 +23,10 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
     }
 
     out << "Папка книги: " << r.bookFolder << "\n";
-    double total = 0;
-    int count = 0;
-    for (int k = 1; k <= r.lastNomer; ++k) {  // the whole book, also chunks done before
-        std::string mp3 = r.bookFolder + "/" + conv::chunkName(k) + ".mp3";
-        bool failed = false;
-        for (auto& f : r.failed) failed = failed || f.chunk == k;
-        if (failed) continue;
-        double sec = conv::mp3Seconds(mp3);
-        if (sec < 0) continue;
-        total += sec;
-        ++count;
-        out << "  " << conv::chunkName(k) << ".mp3  " << formatDuration(sec) << "\n";
-    }
-    out << "MP3-файлов: " << count << ", общая длительность " << formatDuration(total) << "\n";
+    for (const auto& m : r.summary.mp3s)
+        out << "  " << conv::chunkName(m.chunk) << ".mp3  " << formatDuration(m.seconds) << "\n";
+    out << "MP3-файлов: " << r.summary.mp3s.size() << ", общая длительность "
+        << formatDuration(r.summary.seconds) << "\n";
     // Wall time first; the speaking and encoding times are sums over workers and processes
     // that ran side by side and may well exceed it.
     out << "Время работы: " << formatDuration(r.wallSeconds) << "\n";
@@ -56,7 +45,7 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
             missing.clear();
         };
         for (auto& f : r.failed) {
-            if (f.message.rfind("нет текстового файла", 0) == 0) {
+            if (f.reason == conv::FailureReason::TextMissing) {
                 if (!missing.empty() && missing.back() != f.chunk - 1) flushMissing();
                 missing.push_back(f.chunk);
                 continue;

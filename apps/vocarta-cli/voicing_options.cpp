@@ -33,8 +33,9 @@ std::string voicingOptionsUsage() {
            "                    одновременно, " +
            std::to_string(conv::kJobsRange.min) + "–" + std::to_string(conv::kJobsRange.max) +
            " (по умолчанию число ядер)\n"
-           "  --encoder-timeout S  остановить кодировщик, работающий дольше S секунд;\n"
-           "                    его фрагмент не готов (повторить: continue)\n"
+           "  --encoder-timeout S  остановить кодировщик, работающий дольше S секунд\n"
+           "                    (или Nms — N миллисекунд); его фрагмент не готов\n"
+           "                    (повторить: continue)\n"
            "  --settings FILE   взять параметры из файла настроек (Vocarta.ini);\n"
            "                    параметры командной строки действуют поверх него\n"
            "  --save-settings FILE  записать итоговые параметры в файл настроек\n"
@@ -66,7 +67,16 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
     if (a.flag("--keep-txt")) p.deleteTxt = false;
     if (a.flag("--no-normalise")) p.normalise = false;
     p.jobs = a.intValue("--jobs", p.jobs, conv::kJobsRange.min, conv::kJobsRange.max);
-    p.encoderTimeout = a.intValue("--encoder-timeout", p.encoderTimeout, 1, 7 * 24 * 3600);
+    if (auto t = a.value("--encoder-timeout")) {
+        // Whole seconds, or milliseconds with "ms" (for tests that cannot wait seconds).
+        constexpr int kWeek = 7 * 24 * 3600;
+        if (t->size() > 2 && t->compare(t->size() - 2, 2, "ms") == 0)
+            p.encoderTimeoutMs =
+                parseIntInRange("--encoder-timeout", t->substr(0, t->size() - 2), 1, kWeek * 1000);
+        else
+            p.encoderTimeoutMs =
+                std::int64_t{1000} * parseIntInRange("--encoder-timeout", *t, 1, kWeek);
+    }
     if (auto v = a.value("--voice"))
         p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
 }

@@ -16,6 +16,7 @@
 #include "progress_display.h"
 #include "run_guards.h"
 #include "run_summary.h"
+#include "settings/reading_data.h"
 #include "text/error.h"
 #include "voicing_options.h"
 
@@ -31,8 +32,9 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     platform::EspeakEngine espeak;
     conv::NormalisingEngine engine(espeak);
     engine.setNormalising(p.normalise);
+    engine.setYoWords(settings::yoWords());
     engine.initialise();
-    if (p.voice && *p.voice + 1 > engine.engineCount()) {
+    if (!conv::voiceProblem(engine, p.voice).empty()) {
         const std::string list =
             "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
         if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);

@@ -1,5 +1,8 @@
 #include "conversion/chunk_loop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,10 +18,12 @@
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "conversion/speech_marks.h"
+#include "conversion/speech_watch.h"
 #include "tagging/book_folder.h"
 #include "tagging/chapter_list.h"
 #include "tagging/mp3_tags.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -32,20 +37,8 @@ using Clock = std::chrono::steady_clock;
 int highestChunkIn(const std::string& folder) {
     int best = 0;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.find('.');
-        if (dot == std::string::npos || dot < 4 || dot > 9) continue;
-        const std::string ext = name.substr(dot);
-        if (ext != ".txt" && ext != ".wav" && ext != ".mp3") continue;
-        int k = 0;
-        bool digits = true;
-        for (std::size_t i = 0; i < dot; ++i) {
-            digits = digits && name[i] >= '0' && name[i] <= '9';
-            if (digits) k = k * 10 + (name[i] - '0');
-        }
-        if (digits) best = std::max(best, k);
-    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        best = std::max(best, chunkNumberOf(it->path().filename().string()));
     return best;
 }
 
@@ -57,6 +50,12 @@ bool startsWithTag(const std::string& path) {
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     return n == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+}
+
+std::uint64_t textSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(n);
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -103,6 +102,33 @@ std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
              " текста нет: повторить нельзя, подготовьте книгу заново.";
     // "Их  текст" / "У 0001  текст": one space only.
     for (std::size_t at; (at = s.find("  ")) != std::string::npos;) s.erase(at, 1);
+    return s;
+}
+
+std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& voice) {
+    if (!voice) return {};
+    const int count = engine.engineCount();
+    if (*voice >= 0 && *voice < count) return {};
+    if (count == 0)
+        return "Номер голоса " + std::to_string(*voice) +
+               " не из списка: у голосового движка нет ни одного голоса";
+    // The settings hold the voice from 0, the list shows it from 1.
+    return "Номер голоса " + std::to_string(*voice) + " вне списка: голоса от 0 до " +
+           std::to_string(count - 1) + " (в списке голосов — от 1 до " + std::to_string(count) +
+           ")";
+}
+
+RunSummary summariseRun(const ChunkLoopResult& r) {
+    RunSummary s;
+    std::set<int> failed;
+    for (const auto& f : r.failed) failed.insert(f.chunk);
+    for (int k = 1; k <= r.lastNomer; ++k) {  // the whole book, also chunks done before
+        if (failed.count(k)) continue;
+        const double seconds = mp3Seconds(r.bookFolder + "/" + chunkName(k) + ".mp3");
+        if (seconds < 0) continue;
+        s.mp3s.push_back({k, seconds});
+        s.seconds += seconds;
+    }
     return s;
 }
 
@@ -160,6 +186,10 @@ ChunkLoopResult ChunkLoop::run() {
     }
     if (auto problems = validate(p); !problems.empty())
         throw Error("Неверные параметры, озвучка не начата:\n" + joinLines(problems));
+    // Never another voice than the one chosen: a number the engine does not list would be
+    // ignored by it and the book spoken in its first voice.
+    if (std::string why = voiceProblem(m_engine, p.voice); !why.empty())
+        throw Error(why + "; озвучка не начата");
     m_params = p;
     if (p.voice) m_engine.selectEngine(*p.voice + 1);
 
@@ -182,6 +212,12 @@ ChunkLoopResult ChunkLoop::run() {
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
+    // Every chunk writes its WAV and MP3 there: one message for the folder, not one for
+    // each chunk.
+    if (::faccessat(AT_FDCWD, m_state.bookFolder().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw Error("В папку книги «" + m_state.bookFolder() + "» нельзя записывать (" +
+                    systemErrorText(errno) +
+                    "): озвучка не начата. Разрешите запись в эту папку и продолжите сеанс");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
     // Held under the book's lock: a resume file of a cut the folder no longer holds would
     // voice the wrong chunks with the wrong totals.
@@ -232,6 +268,7 @@ ChunkLoopResult ChunkLoop::run() {
         !w.empty() && m_observer)
         m_observer->warning(w);
     if (r.result.stopped) return r.result;
+    r.result.summary = summariseRun(r.result);
 
     if (m_observer) {
         m_observer->finished(r.result);
@@ -300,7 +337,7 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
         if (r.missingTo != k - 1) tellMissing(r);
         if (r.missingFrom == 0) r.missingFrom = k;
         r.missingTo = k;
-        chunkEnded(r, k, o, m_state.mp3, false);
+        chunkEnded(r, k, o, m_state.mp3, FailureReason::TextMissing);
         return false;
     }
     writeResume(r);
@@ -390,6 +427,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     struct Speaking {
         ConversionState s;
         Clock::time_point since;
+        std::uint64_t textBytes = 0;
+        bool slowTold = false;  // "runs unusually long" was shown; the pool ends it later
     };
     struct Spoken {
         ConversionState s;
@@ -433,10 +472,10 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
                 if (!removeFileIfPresent(m_state.wav))
-                    chunkEnded(r, k, failure("старый аудиофайл «" + m_state.wav + "» не удаляется"),
+                    chunkEnded(r, k, failure(leftoverNotRemoved("старый аудиофайл", m_state.wav)),
                                m_state.mp3);
                 else if (m_pool->submit(k, m_state.w, m_state.wav))
-                    speaking[k] = {m_state, Clock::now()};
+                    speaking[k] = {m_state, Clock::now(), textSize(m_state.w)};
                 else
                     chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
             }
@@ -453,9 +492,8 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             speaking.erase(it);
             m_poolSpeakSeconds += std::chrono::duration<double>(Clock::now() - done.since).count();
             WavInfo info;
-            if (!reply.ok)
-                chunkEnded(r, reply.chunk, failure("речь не записана: " + reply.message),
-                           done.s.mp3);
+            if (!reply.ok)  // the worker's words say what failed, as the loop's own would
+                chunkEnded(r, reply.chunk, failure(reply.message), done.s.mp3);
             else if (!readWavInfo(done.s.wav, info))
                 chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» не создан"),
                            done.s.mp3);
@@ -464,6 +502,12 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                            done.s.mp3);
             else
                 spoken.push_back({done.s, info.seconds()});
+        }
+        for (auto& [chunk, sp] : speaking) {
+            const double ran = std::chrono::duration<double>(Clock::now() - sp.since).count();
+            if (sp.slowTold || ran <= unusualSpeechSeconds(sp.textBytes)) continue;
+            sp.slowTold = true;
+            if (m_observer) m_observer->warning(slowSpeechWarning(chunk, ran, sp.textBytes));
         }
         pollEncoders(r);
         while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {
@@ -505,7 +549,7 @@ void ChunkLoop::pollEncoders(Run& r) {
 }
 
 void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
-                           bool warn) {
+                           FailureReason reason) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
         recordChapterTimes(k, o.audioSeconds, mp3);
@@ -523,11 +567,12 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
         std::error_code ec;
         fs::remove(speechMarksPathFor(fs::path(mp3).replace_extension(".wav").string()), ec);
         r.failed.insert(k);
-        FailedChunk f{k, o.message};
+        FailedChunk f{k, o.message, reason};
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,
                                    [](const FailedChunk& a, int b) { return a.chunk < b; });
         r.result.failed.insert(at, f);
-        if (m_observer && warn)
+        // Missing texts are told together, a run of them at a time (tellMissing).
+        if (m_observer && reason != FailureReason::TextMissing)
             m_observer->warning("Фрагмент " + chunkName(k) + " не превратился в MP3: " + o.message);
     }
     writeResume(r);

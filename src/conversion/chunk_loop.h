@@ -21,6 +21,7 @@
 // one finished when none is open), so continue never skips a chunk.
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,27 @@
 
 namespace vocarta::conversion {
 
+// Why a chunk did not become an MP3.
+enum class FailureReason {
+    TextMissing,  // no text file and no MP3: nothing to voice it from
+    NotVoiced,    // speaking or encoding it failed; its text is kept
+};
+
 struct FailedChunk {
     int chunk = 0;
     std::string message;  // Russian
+    FailureReason reason = FailureReason::NotVoiced;
+};
+
+// The book's MP3s as a run leaves them: every chunk of the book that is an MP3 which plays,
+// those of earlier runs too, without the chunks that failed in this one.
+struct RunSummary {
+    struct Mp3 {
+        int chunk = 0;
+        double seconds = 0;
+    };
+    std::vector<Mp3> mp3s;  // in chunk order
+    double seconds = 0;     // all of them together
 };
 
 struct VoicedChunk {
@@ -60,7 +79,11 @@ struct ChunkLoopResult {
     double encodeSeconds = 0;  // summed over the encoder processes
     double wallSeconds = 0;
     std::string shutdownRefused;  // why a requested shutdown did not happen
+    RunSummary summary;           // the book's MP3s once the run ended (not stopped)
 };
+
+// The summary of `r`'s book folder as it stands: what both faces report at a run's end.
+RunSummary summariseRun(const ChunkLoopResult& r);
 
 // "0001, 0002–0007, 0009": consecutive chunks as one range.
 std::string chunkList(const std::vector<int>& chunks);
@@ -70,6 +93,10 @@ std::string chunkList(const std::vector<int>& chunks);
 // CLI command), the others only by preparing the book again. Russian.
 std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
                                const std::string& bookFolder, const std::string& retry);
+
+// Why `engine` cannot speak with `voice` (0-based, as the settings hold it): the number is
+// not in its list of voices. Empty when it can, or when no voice was chosen. Russian.
+std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& voice);
 
 class ChunkLoop {
   public:
@@ -92,8 +119,8 @@ class ChunkLoop {
     void setSpeechPool(SpeechPool* pool) { m_pool = pool; }
 
     // Runs the loop. Throws vocarta::Error (nothing voiced, nothing written) when the
-    // settings do not load, the resume file is missing or unreadable, the book folder is
-    // gone, no encoder is found, or a run is already in progress.
+    // settings do not load, their voice is not in the engine's list, the resume file is missing or
+    // unreadable, the book folder is gone, no encoder is found, or a run is already in progress.
     ChunkLoopResult run();
 
     // The stop button. During a run the loop stops at its next pump; before any run only
@@ -114,7 +141,8 @@ class ChunkLoop {
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void recordChapterTimes(int k, double audioSeconds, const std::string& mp3);
     void pollEncoders(Run& r);
-    void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3, bool warn = true);
+    void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
+                    FailureReason reason = FailureReason::NotVoiced);
     void tellMissing(Run& r);
     void writeResume(Run& r);
     void stopRun(Run& r);

@@ -1,6 +1,7 @@
 #include "conversion/conversion_state.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "conversion/encoder_command.h"
 #include "text/error.h"
@@ -13,13 +14,25 @@ std::string chunkName(int nomer) {
     return digits;
 }
 
+int chunkNumberOf(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos || dot < 4) return 0;
+    const std::string_view ext = name.substr(dot);
+    if (ext != ".txt" && ext != ".wav" && ext != ".mp3") return 0;
+    // Four digits with leading zeros, or more without: chunkName()'s names only.
+    if (dot > 4 && name[0] == '0') return 0;
+    int k = 0;
+    for (std::size_t i = 0; i < dot; ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9') return 0;
+        if (k > (std::numeric_limits<int>::max() - (c - '0')) / 10) return 0;
+        k = k * 10 + (c - '0');
+    }
+    return k;
+}
+
 bool isChunkFileName(const std::string& name) {
-    std::size_t dot = name.find('.');
-    if (dot < 4 || dot == std::string::npos) return false;
-    for (std::size_t i = 0; i < dot; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    std::string ext = name.substr(dot);
-    return ext == ".txt" || ext == ".wav" || ext == ".mp3";
+    return chunkNumberOf(name) > 0;
 }
 
 std::string destFromWorkFolder(const std::string& workFolder) {

@@ -7,6 +7,7 @@
 // `stroka` holds cp1251 bytes. `Dest` always ends with "/".
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conversion/conversion_observer.h"
 #include "conversion/job_parameters.h"
@@ -46,8 +47,13 @@ struct ConversionState {
 // chunk name is ever used twice in a book.
 std::string chunkName(int nomer);
 
-// True for a name a chunk's files can have: four or more digits, then ".txt", ".wav" or
-// ".mp3" ("0003.txt", "12345.mp3").
+// The chunk whose file is named `name`: chunkName(k) followed by ".txt", ".wav" or ".mp3"
+// ("0003.txt" is chunk 3, "12345.mp3" chunk 12345). 0 for every other name: other
+// extensions, "0000.txt", "00012.mp3" (not how chunk 12 is named), and numbers too large for
+// a chunk. The one rule of what a chunk file is.
+int chunkNumberOf(std::string_view name);
+
+// True for a name a chunk's files can have (chunkNumberOf() is not 0).
 bool isChunkFileName(const std::string& name);
 
 // The working folder with exactly one "/" at its end (the current directory when empty).

@@ -2,6 +2,7 @@
 // JobParameters: the values of the window's controls that a conversion reads, with their
 // ranges and defaults. The window, the CLI and the settings file all fill this one record.
 // Paths are UTF-8 (file-system names); they become cp1251 only inside files.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ struct JobParameters {
     bool deleteTxt = true;         // Check6 "Удалять TXT"
     std::optional<int> voice = 0;  // 0-based engine index; none when no engine was listed
     int jobs = 1;                  // encoder processes that may run at once
-    int encoderTimeout = 0;        // seconds an encoder may run before it is ended; 0: no limit
+    // Milliseconds an encoder may run before it is ended; 0: no limit.
+    std::int64_t encoderTimeoutMs = 0;
     bool normalise = true;  // speak "Глава XII" as "Глава двенадцатая" (the engine does it)
 };
 

@@ -5,7 +5,9 @@
 namespace vocarta::conversion {
 
 std::string NormalisingEngine::spokenText(const std::string& cp1251Text) const {
-    return m_on ? normalise::normaliseSpeech(cp1251Text) : cp1251Text;
+    if (!m_on) return cp1251Text;
+    std::string spoken = normalise::normaliseSpeech(cp1251Text);
+    return m_yo ? m_yo->restore(spoken) : spoken;
 }
 
 void NormalisingEngine::speak(const std::string& cp1251Text) {

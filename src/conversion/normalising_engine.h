@@ -1,17 +1,21 @@
 #pragma once
 // NormalisingEngine: a SpeechEngine that hands every text to another engine as a reader
 // would say it (see normalise/normaliser.h): "Глава XII" is spoken "Глава двенадцатая".
-// Everything else is forwarded unchanged. The texts given to it (the chunk files above
-// all) are not touched; only what reaches the engine underneath is normalised.
+// Words printed without their «ё» get it back when a word list is given («еще» -> «ещё»,
+// see normalise/yo_restoration.h). Everything else is forwarded unchanged. The texts given
+// to it (the chunk files above all) are not touched; only what reaches the engine
+// underneath is normalised.
 //
 // Usage:
 //   platform::EspeakEngine espeak;
 //   NormalisingEngine engine(espeak);         // on by default
 //   engine.setNormalising(p.normalise);       // the user's switch
+//   engine.setYoWords(settings::yoWords());   // the program's word list, if it has one
 //   ChunkLoop loop(engine, ...);
 #include <atomic>
 
 #include "conversion/speech_engine.h"
+#include "normalise/yo_restoration.h"
 
 namespace vocarta::conversion {
 
@@ -21,6 +25,8 @@ class NormalisingEngine final : public SpeechEngine {
 
     void setNormalising(bool on) { m_on = on; }
     bool normalising() const { return m_on; }
+    // The words whose «ё» is restored (while normalising); null: none. Not owned.
+    void setYoWords(const normalise::YoWords* words) { m_yo = words; }
     // The text as it will be handed on: normalised when the switch is on.
     std::string spokenText(const std::string& cp1251Text) const;
 
@@ -41,6 +47,7 @@ class NormalisingEngine final : public SpeechEngine {
   private:
     SpeechEngine& m_inner;
     std::atomic<bool> m_on{true};
+    const normalise::YoWords* m_yo = nullptr;
     // Lengths of the last text given and of what was spoken for it.
     std::int64_t m_givenLength = 0, m_spokenLength = 0;
 };

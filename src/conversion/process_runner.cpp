@@ -16,6 +16,10 @@ void tick(const std::function<void()>& whileWaiting) {
 
 }  // namespace
 
+double ProcessRunner::endGraceSeconds() const {
+    return kEndGraceSeconds;
+}
+
 std::optional<int> waitForEnd(ProcessRunner& runner, int pid, double seconds,
                               const std::function<void()>& whileWaiting) {
     const auto deadline = SteadyTime::now() + std::chrono::duration<double>(seconds);
@@ -29,7 +33,8 @@ std::optional<int> waitForEnd(ProcessRunner& runner, int pid, double seconds,
 void endProcesses(ProcessRunner& runner, const std::vector<int>& pids,
                   const std::function<void()>& whileWaiting) {
     for (int pid : pids) runner.askToEnd(pid);
-    const auto deadline = SteadyTime::now() + std::chrono::duration<double>(kEndGraceSeconds);
+    const auto deadline =
+        SteadyTime::now() + std::chrono::duration<double>(runner.endGraceSeconds());
     std::vector<int> left = pids;
     while (!left.empty() && SteadyTime::now() < deadline) {
         std::erase_if(left, [&](int pid) { return runner.poll(pid).has_value(); });

@@ -25,9 +25,11 @@ class ProcessRunner {
     virtual void terminate(int pid) = 0;
     // A runner that cannot ask without waiting ends the process here and now.
     virtual void askToEnd(int pid) { terminate(pid); }
+    // How long a process asked to end has before it is forced.
+    virtual double endGraceSeconds() const;
 };
 
-// How long a process asked to end has before it is forced.
+// How long a process asked to end has before it is forced, unless its runner says otherwise.
 constexpr double kEndGraceSeconds = 1.5;
 
 // Waits for a process to end, calling `whileWaiting` every few milliseconds, for at most

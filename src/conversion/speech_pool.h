@@ -9,8 +9,9 @@
 //   for (const SpeechReply& r : pool.poll()) ...   // chunks spoken or failed
 //   pool.close();                     // ends every worker at once (also on a stop)
 //
-// A worker that dies fails only the chunk it held (with a Russian message) and is replaced
-// for the chunks after it. The WAV named in a reply is complete and closed when `ok`.
+// A worker that dies, or still speaks a chunk past its deadline (speech_watch.h; it is
+// then ended), fails only the chunk it held (with a Russian message) and is replaced for
+// the chunks after it. The WAV named in a reply is complete and closed when `ok`.
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct SpeakerSettings {
 struct SpeechReply {
     int chunk = 0;
     bool ok = false;
-    std::string message;  // why it failed (Russian)
+    std::string message;  // what failed and why, shown as it stands (Russian)
 };
 
 class SpeechPool {

@@ -10,11 +10,34 @@ namespace vocarta::conversion {
 
 namespace {
 
+constexpr char kEnDash = '\x96';
 constexpr char kEmDash = '\x97';
 constexpr char kEllipsis = '\x85';
 
 bool isClosingMark(char c) {
     return c == ';' || c == ':' || c == '?' || c == '!' || c == '.';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool endsSentence(char c) {
+    return c == '.' || c == '!' || c == '?' || c == kEllipsis;
+}
+
+// Whether a line (as joined so far) ends its paragraph: a closing mark or an ellipsis
+// character, or a closing quote or bracket right after a sentence end («…сказал он.»,
+// «Неужели?»), each optionally followed by one space. A line that merely ends in a quote
+// mid-sentence goes on.
+bool endsParagraph(const std::string& s) {
+    std::size_t n = s.size();
+    if (n >= 2 && s[n - 1] == ' ') --n;
+    if (n == 0) return false;
+    const char last = s[n - 1];
+    if (isClosingMark(last) || last == kEllipsis) return true;
+    const bool closer = last == '\xBB' || last == '"' || last == ')';
+    return closer && n >= 2 && endsSentence(s[n - 2]);
 }
 
 std::int64_t progressValue(double v) {
@@ -77,13 +100,19 @@ bool TextPreparation::nextBookLine(std::string& line) {
 // one-pass replacement of two spaces by one: a run of k spaces in the intermediate text
 // becomes ceil(k/2) spaces. Ordinary characters take the fast path; the output buffer is
 // sized for the worst case (every character doubled).
+//
+// An en dash that opens the line or stands apart (a blank on either side) is a dash of
+// dialogue or narration, as an em dash is; one between two words or numbers («1812–1815»)
+// is left as it stands. A comma between two digits («3,5») is part of the number and gets
+// no blank before it.
 void TextPreparation::cleanUpPunctuation() {
-    enum : unsigned char { Plain, Space, Dash, Tilde, Drop, Mark };
+    enum : unsigned char { Plain, Space, Dash, Tilde, Drop, Mark, EnDash };
     static const auto kClass = [] {
         std::array<unsigned char, 256> t{};
         t[' '] = Space;
         t['-'] = Dash;
         t[static_cast<unsigned char>(kEmDash)] = Dash;
+        t[static_cast<unsigned char>(kEnDash)] = EnDash;
         t['~'] = Tilde;
         t['_'] = t['^'] = Drop;
         for (unsigned char c : {',', '.', '!', '?', ':', ';'}) t[c] = Mark;
@@ -111,9 +140,17 @@ void TextPreparation::cleanUpPunctuation() {
         } else if (cls == Space) {
             ++spaces;
         } else if (cls == Mark) {
+            if (c == ',' && i > 0 && i + 1 < len && isDigit(s[i - 1]) && isDigit(s[i + 1])) {
+                *o++ = c;  // a decimal comma: "3,5"
+                continue;
+            }
             ++spaces;  // the space put before the mark joins the run before it
             flushSpaces();
             *o++ = c;
+        } else if (cls == EnDash) {
+            const bool apart = i == 0 || s[i - 1] == ' ' || i + 1 == len || s[i + 1] == ' ';
+            if (spaces) flushSpaces();
+            *o++ = apart ? '-' : c;
         } else if (cls != Drop) {
             if (cls == Dash && i + 1 < len && (s[i + 1] == '-' || s[i + 1] == kEmDash))
                 ++i;  // "--" -> "-"
@@ -149,13 +186,12 @@ void TextPreparation::analiz() {
         stroka += m_next;
     }
 
-    // 5. A paragraph broken over lines: join until it ends with a closing mark, optionally
-    //    followed by one space.
+    // 5. A paragraph broken over lines: join until it ends with a closing mark or an
+    //    ellipsis, or a closing quote or bracket after a sentence end, optionally followed by
+    //    one space.
     for (;;) {
         if (stroka.empty()) break;
-        char last = stroka.back();
-        if (isClosingMark(last)) break;
-        if (last == ' ' && stroka.size() >= 2 && isClosingMark(stroka[stroka.size() - 2])) break;
+        if (endsParagraph(stroka)) break;
         if (!nextBookLine(m_next)) break;
         stroka += ' ';
         stroka += m_next;
@@ -186,8 +222,13 @@ void TextPreparation::analiz() {
         m_statusShown = true;
     }
     if (m_dictionary) {
+        // Rules mark a word's start with a blank, and the tidied line begins with its first
+        // word: a blank in front lets the first word of every paragraph take its rule too.
+        // The blank goes again afterwards unless a rule replaced it.
+        stroka.insert(0, 1, ' ');
         // A rule that would grow the line without bound is reported once and left out.
         const auto stop = m_dictionary->obrabotka_slovarem(stroka);
+        if (!stroka.empty() && stroka.front() == ' ') stroka.erase(0, 1);
         if (stop && m_observer && m_growthReported.insert(stop->pair).second)
             m_observer->warning(m_dictionary->growthMessage(*stop));
     }

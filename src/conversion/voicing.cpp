@@ -14,8 +14,10 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/encoder_command.h"
+#include "conversion/speech_watch.h"
 #include "text/error.h"
 #include "text/line_reader.h"
+#include "text/shown_text.h"
 #include "text/system_error.h"
 
 namespace fs = std::filesystem;
@@ -43,16 +45,6 @@ ChunkOutcome stoppedOutcome() {
     return o;
 }
 
-// Why a leftover file could not be removed, right after removeFileIfPresent failed: the
-// file itself, or the way to it (a folder gone or replaced).
-std::string notRemoved(const std::string& what, const std::string& path) {
-    const int why = errno;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec)))
-        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
-    return "файл «" + path + "» недоступен: " + systemErrorText(why);
-}
-
 // The encoder logs live in a folder of this process alone (made by mkdtemp, mode 0700):
 // nobody can plant a link under a predictable name there. Folders of owners that have
 // died (a killed run) are removed when the next one is made.
@@ -61,7 +53,9 @@ class LogFolder {
     static const std::string& path() {
         static LogFolder folder;
         if (folder.m_path.empty())
-            throw Error("Не удалось создать временную папку для журналов кодировщика");
+            throw Error("Не удалось создать папку для журналов кодировщика во временной папке " +
+                        folder.m_where + ": " + systemErrorText(folder.m_why) +
+                        ". Укажите в TMPDIR папку, в которую можно записывать");
         return folder.m_path;
     }
     ~LogFolder() {
@@ -77,7 +71,14 @@ class LogFolder {
         if (ec) tmp = "/tmp";
         removeStale(tmp);
         std::string tmpl = (tmp / (kPrefix + std::to_string(m_owner) + "-XXXXXX")).string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
+        if (::mkdtemp(tmpl.data())) {
+            m_path = tmpl;
+            return;
+        }
+        m_why = errno;
+        const char* named = std::getenv("TMPDIR");
+        m_where =
+            (named && *named && fs::path(named) == tmp ? "TMPDIR «" : "«") + tmp.string() + "»";
     }
     static void removeStale(const fs::path& tmp) {
         std::error_code ec;
@@ -98,6 +99,8 @@ class LogFolder {
     inline static const std::string kPrefix = "vocarta-logs-";
     std::string m_path;
     pid_t m_owner;
+    int m_why = 0;        // why the folder could not be made
+    std::string m_where;  // the temporary folder tried, as a message names it
 };
 
 // The last line the encoder wrote, to say why it failed.
@@ -112,10 +115,14 @@ std::string lastLogLine(const std::string& log) {
         if (all.size() > 16384) all.erase(0, all.size() - 8192);
     }
     std::fclose(f);
+    // The encoder draws its progress for a terminal ("clear to end of line", cursor moves):
+    // none of that may reach the user's terminal or the window's status box.
+    all = text::withoutTerminalControls(all);
     while (!all.empty() && (all.back() == '\n' || all.back() == '\r' || all.back() == ' '))
         all.pop_back();
     std::size_t cut = all.find_last_of("\r\n");
     std::string line = cut == std::string::npos ? all : all.substr(cut + 1);
+    line.erase(0, line.find_first_not_of(' '));
     if (line.size() > 300) line = line.substr(0, 300) + "…";
     return line;
 }
@@ -133,7 +140,21 @@ bool nonEmptyFile(const std::string& path) {
 
 bool removeFileIfPresent(const std::string& path) {
     if (std::remove(path.c_str()) == 0) return true;
-    return errno == ENOENT;
+    const int why = errno;
+    if (why == ENOENT) return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    errno = why;
+    return false;
+}
+
+std::string leftoverNotRemoved(const std::string& what, const std::string& path) {
+    const int why = errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        return what + " «" + path + "» не удаляется: " + systemErrorText(why);
+    // The way to it: a folder gone, replaced or closed to this user.
+    return "файл «" + path + "» недоступен: " + systemErrorText(why);
 }
 
 Voicing::Voicing(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -180,18 +201,31 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->pump(false);
     }
     // An older WAV (from a run that was cut off) must not pass for this one.
-    if (!removeFileIfPresent(s.wav)) return failed(notRemoved("старый аудиофайл", s.wav));
+    if (!removeFileIfPresent(s.wav)) return failed(leftoverNotRemoved("старый аудиофайл", s.wav));
     discardErrors(m_engine);
 
     auto t0 = Clock::now();
     m_engine.setOutputFile(s.wav);
     m_engine.speak(kusok);
+    bool slowTold = false;
     while (m_engine.pending() > 0) {
         waitTick();
         if (m_observer) m_observer->chunkProgress(m_engine.position());
         if (stopped()) {
             m_speakSeconds += secondsSince(t0);
             return stoppedOutcome();
+        }
+        // The engine's speaking process hung or was stopped: the same watch as the workers'.
+        const double ran = secondsSince(t0);
+        if (!slowTold && ran > unusualSpeechSeconds(size)) {
+            slowTold = true;
+            if (m_observer) m_observer->warning(slowSpeechWarning(s.nomer, ran, size));
+        }
+        if (ran > speechDeadlineSeconds(size)) {
+            m_engine.stop();
+            discardErrors(m_engine);
+            m_speakSeconds += ran;
+            return failed(engineTimedOutText(size));
         }
     }
     m_speakSeconds += secondsSince(t0);
@@ -215,7 +249,7 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     e.mp3 = s.mp3;
     e.audioSeconds = audioSeconds;
     // A leftover MP3 must not pass for this run's.
-    if (!removeFileIfPresent(s.mp3)) throw Error(notRemoved("старый MP3-файл", s.mp3));
+    if (!removeFileIfPresent(s.mp3)) throw Error(leftoverNotRemoved("старый MP3-файл", s.mp3));
     e.log = LogFolder::path() + "/" + s.n + ".log";
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
@@ -272,13 +306,15 @@ double unusualEncoderSeconds(double audioSeconds) {
 
 std::optional<ChunkOutcome> Voicing::watchEncoder(RunningEncoder& e, const JobParameters& params) {
     const double ran = secondsSince(e.started);
-    if (params.encoderTimeout > 0 && ran > params.encoderTimeout) {
+    if (const std::int64_t limit = params.encoderTimeoutMs; limit > 0 && ran * 1000 > limit) {
         endEncoder(e.pid);
         m_encodeSeconds += ran;
         removeFileIfPresent(e.mp3);
         removeFileIfPresent(e.log);
-        return failed("кодировщик не закончил работу за " + std::to_string(params.encoderTimeout) +
-                      " с и остановлен (команда: " + e.line + ")");
+        const std::string given =
+            limit % 1000 == 0 ? std::to_string(limit / 1000) + " с" : std::to_string(limit) + " мс";
+        return failed("кодировщик не закончил работу за " + given +
+                      " и остановлен (команда: " + e.line + ")");
     }
     if (!e.slowTold && ran > unusualEncoderSeconds(e.audioSeconds)) {
         e.slowTold = true;

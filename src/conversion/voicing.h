@@ -82,7 +82,7 @@ class Voicing {
     std::optional<int> waitProcess(int pid);
 
     // Called while an encoder runs: says once when it runs unusually long (and offers the
-    // stop button); past `params.encoderTimeout` ends it and returns the failed outcome.
+    // stop button); past `params.encoderTimeoutMs` ends it and returns the failed outcome.
     std::optional<ChunkOutcome> watchEncoder(RunningEncoder& e, const JobParameters& params);
 
     // Called on every poll of both waits (the chunk loop checks its other encoders there).
@@ -116,7 +116,13 @@ void makeEncoderLogFolder();
 // True when `path` is a regular file with something in it.
 bool nonEmptyFile(const std::string& path);
 
-// Removes a file if it is there; false (with errno kept) when it exists and cannot go.
+// Removes a file if it is there; false (with errno kept) when it exists and cannot go. A
+// file that is not there is absent whatever the removal said (a read-only file system says
+// so of files it does not hold).
 bool removeFileIfPresent(const std::string& path);
+
+// Why `path` ("старый аудиофайл", say, for `what`) was not removed, right after
+// removeFileIfPresent failed: the file itself, or the way to it. Russian.
+std::string leftoverNotRemoved(const std::string& what, const std::string& path);
 
 }  // namespace vocarta::conversion

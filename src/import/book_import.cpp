@@ -159,16 +159,103 @@ void readArchive(const std::string& path, BookText& out, BookText& notes, Import
     throw Error("Архив «" + path + "» не содержит книги: в нём нет ни FB2, ни EPUB");
 }
 
+// `s` cut to `maxChars` characters (UTF-8), ending in "…" when cut; true when it was.
+bool cutToLength(std::string& s, std::size_t maxChars) {
+    std::size_t chars = 0, k = 0;
+    std::size_t cut = std::string::npos;  // where the first maxChars - 1 characters end
+    for (; k < s.size(); ++k) {
+        if ((static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) continue;
+        if (chars == maxChars - 1) cut = k;
+        if (++chars > maxChars) break;
+    }
+    if (chars <= maxChars) return false;
+    s.resize(cut);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    s += "…";
+    return true;
+}
+
+// A title, author or series of a broken or hostile book can be megabytes long: the tags,
+// the playlist and the metadata file take them as they are.
+void capMetadata(BookMetadata& m, std::vector<std::string>& warnings) {
+    bool cut = cutToLength(m.title, kMaxMetadataChars);
+    cut = cutToLength(m.series, kMaxMetadataChars) || cut;
+    if (m.authors.size() > kMaxAuthors) {
+        m.authors.resize(kMaxAuthors);
+        cut = true;
+    }
+    for (std::string& a : m.authors) cut = cutToLength(a, kMaxMetadataChars) || cut;
+    if (cut)
+        warnings.push_back(
+            "Сведения о книге слишком длинные: название, авторы и серия сокращены "
+            "до " +
+            std::to_string(kMaxMetadataChars) + " знаков, авторов оставлено не больше " +
+            std::to_string(kMaxAuthors));
+}
+
+void readBook(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
+    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
+        checkBookFile(path);
+        readArchive(path, out, notes, book);
+        return;
+    }
+    const std::string bytes = readBookFile(path);
+    if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
+        readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
+    } else if (book.format == BookFormat::Fb2) {
+        detail::readFb2(bytes, path, out, notes, book);
+    } else if (book.format == BookFormat::Html) {
+        detail::readHtml(bytes, path, out, notes, book);
+    } else {
+        readPlainText(bytes, path, out, book);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct EbookExtension {
+    std::string_view extension;
+    BookFormat format;
+};
+
+// The e-book formats by the end of their file names.
+constexpr EbookExtension kEbookExtensions[] = {
+    {".fb2.zip", BookFormat::Fb2Zip}, {".fb2", BookFormat::Fb2},  {".epub", BookFormat::Epub},
+    {".html", BookFormat::Html},      {".htm", BookFormat::Html}, {".xhtml", BookFormat::Html},
+};
+
+// The e-book extension `lowerName` ends in, or empty.
+std::string_view ebookExtensionOf(const std::string& lowerName) {
+    for (const auto& e : kEbookExtensions)
+        if (endsWith(lowerName, e.extension)) return e.extension;
+    return {};
+}
+
 }  // namespace
 
 BookFormat formatOfName(const std::string& path) {
     const std::string name = lower(fs::path(path).filename().string());
-    if (endsWith(name, ".fb2.zip")) return BookFormat::Fb2Zip;
-    if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-    if (endsWith(name, ".epub")) return BookFormat::Epub;
-    if (endsWith(name, ".html") || endsWith(name, ".htm") || endsWith(name, ".xhtml"))
-        return BookFormat::Html;
+    for (const auto& e : kEbookExtensions)
+        if (endsWith(name, e.extension)) return e.format;
     return BookFormat::PlainText;
+}
+
+const std::vector<std::string>& bookFileExtensions() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v = {".txt"};
+        for (const auto& e : kEbookExtensions) v.emplace_back(e.extension);
+        return v;
+    }();
+    return all;
+}
+
+bool isBookFileName(const std::string& path) {
+    const std::string name = lower(fs::path(path).filename().string());
+    for (const auto& e : bookFileExtensions())
+        if (name.size() > e.size() && endsWith(name, e)) return true;
+    return false;
 }
 
 bool isEbookName(const std::string& path) {
@@ -180,21 +267,13 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
     book.format = formatOfName(path);
     book.metadata.source = fs::path(path).filename().string();
     BookText out, notes;
-    if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
-        checkBookFile(path);
-        readArchive(path, out, notes, book);
-    } else {
-        const std::string bytes = readBookFile(path);
-        if (book.format != BookFormat::PlainText && bytes.compare(0, 4, kZipMagic) == 0) {
-            readArchive(path, out, notes, book);  // a zipped FB2 that kept the bare name
-        } else if (book.format == BookFormat::Fb2) {
-            detail::readFb2(bytes, path, out, notes, book);
-        } else if (book.format == BookFormat::Html) {
-            detail::readHtml(bytes, path, out, notes, book);
-        } else {
-            readPlainText(bytes, path, out, book);
-        }
+    detail::resetEntityBudget();
+    try {
+        readBook(path, out, notes, book);
+    } catch (const detail::EntityLimitExceeded& e) {
+        throw Error("Книга «" + path + "» не импортирована: " + e.what());
     }
+    capMetadata(book.metadata, book.warnings);
     if (options.notes && notes.textLines() > 0) {
         // Under «Примечания»: the notes' own leading heading when it says that; a marker in
         // another language («notes») gives way to ours.
@@ -245,9 +324,8 @@ std::string defaultImportPath(const std::string& bookPath) {
     const fs::path p(bookPath);
     std::string name = p.filename().string();
     const std::string low = lower(name);
-    for (std::string_view ext : {".fb2.zip", ".fb2", ".epub", ".html", ".htm", ".xhtml"})
-        if (endsWith(low, ext))
-            return (p.parent_path() / (name.substr(0, name.size() - ext.size()) + ".txt")).string();
+    if (const std::string_view ext = ebookExtensionOf(low); !ext.empty())
+        return (p.parent_path() / (name.substr(0, name.size() - ext.size()) + ".txt")).string();
     if (endsWith(low, ".txt")) name.resize(name.size() - 4);
     return (p.parent_path() / (name + ".cp1251.txt")).string();
 }

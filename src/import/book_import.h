@@ -29,6 +29,12 @@ BookFormat formatOfName(const std::string& path);
 // True for the e-book formats (FB2, FB2.ZIP, EPUB, HTML).
 bool isEbookName(const std::string& path);
 
+// The extensions of the files taken for books where books are picked out of a folder:
+// ".txt" and the e-book formats' (".fb2", ".fb2.zip", ".epub", ".html", ".htm", ".xhtml").
+const std::vector<std::string>& bookFileExtensions();
+// True for a file name ending in one of them, letter case ignored (".fb2" alone is none).
+bool isBookFileName(const std::string& path);
+
 struct ImportOptions {
     bool notes = false;  // append the notes under «Примечания»
 };
@@ -47,12 +53,30 @@ struct ImportedBook {
     std::vector<std::string> warnings;           // Russian; e.g. markup errors that were mended
 };
 
+// Longest title, author or series name kept from a book's metadata, in characters: what
+// goes into the tags, the playlist and the metadata file.
+inline constexpr std::size_t kMaxMetadataChars = 300;
+// Authors kept from a book's metadata, the first ones.
+inline constexpr std::size_t kMaxAuthors = 20;
+
+// Text that a book's entities (&name;) may add beyond the length of the references
+// themselves: a DTD's entities can stand for gigabytes (the "billion laughs"). Books refer to
+// characters (&nbsp;, &mdash;), which add nothing.
+inline constexpr std::uint64_t kMaxEntityTextBytes = 16ull * 1024 * 1024;
+
+// Largest cover the import keeps: the MP3 tags take none larger (each chunk carries a copy).
+inline constexpr std::uint64_t kMaxCoverBytes = 2ull * 1024 * 1024;
+
 // Largest book file the import reads (the unpacked size of a zipped one has its own cap).
 inline constexpr std::uint64_t kMaxBookBytes = 200ull * 1024 * 1024;
 
 // Reads and converts the book. vocarta::Error for a missing, unreadable or non-regular file,
 // a broken or truncated FB2, a zip that is neither FB2 nor EPUB, an EPUB without a spine or
-// with encrypted text, an archive past its unpacking cap, a binary file and an empty book.
+// with encrypted text, an archive past its unpacking cap, a binary file, an empty book, markup
+// whose parse stopped before its end (the rest of the book would be lost) and entities that
+// expand past kMaxEntityTextBytes. Titles, authors and series longer than kMaxMetadataChars
+// are cut (with a warning); a cover larger than kMaxCoverBytes or that is not a picture of
+// its declared type is left out (with a warning).
 ImportedBook importBook(const std::string& path, const ImportOptions& options = {});
 
 // The whole text as written: the lines in Windows-1251, each ending in CR LF.

@@ -88,6 +88,36 @@ const char* latinBase(char32_t cp) {
     return "";
 }
 
+// Vulgar fractions ("½", "⅔") as digits with a slash; nullptr for other characters.
+const char* vulgarFraction(char32_t cp) {
+    switch (cp) {
+        case 0xBC:
+            return "1/4";
+        case 0xBD:
+            return "1/2";
+        case 0xBE:
+            return "3/4";
+        case 0x2153:
+            return "1/3";
+        case 0x2154:
+            return "2/3";
+        case 0x2155:
+            return "1/5";
+        case 0x2159:
+            return "1/6";
+        case 0x215B:
+            return "1/8";
+        case 0x215C:
+            return "3/8";
+        case 0x215D:
+            return "5/8";
+        case 0x215E:
+            return "7/8";
+        default:
+            return nullptr;
+    }
+}
+
 constexpr char kGuillemetOpen = '\xAB';   // «
 constexpr char kGuillemetClose = '\xBB';  // »
 
@@ -166,8 +196,27 @@ std::string mapToCp1251(std::string_view utf8, bool collapse, std::uint64_t* dro
             case 0x2033:
                 put('"');
                 continue;
+            case 0x2044:  // fraction slash
+                put('/');
+                continue;
+            case 0xD7:  // multiplication sign: "3×4" and "3 × 4" are read "3 на 4"
+                if (!out.empty() && out.back() >= '0' && out.back() <= '9') {
+                    pendingSpace = true;
+                    put('\xED');  // н
+                    put('\xE0');  // а
+                    pendingSpace = true;
+                } else {
+                    put('x');
+                }
+                continue;
             default:
                 break;
+        }
+        if (const char* fraction = vulgarFraction(cp)) {
+            // "2½" -> "2 1/2": the normaliser reads the plain form ("два с половиной").
+            if (last >= '0' && last <= '9') pendingSpace = true;
+            for (const char* f = fraction; *f; ++f) put(*f);
+            continue;
         }
         if (cp < 0x20 || cp == 0x7F || cp == 0x98 || cp >= kTableEnd || table[cp] == 0) {
             if (const char* base = latinBase(cp); *base) {
@@ -190,8 +239,34 @@ void BookText::push(std::string line) {
     m_lines.push_back(std::move(line));
 }
 
+bool isDownloadBanner(std::string_view cp1251) {
+    if (cp1251.size() > 300) return false;
+    const std::string folded = text::foldCase(cp1251);
+    // A site address: "http", "www." or a name with a site's ending ("Royallib.ru").
+    bool address =
+        folded.find("http") != std::string::npos || folded.find("www.") != std::string::npos;
+    for (const char* tld : {".ru", ".net", ".com", ".org", ".info", ".su", ".ua", ".by"}) {
+        for (std::size_t at = folded.find(tld); at != std::string::npos && !address;
+             at = folded.find(tld, at + 1)) {
+            const std::size_t end = at + std::string_view(tld).size();
+            const bool letterBefore = at > 0 && folded[at - 1] >= 'a' && folded[at - 1] <= 'z';
+            const bool letterAfter = end < folded.size() && text::isLetter(folded[end]);
+            address = letterBefore && !letterAfter;
+        }
+    }
+    if (!address) return false;
+    // ... with what a download site says about itself.
+    for (const char* stem : {"скача", "скачи", "библиотек", "сайт", "книг", "download", "library"})
+        if (folded.find(text::cp(stem)) != std::string::npos) return true;
+    return false;
+}
+
 void BookText::paragraph(std::string_view utf8) {
     std::string line = map(utf8, true);
+    if (isDownloadBanner(line)) {
+        ++m_banners;
+        return;
+    }
     if (!line.empty()) push(std::move(line));
 }
 
@@ -313,6 +388,7 @@ void BookText::append(BookText&& other) {
     if (m_firstHeading.empty()) m_firstHeading = other.m_firstHeading;
     m_headings += other.m_headings;
     m_dropped += other.m_dropped;
+    m_banners += other.m_banners;
     other = BookText();
 }
 

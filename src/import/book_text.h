@@ -21,7 +21,7 @@ namespace vocarta::import {
 class BookText {
   public:
     // A paragraph of marked-up text: runs of white space become one space, and the line is
-    // trimmed. An empty result is not written.
+    // trimmed. An empty result is not written, nor is a download site's banner.
     void paragraph(std::string_view utf8);
     // The same as a heading line.
     void heading(std::string_view utf8);
@@ -59,6 +59,8 @@ class BookText {
     std::vector<std::string>& lines() { return m_lines; }
     std::size_t headings() const { return m_headings; }
     std::uint64_t dropped() const { return m_dropped; }
+    // Paragraphs left out as a download site's banner.
+    std::uint64_t banners() const { return m_banners; }
     // Lines that hold text (empty and blank lines not counted).
     std::size_t textLines() const;
     // Bytes of the text as written, CR LF line ends included.
@@ -75,7 +77,13 @@ class BookText {
     std::vector<std::string> m_headingTitles;  // the chapter's title where one begins
     std::size_t m_headings = 0;
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_banners = 0;
 };
+
+// A download site's banner in the text ("Больше книг Вы можете скачать на сайте -
+// Knigochei.net", "Спасибо, что скачали книгу в … библиотеке Royallib.ru"): a short
+// paragraph (cp1251) with a site address and what such a site says about itself.
+bool isDownloadBanner(std::string_view cp1251);
 
 // The mapping alone: UTF-8 to Windows-1251, `*dropped` counting what was left out.
 std::string mapToCp1251(std::string_view utf8, bool collapseSpaces, std::uint64_t* dropped);

@@ -82,6 +82,7 @@ void checkEncryption(ZipArchive& zip, const std::string& name) {
                             "» зашифрована (защита DRM): её текст прочесть нельзя; "
                             "нужна копия без защиты";
     ParsedXml xml = parseXml(*enc, "encryption.xml");
+    requireWhole(xml, name + ":META-INF/encryption.xml");
     const xmlNode* root = xml.doc ? xmlDocGetRootElement(xml.doc.get()) : nullptr;
     if (!root) throw Error(drm);
     for (const xmlNode* d = root->children; d; d = d->next) {
@@ -103,6 +104,30 @@ bool isNotesHeading(const std::string& cp1251) {
     return false;
 }
 
+namespace {
+
+// «Annotation», «Аннотация», «Cover», «Обложка».
+bool isFrontMatterHeading(const std::string& cp1251) {
+    std::string h = text::foldCase(cp1251);
+    while (!h.empty() && (h.back() == '.' || h.back() == ' ')) h.pop_back();
+    for (const char* n : {"annotation", "аннотация", "cover", "обложка"})
+        if (h == text::cp(n)) return true;
+    return false;
+}
+
+// The <title> in the document's <head>, cp1251; empty when it has none.
+std::string documentTitle(const xmlDoc* doc) {
+    const xmlNode* root = doc ? xmlDocGetRootElement(const_cast<xmlDoc*>(doc)) : nullptr;
+    for (const xmlNode* h = root ? root->children : nullptr; h; h = h->next) {
+        if (localName(h) != "head") continue;
+        for (const xmlNode* t = h->children; t; t = t->next)
+            if (localName(t) == "title") return mapToCp1251(plainText(t), true, nullptr);
+    }
+    return {};
+}
+
+}  // namespace
+
 void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
     const std::string name = path;
     ZipArchive zip(path);
@@ -111,6 +136,7 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
     if (!container)
         throw Error("Архив «" + name + "» — не книга EPUB: в нём нет META-INF/container.xml");
     ParsedXml cx = parseXml(*container, "container.xml");
+    requireWhole(cx, name + ":META-INF/container.xml");
     std::string opfPath;
     if (const xmlNode* root = cx.doc ? xmlDocGetRootElement(cx.doc.get()) : nullptr)
         if (const xmlNode* rootfiles = child(root, "rootfiles"))
@@ -122,6 +148,7 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
                                  ? std::string()
                                  : opfPath.substr(0, opfPath.rfind('/') + 1);
     ParsedXml px = parseXml(*opf, opfPath);
+    requireWhole(px, name + ":" + opfPath);
     const xmlNode* package = px.doc ? xmlDocGetRootElement(px.doc.get()) : nullptr;
     if (!package || localName(package) != "package")
         throw Error("Книга EPUB «" + name + "» повреждена: её описание (OPF) не читается");
@@ -155,8 +182,8 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
                 std::string d = plainText(c);
                 // Often HTML itself, escaped inside the OPF.
                 if (d.find('<') != std::string::npos)
-                    if (Doc html = parseHtml(d, "description", "UTF-8"))
-                        d = plainText(xmlDocGetRootElement(html.get()));
+                    if (ParsedXml html = parseHtml(d, "description", "UTF-8"); html.doc)
+                        d = plainText(xmlDocGetRootElement(html.doc.get()));
                 m.annotation = d;
             } else if (n == "meta") {
                 const std::string metaName = attribute(c, "name");
@@ -187,12 +214,9 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
     for (const auto& [id, item] : manifest)
         if (hasWord(item.properties, "cover-image")) cover = &item;
     if (!cover && !coverId.empty() && manifest.count(coverId)) cover = &manifest[coverId];
-    if (cover && !imageExtension(cover->mediaType).empty()) {
-        if (auto bytes = zip.read(cover->href)) {
-            book.cover = std::move(*bytes);
-            book.coverExtension = imageExtension(cover->mediaType);
-        }
-    }
+    if (cover && !imageExtension(cover->mediaType).empty())
+        if (auto bytes = zip.read(cover->href))
+            takeCover(std::move(*bytes), cover->mediaType, book);
 
     // The spine, in order.
     const xmlNode* spine = child(package, "spine");
@@ -216,14 +240,25 @@ void readEpub(const std::string& path, BookText& out, BookText& notes, ImportedB
             book.warnings.push_back("В книге EPUB нет файла «" + d->href + "», он пропущен");
             continue;
         }
+        const std::string where = name + ":" + d->href;
         ParsedXml x = parseXml(*bytes, d->href);
-        Doc html = x.wellFormed ? std::move(x.doc) : parseHtml(*bytes, d->href, nullptr);
-        if (!html) {
+        // Entities past the limit are refused, not read again as HTML, which drops them.
+        if (x.entitiesTooLarge) requireWhole(x, where);
+        ParsedXml html = x.wellFormed ? std::move(x) : parseHtml(*bytes, d->href, nullptr);
+        if (!html.doc) {
             book.warnings.push_back("Файл «" + d->href + "» книги EPUB не читается, он пропущен");
             continue;
         }
+        requireWhole(html, where);
         BookText part;
-        walkHtml(html.get(), part, &notes);
+        walkHtml(html.doc.get(), part, &notes);
+        // Before the text, a publisher's blurb or the cover's page under a heading of its
+        // own («Annotation», «Cover») is not the book's: its metadata keep the blurb.
+        if (out.textLines() == 0 && !part.headingLines().empty() &&
+            isFrontMatterHeading(part.lines()[part.headingLines().front()]))
+            continue;
+        // A document of notes that says so only in its title.
+        if (!inNotes && isNotesHeading(documentTitle(html.doc.get()))) inNotes = true;
         if (!inNotes) {
             // The notes begin at a heading that says so, often the last line of the text's
             // last document (a bare «notes» marker) or the first of a document of its own.

@@ -53,20 +53,18 @@ class Fb2Walker {
         if (attribute(a, "type") == "note") return true;
         const std::string href = attribute(a, "href");
         if (href.size() < 2 || href[0] != '#') return false;
-        return m_ids.count(href.substr(1)) || looksLikeNoteMark(plainText(a));
+        return m_ids.count(href.substr(1)) || looksLikeNoteMark(a);
     }
 
     void inlineText(const xmlNode* n, std::string& s) const {
-        for (const xmlNode* c = n->children; c; c = c->next) {
-            if (const char* t = nodeText(c)) {
-                s += t;
-            } else if (c->type == XML_ELEMENT_NODE) {
+        forEachNode(
+            n,
+            [&](const xmlNode* c) {
+                if (appendText(c, s) || c->type != XML_ELEMENT_NODE) return false;
                 const auto name = localName(c);
-                if (name == "a" && isNoteRef(c)) continue;
-                if (name == "image") continue;
-                inlineText(c, s);
-            }
-        }
+                return !(name == "a" && isNoteRef(c)) && name != "image";
+            },
+            [](const xmlNode*) {});
     }
     std::string inlineText(const xmlNode* n) const {
         std::string s;
@@ -88,38 +86,50 @@ class Fb2Walker {
         m_out->emptyLine();
     }
 
-    // A body, section, epigraph, cite, poem or stanza: its children in order.
+    static bool setsOff(std::string_view name) {
+        return name == "epigraph" || name == "cite" || name == "poem" || name == "stanza";
+    }
+
+    // A body, section, epigraph, cite, poem or stanza: its children in order, sections in
+    // sections as deep as they go (with a stack of its own, not the program's).
     void container(const xmlNode* n) {
-        for (const xmlNode* c = n->children; c; c = c->next) {
-            const auto name = localName(c);
-            if (name.empty()) continue;
-            if (name == "title") {
-                title(c);
-            } else if (name == "p" || name == "v" || name == "text-author" || name == "date") {
-                m_out->paragraph(inlineText(c));
-            } else if (name == "subtitle") {
-                m_out->emptyLine();
-                m_out->heading(inlineText(c));
-                m_out->emptyLine();
-            } else if (name == "empty-line") {
-                m_out->emptyLine();
-            } else if (name == "section" || name == "annotation") {
-                container(c);
-            } else if (name == "epigraph" || name == "cite" || name == "poem" || name == "stanza") {
-                m_out->emptyLine();
-                container(c);
-                m_out->emptyLine();
-            } else if (name == "table") {
-                for (const xmlNode* row = c->children; row; row = row->next)
-                    if (localName(row) == "tr") {
-                        std::string line;
-                        for (const xmlNode* cell = row->children; cell; cell = cell->next)
-                            if (!localName(cell).empty()) line += inlineText(cell) + " ";
-                        m_out->paragraph(line);
-                    }
-            }
-            // Anything else (images, elements FB2 does not define) says nothing to speak.
+        forEachNode(
+            n, [&](const xmlNode* c) { return enter(c); },
+            [&](const xmlNode* c) {
+                if (setsOff(localName(c))) m_out->emptyLine();
+            });
+    }
+
+    // Writes what the element says; true for a container, whose children follow.
+    bool enter(const xmlNode* c) {
+        const auto name = localName(c);
+        if (name.empty()) return false;
+        if (name == "title") {
+            title(c);
+        } else if (name == "p" || name == "v" || name == "text-author" || name == "date") {
+            m_out->paragraph(inlineText(c));
+        } else if (name == "subtitle") {
+            m_out->emptyLine();
+            m_out->heading(inlineText(c));
+            m_out->emptyLine();
+        } else if (name == "empty-line") {
+            m_out->emptyLine();
+        } else if (name == "section" || name == "annotation") {
+            return true;
+        } else if (setsOff(name)) {
+            m_out->emptyLine();
+            return true;
+        } else if (name == "table") {
+            for (const xmlNode* row = c->children; row; row = row->next)
+                if (localName(row) == "tr") {
+                    std::string line;
+                    for (const xmlNode* cell = row->children; cell; cell = cell->next)
+                        if (!localName(cell).empty()) line += inlineText(cell) + " ";
+                    m_out->paragraph(line);
+                }
         }
+        // Anything else (images, elements FB2 does not define) says nothing to speak.
+        return false;
     }
 
     BookText* m_out;
@@ -127,11 +137,14 @@ class Fb2Walker {
 };
 
 void collectIds(const xmlNode* n, std::set<std::string>& ids) {
-    for (const xmlNode* c = n->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        if (std::string id = attribute(c, "id"); !id.empty()) ids.insert(id);
-        collectIds(c, ids);
-    }
+    forEachNode(
+        n,
+        [&](const xmlNode* c) {
+            if (c->type != XML_ELEMENT_NODE) return false;
+            if (std::string id = attribute(c, "id"); !id.empty()) ids.insert(id);
+            return true;
+        },
+        [](const xmlNode*) {});
 }
 
 const xmlNode* child(const xmlNode* n, std::string_view name) {
@@ -180,12 +193,9 @@ void readDescription(const xmlNode* root, ImportedBook& book) {
     if (href.size() < 2 || href[0] != '#') return;
     for (const xmlNode* c = root->children; c; c = c->next) {
         if (localName(c) != "binary" || attribute(c, "id") != href.substr(1)) continue;
-        const std::string ext = imageExtension(attribute(c, "content-type"));
-        if (ext.empty()) return;
-        xmlChar* content = xmlNodeGetContent(c);
-        if (content) book.cover = decodeBase64(reinterpret_cast<const char*>(content));
-        xmlFree(content);
-        if (!book.cover.empty()) book.coverExtension = ext;
+        const std::string type = attribute(c, "content-type");
+        if (imageExtension(type).empty()) return;
+        takeCover(decodeBase64(rawText(c)), type, book);
         return;
     }
 }
@@ -212,6 +222,9 @@ void readFb2(std::string_view bytes, const std::string& name, BookText& out, Boo
         throw Error("Файл FB2 «" + name +
                     "» обрезан или повреждён: он кончается, не закрыв книгу (</FictionBook>)");
     ParsedXml xml = parseXml(bytes, name);
+    // A book is read to its end or not at all.
+    if (xml.endedEarly) xml.stopped = true;
+    requireWhole(xml, name);
     const xmlNode* root = xml.doc ? xmlDocGetRootElement(xml.doc.get()) : nullptr;
     if (!root || localName(root) != "FictionBook")
         throw Error("Файл «" + name + "» — не книга FB2: в нём нет разметки FictionBook");

@@ -19,87 +19,42 @@ std::string lower(std::string_view s) {
     return r;
 }
 
+// A class attribute that names a block of notes: "footnotes", "endnotes", "notes".
+bool isNotesClass(const std::string& classes) {
+    std::string word;
+    for (char ch : classes + " ") {
+        if (ch == ' ' || ch == '\t') {
+            const std::string w = lower(word);
+            if (w == "notes" || w == "footnotes" || w == "endnotes" || w == "footnote" ||
+                w == "endnote")
+                return true;
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    return false;
+}
+
 class HtmlWalker {
   public:
     HtmlWalker(BookText& out, BookText* notes) : m_out(out), m_notes(notes) {}
 
-    void walk(const xmlNode* n) {
-        for (const xmlNode* c = n->children; c; c = c->next) {
-            if (const char* t = nodeText(c)) {
-                text(t);
-                continue;
-            }
-            if (c->type != XML_ELEMENT_NODE) continue;
-            const std::string name = lower(localName(c));
-            const std::string type = attribute(c, "type");  // epub:type
-            if (oneOf(name, {"script", "style", "nav", "head", "noscript", "template", "svg",
-                             "math", "object", "iframe", "form", "button", "select", "audio",
-                             "video", "img", "image"}))
-                continue;
-            if (type.find("noteref") != std::string::npos ||
-                type.find("pagebreak") != std::string::npos)
-                continue;
-            // EPUB 3 notes in the document itself go with the other notes.
-            if (type.find("footnote") != std::string::npos ||
-                type.find("endnote") != std::string::npos ||
-                type.find("rearnote") != std::string::npos) {
-                if (m_notes) {
-                    HtmlWalker notes(*m_notes, nullptr);
-                    notes.walk(c);
-                    notes.flush();
-                }
-                continue;
-            }
-            if ((name == "a" || name == "sup") && looksLikeNoteMark(plainText(c))) {
-                if (name == "sup" || attribute(c, "href").find('#') != std::string::npos) continue;
-            }
-            if (name == "br") {
-                flush();
-                continue;
-            }
-            if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-                flush();
-                m_out.emptyLine();
-                const bool was = m_heading;
-                m_heading = true;
-                walk(c);
-                flush();
-                m_heading = was;
-                m_out.emptyLine();
-                continue;
-            }
-            if (name == "td" || name == "th") {
-                m_line += ' ';
-                walk(c);
-                m_line += ' ';
-                continue;
-            }
-            if (oneOf(name,
-                      {"p",       "div",   "li",   "dt",     "dd",     "blockquote", "section",
-                       "article", "main",  "body", "header", "footer", "figure",     "figcaption",
-                       "table",   "tr",    "ul",   "ol",     "dl",     "address",    "center",
-                       "caption", "aside", "html", "tbody",  "thead",  "tfoot"})) {
-                flush();
-                walk(c);
-                flush();
-                continue;
-            }
-            if (name == "pre") {
-                flush();
-                const bool was = m_pre;
-                m_pre = true;
-                walk(c);
-                flush();
-                m_pre = was;
-                continue;
-            }
-            if (name == "hr") {
-                flush();
-                m_out.emptyLine();
-                continue;
-            }
-            walk(c);  // inline markup: its text is kept
-        }
+    // The element's text into lines, with a stack of its own instead of recursion: old HTML
+    // that never closes a tag nests deeper with every paragraph.
+    void walk(const xmlNode* top) {
+        std::vector<Open> open;
+        forEachNode(
+            top,
+            [&](const xmlNode* c) {
+                Open o = enter(c);
+                if (o.kind != Kind::Skip) open.push_back(o);
+                return o.kind != Kind::Skip;
+            },
+            [&](const xmlNode*) {
+                leave(open.back());
+                open.pop_back();
+            });
     }
 
     void flush() {
@@ -111,6 +66,105 @@ class HtmlWalker {
     }
 
   private:
+    // What an element is to the lines, and what is restored when it ends.
+    enum class Kind { Skip, Inline, Heading, Cell, Block, Pre };
+    struct Open {
+        Kind kind;
+        bool saved = false;  // m_heading or m_pre before the element
+    };
+
+    Open enter(const xmlNode* c) {
+        std::string s;
+        if (appendText(c, s)) {
+            text(s);
+            return {Kind::Skip};
+        }
+        if (c->type != XML_ELEMENT_NODE) return {Kind::Skip};
+        const std::string name = lower(localName(c));
+        const std::string type = attribute(c, "type");  // epub:type
+        if (oneOf(name, {"script", "style", "nav", "head", "noscript", "template", "svg", "math",
+                         "object", "iframe", "form", "button", "select", "audio", "video", "img",
+                         "image"}))
+            return {Kind::Skip};
+        if (type.find("noteref") != std::string::npos ||
+            type.find("pagebreak") != std::string::npos)
+            return {Kind::Skip};
+        // EPUB 3 notes in the document itself go with the other notes, and so do those that
+        // only a block's class names ("footnotes", "notes").
+        if (type.find("footnote") != std::string::npos ||
+            type.find("endnote") != std::string::npos ||
+            type.find("rearnote") != std::string::npos ||
+            (oneOf(name, {"div", "section", "aside", "ol", "ul", "dl", "body"}) &&
+             isNotesClass(attribute(c, "class")))) {
+            if (m_notes) {
+                HtmlWalker notes(*m_notes, nullptr);
+                notes.walk(c);
+                notes.flush();
+            }
+            return {Kind::Skip};
+        }
+        if ((name == "a" || name == "sup") && looksLikeNoteMark(c)) {
+            if (name == "sup" || attribute(c, "href").find('#') != std::string::npos)
+                return {Kind::Skip};
+        }
+        if (name == "br") {
+            flush();
+            return {Kind::Skip};
+        }
+        if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+            flush();
+            m_out.emptyLine();
+            const bool was = m_heading;
+            m_heading = true;
+            return {Kind::Heading, was};
+        }
+        if (name == "td" || name == "th") {
+            m_line += ' ';
+            return {Kind::Cell};
+        }
+        if (oneOf(name, {"p",       "div",   "li",   "dt",     "dd",     "blockquote", "section",
+                         "article", "main",  "body", "header", "footer", "figure",     "figcaption",
+                         "table",   "tr",    "ul",   "ol",     "dl",     "address",    "center",
+                         "caption", "aside", "html", "tbody",  "thead",  "tfoot"})) {
+            flush();
+            return {Kind::Block};
+        }
+        if (name == "pre") {
+            flush();
+            const bool was = m_pre;
+            m_pre = true;
+            return {Kind::Pre, was};
+        }
+        if (name == "hr") {
+            flush();
+            m_out.emptyLine();
+            return {Kind::Skip};
+        }
+        return {Kind::Inline};  // inline markup: its text is kept
+    }
+
+    void leave(const Open& o) {
+        switch (o.kind) {
+            case Kind::Heading:
+                flush();
+                m_heading = o.saved;
+                m_out.emptyLine();
+                break;
+            case Kind::Cell:
+                m_line += ' ';
+                break;
+            case Kind::Block:
+                flush();
+                break;
+            case Kind::Pre:
+                flush();
+                m_pre = o.saved;
+                break;
+            default:
+                break;
+        }
+    }
+
     void text(std::string_view s) {
         if (!m_pre) {
             m_line += s;
@@ -168,8 +222,10 @@ void readHtml(std::string_view bytes, const std::string& name, BookText& out, Bo
         encoding = "windows-1251";  // an undeclared Russian page is most often that
     else if (!declaresEncoding(bytes))
         encoding = "UTF-8";
-    Doc doc = parseHtml(bytes, name, encoding);
-    if (!doc) throw Error("Файл «" + name + "» не удалось прочитать как HTML");
+    ParsedXml html = parseHtml(bytes, name, encoding);
+    if (!html.doc) throw Error("Файл «" + name + "» не удалось прочитать как HTML");
+    requireWhole(html, name);
+    const Doc& doc = html.doc;
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     for (const xmlNode* c = root ? root->children : nullptr; c; c = c->next)
         if (localName(c) == "head")

@@ -12,15 +12,16 @@ namespace vocarta::normalise {
 
 const char* kindName(Kind k) {
     static constexpr const char* kNames[kKindCount] = {
-        "roman-chapter", "roman-name",  "roman-line",  "century",     "year",
-        "date",          "ending",      "preposition", "agreement",   "money",
-        "percent",       "number-sign", "time",        "abbreviation"};
+        "roman-chapter", "roman-name",   "roman-line", "century",  "year",    "date",
+        "ending",        "preposition",  "agreement",  "money",    "percent", "number-sign",
+        "time",          "abbreviation", "decimal",    "fraction", "unit"};
     return kNames[static_cast<int>(k)];
 }
 
 namespace {
 
-constexpr char kEnDash = '\x96', kEmDash = '\x97', kNumberSign = '\xB9';
+constexpr char kEnDash = '\x96', kEmDash = '\x97', kNumberSign = '\xB9', kSection = '\xA7',
+               kNoBreakSpace = '\xA0';
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -82,6 +83,13 @@ std::vector<Token> tokenise(std::string_view s) {
             t.push_back(tok);
         } else if (isDigit(c)) {
             while (i < s.size() && isDigit(s[i])) ++i;
+            // "10 000", "1 000 000": groups of three digits after one blank (or a no-break
+            // space) belong to the number before them.
+            if (i - b <= 3)
+                while (i + 4 <= s.size() && (s[i] == ' ' || s[i] == kNoBreakSpace) &&
+                       isDigit(s[i + 1]) && isDigit(s[i + 2]) && isDigit(s[i + 3]) &&
+                       (i + 4 == s.size() || !isDigit(s[i + 4])))
+                    i += 4;
             t.emplace_back(Token::Number, b, i);
         } else if (text::isLetter(c)) {
             bool latin = true;
@@ -211,9 +219,15 @@ class Normaliser {
     std::optional<std::int64_t> numberAt(std::size_t i) const {
         if (i >= m_t.size() || m_t[i].kind != Token::Number) return std::nullopt;
         std::string_view d = text(i);
-        if (d.size() > 6 || (d.size() > 1 && d[0] == '0')) return std::nullopt;
+        if (d.size() > 1 && d[0] == '0') return std::nullopt;
         std::int64_t n = 0;
-        for (char c : d) n = n * 10 + (c - '0');
+        int digits = 0;
+        for (char c : d)
+            if (isDigit(c)) {
+                n = n * 10 + (c - '0');
+                ++digits;
+            }
+        if (digits > 12) return std::nullopt;
         return n;
     }
     int romanAt(std::size_t i) const {
@@ -296,7 +310,9 @@ class Normaliser {
             if (romanAt(i)) return applyRoman(i, out);
             if (!t.latin) return applyWord(i, out);
         }
-        if (t.kind == Token::Punct && m_s[t.begin] == kNumberSign) return applyNumberSign(i, out);
+        if (t.kind == Token::Punct && (m_s[t.begin] == kNumberSign || m_s[t.begin] == kSection))
+            return applyNumberSign(i, out);
+        if (t.kind == Token::Punct && m_s[t.begin] == '$') return applyDollarSign(i, out);
         return 0;
     }
 
@@ -314,23 +330,34 @@ class Normaliser {
         f.at = k;
         const Token& t = m_t[k];
         if (t.kind == Token::Punct) {
+            // "10 %", "30°", "5 $": a sign after the number ("№" comes before one).
             std::string key(1, m_s[t.begin]);
             for (const auto& a : nounAbbreviations())
-                if (!a.dot && a.key == key && a.kind == 2 && plain) {
+                if (!a.dot && a.key == key && (a.kind != 0 || a.unit) && plain) {
                     f.abbreviation = &a;
                     f.end = k + 1;
                 }
             return f;
         }
         if (t.kind != Token::Word || t.latin) return f;
+        const bool lower = !isUpper(m_s[t.begin]);
+        const bool attached = k == after;  // "5км" is glued; the number rule skips it
         if (std::size_t dot = dotAfter(k); dot != npos) {
-            bool lower = !isUpper(m_s[t.begin]);
             for (const auto& a : nounAbbreviations()) {
-                if (!a.dot || a.key != t.key || a.title) continue;
+                if (!a.dot || a.key != t.key || a.title || a.beforeNumber) continue;
                 if (a.lowerOnly && !lower) continue;
                 if (a.noun->year && !a.plural && n < 100) continue;  // "5 г." is grams
                 f.abbreviation = &a;
                 f.end = dot + 1;
+                return f;
+            }
+        } else if (!attached && plain) {
+            // Units are written without their dot too: "5 км", "100 г".
+            for (const auto& a : nounAbbreviations()) {
+                if (!a.dotOptional || a.key != t.key || (a.lowerOnly && !lower)) continue;
+                if (isWord(k + 1) || isPunct(k + 1, '-')) break;
+                f.abbreviation = &a;
+                f.end = k + 1;
                 return f;
             }
         }
@@ -352,7 +379,11 @@ class Normaliser {
         d.reading = {true, Case::Nom, noun->gender, false};
         if (f.abbreviation) {
             bool plural = f.abbreviation->plural;
-            d.reading.c = prep.empty() ? Case::Nom : prep.front();
+            // Without a preposition "г." and "в." after a word are of that word: "12 марта
+            // 1881 г.", "указ 1762 г.", "храм XII в." (genitive); on their own, nominative.
+            d.reading.c = !prep.empty()            ? prep.front()
+                          : wordBeforeSpanStart(i) ? Case::Gen
+                                                   : Case::Nom;
             d.end = f.end;
             d.tail = noun->forms[plural ? 1 : 0][static_cast<int>(d.reading.c)];
             if (sentenceEndsBefore(f.end)) d.tail += '.';
@@ -380,9 +411,22 @@ class Normaliser {
         Following f = following(suffixAt + 1, n, false);
         const Noun* noun = f.form.noun;
         bool ordinalNounAfter = noun && noun->ordinalBefore;
+        // Russian writes the endings of ordinals after digits ("1-го", "3-я", "21-й",
+        // "5-е"); those of cardinals are "-х", "-ти", "-ми", "-мя", "-ю".
+        static const std::vector<std::string> ordinalEndings = [] {
+            std::vector<std::string> v;
+            for (const char* e : {"го", "ого", "его", "му", "ому", "ему", "й",  "ой", "ый",
+                                  "ий", "я",   "ая",  "яя", "ья",  "е",   "ое", "ее", "ье",
+                                  "ые", "ие",  "ьи",  "ую", "юю",  "ом",  "ем", "ым", "им"})
+                v.push_back(text::cp(e));
+            return v;
+        }();
+        const bool ordinalOnly =
+            std::find(ordinalEndings.begin(), ordinalEndings.end(), suffix) != ordinalEndings.end();
         double best = -1;
         Reading bestReading;
         auto consider = [&](const Reading& r) {
+            if (ordinalOnly && !r.ordinal) return;
             std::string w = spell(n, r);
             std::size_t sp = w.rfind(' ');
             std::string last = lookupKey(sp == std::string::npos ? w : w.substr(sp + 1));
@@ -455,11 +499,13 @@ class Normaliser {
             Decision d;
             d.kind = f.abbreviation->kind == 1   ? Kind::Money
                      : f.abbreviation->kind == 2 ? Kind::Percent
+                     : f.abbreviation->unit      ? Kind::Unit
                                                  : Kind::Abbreviation;
             d.reading = {false, c, noun->gender, false};
             d.end = f.end;
             d.tail = noun->forms[a.plural ? 1 : 0][static_cast<int>(a.nounCase)];
-            if (f.abbreviation->dot && sentenceEndsBefore(f.end)) d.tail += '.';
+            const bool dotWritten = f.abbreviation->dot && f.end > f.at + 1;
+            if (dotWritten && sentenceEndsBefore(f.end)) d.tail += '.';
             return d;
         }
         const Noun* noun = f.form.noun;
@@ -470,6 +516,12 @@ class Normaliser {
         if (!c && noun && f.form.readings.size() == 1 && f.form.readings[0].second &&
             oblique(f.form.readings[0].first) && f.form.readings[0].first != Case::Gen)
             c = f.form.readings[0].first;
+        // "чиновник 52 лет": after a number ending in 1 to 4 a nominative would want "год"
+        // or "года"; a genitive plural puts the number itself in the genitive.
+        if (!c && noun && prep.empty() && f.form.readings.size() == 1 &&
+            f.form.readings[0] == std::make_pair(Case::Gen, true) && n % 10 >= 1 && n % 10 <= 4 &&
+            !(n % 100 >= 11 && n % 100 <= 14))
+            c = Case::Gen;
         if (c) {
             Decision d;
             d.kind = Kind::Preposition;
@@ -491,10 +543,19 @@ class Normaliser {
         return std::nullopt;
     }
 
+    // A word or a number stands before the number at i, or before the span it ends.
+    bool wordBeforeSpanStart(std::size_t i) const {
+        std::size_t p = prevSolid(i);
+        if (p != npos && endsSpan(i)) p = prevSolid(prevSolid(p));
+        return p != npos && (isCyrillicWord(p) || m_t[p].kind == Token::Number);
+    }
+
     // The number or numeral at i is the second of a span ("1914–1918", "XVI–XVII").
     bool endsSpan(std::size_t i) const {
         std::size_t c = prevSolid(i);
-        if (c == npos || !(isDashAt(c) || wordIs(c, "по") || wordIs(c, "до"))) return false;
+        if (c == npos || !(isDashAt(c) || wordIs(c, "по") || wordIs(c, "до") || wordIs(c, "и") ||
+                           wordIs(c, "или")))
+            return false;
         std::size_t a = prevSolid(c);
         return a != npos && (numberAt(a) || romanAt(a));
     }
@@ -563,9 +624,135 @@ class Normaliser {
         return m;
     }
 
+    // Digits, letters or "5." / "5," right before the number at i.
+    bool gluedOnTheLeft(std::size_t i) const {
+        if (i > 0 && (m_t[i - 1].kind == Token::Word || m_t[i - 1].kind == Token::Number))
+            return true;
+        return i >= 2 &&
+               (isPunct(i - 1, '.') || isPunct(i - 1, ',') || isPunct(i - 1, ':') ||
+                isPunct(i - 1, '/')) &&
+               m_t[i - 2].kind == Token::Number;
+    }
+
+    // Nothing glued after the number at j: no letters, no further ",5" or ".5" or "/2".
+    bool freeOnTheRight(std::size_t j) const {
+        if (j + 1 < m_t.size() && m_t[j + 1].kind == Token::Word) return false;
+        if ((isPunct(j + 1, '.') || isPunct(j + 1, ',') || isPunct(j + 1, '/') ||
+             isPunct(j + 1, ':')) &&
+            j + 2 < m_t.size() && m_t[j + 2].kind == Token::Number)
+            return false;
+        return true;
+    }
+
+    // "3,5" (the text side writes "3 ,5"): the index of the fraction's digits, or npos.
+    std::size_t decimalFraction(std::size_t i) const {
+        if (gluedOnTheLeft(i) || text(i).find(' ') != std::string_view::npos) return npos;
+        std::size_t c = i + 1;
+        if (c < m_t.size() && m_t[c].kind == Token::Space && !m_t[c].newline && text(c) == " ") ++c;
+        std::size_t f = c + 1;
+        if (!isPunct(c, ',') || f >= m_t.size() || m_t[f].kind != Token::Number) return npos;
+        if (text(f).size() > 3 || text(f).find(' ') != std::string_view::npos) return npos;
+        return freeOnTheRight(f) ? f : npos;
+    }
+
+    // "1/2": the index of the denominator, or npos.
+    std::size_t fractionDenominator(std::size_t i) const {
+        if (gluedOnTheLeft(i) || !isPunct(i + 1, '/')) return npos;
+        std::size_t d = i + 2;
+        auto num = numberAt(i), den = numberAt(d);
+        if (!num || !den || *den < 2 || *den > 100 || *num >= *den || *num == 0) return npos;
+        return freeOnTheRight(d) ? d : npos;
+    }
+
+    // The case a number stands in when a preposition before it settles it alone.
+    Case caseFromPreposition(std::size_t i) const {
+        std::vector<Case> prep = prepositionBefore(i);
+        return prep.size() == 1 ? prep.front() : Case::Nom;
+    }
+
+    // "целая", "десятых": the word after the whole part or the numerator of a fraction,
+    // for the number `count` standing in case c. `ordinalBase` is the denominator (0: the
+    // word "целый").
+    static std::string fractionWord(std::int64_t count, std::int64_t ordinalBase, Case c) {
+        static const std::string wholeOne[kCaseCount] = {text::cp("целая"), text::cp("целой"),
+                                                         text::cp("целой"), text::cp("целую"),
+                                                         text::cp("целой"), text::cp("целой")};
+        static const std::string wholeMany[kCaseCount] = {text::cp("целых"),  text::cp("целых"),
+                                                          text::cp("целым"),  text::cp("целых"),
+                                                          text::cp("целыми"), text::cp("целых")};
+        const bool one = count % 10 == 1 && count % 100 != 11;
+        const int ci = static_cast<int>(c);
+        if (ordinalBase == 0) return one ? wholeOne[ci] : wholeMany[ci];
+        if (one) return ordinal(ordinalBase, c, Form::Fem);
+        if (c == Case::Nom || c == Case::Acc) return ordinal(ordinalBase, Case::Gen, Form::Plur);
+        return ordinal(ordinalBase, c, Form::Plur);
+    }
+
+    // "3,5" -> "три целых пять десятых".
+    std::string decimalWords(std::int64_t whole, std::string_view digits, Case c) const {
+        std::int64_t frac = 0;
+        for (char ch : digits) frac = frac * 10 + (ch - '0');
+        std::int64_t base = digits.size() == 1 ? 10 : digits.size() == 2 ? 100 : 1000;
+        std::string out = cardinal(whole, c, Form::Fem);
+        out += ' ';
+        out += fractionWord(whole, 0, c);
+        out += ' ';
+        out += cardinal(frac, c, Form::Fem);
+        out += ' ';
+        out += fractionWord(frac, base, c);
+        return out;
+    }
+
+    // "1/2" -> "половина", "3/4" -> "три четверти", "2/5" -> "две пятых".
+    static std::string fractionWords(std::int64_t num, std::int64_t den, Case c) {
+        if (c == Case::Nom || c == Case::Acc) {
+            const bool acc = c == Case::Acc;
+            if (num == 1 && den == 2) return text::cp(acc ? "половину" : "половина");
+            if (num == 1 && den == 3) return text::cp("треть");
+            if (num == 2 && den == 3) return text::cp("две трети");
+            if (num == 1 && den == 4) return text::cp("четверть");
+            if (num == 3 && den == 4) return text::cp("три четверти");
+        }
+        return cardinal(num, c, Form::Fem) + ' ' + fractionWord(num, den, c);
+    }
+
+    std::size_t applyFraction(std::size_t i, std::string& out) {
+        // "2 1/2": a whole number, one blank, a fraction.
+        if (i + 4 < m_t.size() && m_t[i + 1].kind == Token::Space && text(i + 1) == " " &&
+            m_t[i + 2].kind == Token::Number && !gluedOnTheLeft(i) &&
+            text(i).find(' ') == std::string_view::npos) {
+            std::size_t den = fractionDenominator(i + 2);
+            if (den != npos) {
+                Case c = caseFromPreposition(i);
+                std::int64_t whole = *numberAt(i), num = *numberAt(i + 2), d = *numberAt(den);
+                out += cardinal(whole, c);
+                if (num == 1 && d == 2) {
+                    out += text::cp(" с половиной");
+                } else {
+                    out += text::cp(" и ");
+                    out += fractionWords(num, d, c);
+                }
+                count(Kind::Fraction);
+                return den + 1;
+            }
+        }
+        std::size_t den = fractionDenominator(i);
+        if (den == npos) return 0;
+        out += fractionWords(*numberAt(i), *numberAt(den), caseFromPreposition(i));
+        count(Kind::Fraction);
+        return den + 1;
+    }
+
     std::size_t applyNumber(std::size_t i, std::string& out) {
         auto n = numberAt(i);
-        if (!n || gluedNumber(i)) return 0;
+        if (!n) return 0;
+        if (std::size_t f = decimalFraction(i); f != npos) {
+            out += decimalWords(*n, text(f), caseFromPreposition(i));
+            count(Kind::Decimal);
+            return f + 1;
+        }
+        if (std::size_t next = applyFraction(i, out)) return next;
+        if (gluedNumber(i)) return 0;
         // Time "10:30".
         if (std::size_t mi = timeMinutes(i, *n); mi != npos) {
             std::string_view mm = text(mi);
@@ -608,6 +795,14 @@ class Normaliser {
             return connectorEnd;
         }
         if (auto d = plainNumber(i, *n, false)) return emitNumber(i, *n, *d, out);
+        // eSpeak reads "10 000" digit group by digit group and "1000000" wrongly: say such
+        // numbers in words here.
+        if (text(i).find(' ') != std::string_view::npos ||
+            text(i).find(kNoBreakSpace) != std::string_view::npos || *n > 99999) {
+            out += cardinal(*n, caseFromPreposition(i));
+            count(Kind::Agreement);
+            return i + 1;
+        }
         return 0;
     }
 
@@ -615,13 +810,16 @@ class Normaliser {
     std::optional<std::pair<std::size_t, Decision>> spanAfter(std::size_t i) const {
         std::size_t c = nextSolid(i + 1);
         if (c == npos) return std::nullopt;
-        if (!isDashAt(c) && !wordIs(c, "по") && !wordIs(c, "до")) return std::nullopt;
+        const bool joined = wordIs(c, "и") || wordIs(c, "или");
+        if (!isDashAt(c) && !wordIs(c, "по") && !wordIs(c, "до") && !joined) return std::nullopt;
         std::size_t j = nextSolid(c + 1);
         if (j == npos) return std::nullopt;
         if (romanAt(i) && !romanAt(j)) return std::nullopt;
         if (!romanAt(i) && !numberAt(j)) return std::nullopt;
         auto d = spanEnd(j);
         if (!d) return std::nullopt;
+        // "между 1413 и 1428 годами", "в XV или XVI веке": two years or centuries.
+        if (joined && d->kind != Kind::Year && d->kind != Kind::Century) return std::nullopt;
         return std::make_pair(j, *d);
     }
 
@@ -650,12 +848,29 @@ class Normaliser {
             auto [connectorEnd, second] = *span;
             Reading r = second.reading;
             r.f = r.f == Form::Plur ? Form::Masc : r.f;
+            // "с XV по XVII век": the first of a span joined by a word takes the case of
+            // the preposition before it.
+            if (std::size_t c = nextSolid(i + 1); isWord(c)) {
+                std::vector<Case> prep = prepositionBefore(i);
+                if (!prep.empty()) r.c = prep.front();
+            }
             out += ordinal(n, r.c, r.f);
             writeConnector(i + 1, connectorEnd, out);
             count(second.kind);
             return connectorEnd;
         }
         if (auto d = ordinalNoun(i, i + 1, n, true, false)) return emitNumber(i, n, *d, out);
+        // "Владимира IV степени", "Анна II степени": the order's degree, not the name's
+        // numeral.
+        if (q != npos && isCyrillicWord(q) && !isUpper(m_s[m_t[q].begin])) {
+            NounForm nf = findNoun(m_t[q].key);
+            if (nf.noun && nf.noun->degree) {
+                auto r = pickReading(prepositionBefore(i), nf.readings, false);
+                out += ordinal(n, r ? r->first : Case::Nom, nf.noun->gender);
+                count(Kind::RomanName);
+                return i + 1;
+            }
+        }
         if (isWord(p) && !m_t[p].latin) {
             NounForm nf = findNoun(m_t[p].key);
             if (nf.noun && nf.noun->chapter) {
@@ -680,13 +895,16 @@ class Normaliser {
     }
 
     std::optional<NameForm> nameBefore(std::size_t p) const {
-        if (!capitalisedWord(p)) return std::nullopt;
+        if (!isCyrillicWord(p)) return std::nullopt;
         std::string_view w = text(p);
         if (w.size() < 3) return std::nullopt;
         for (std::size_t k = 1; k < w.size(); ++k)
             if (isUpper(w[k])) return std::nullopt;  // "ГЛАВА", "США"
         NameForm name = findName(m_t[p].key);
+        // The stress dictionary respells the names it knows in lower case ("при
+        // никола<е II"): a known name counts in any case, a guessed one only capitalised.
         if (name.known) return name;
+        if (!capitalisedWord(p)) return std::nullopt;
         if (findNoun(m_t[p].key).noun || !prepositionCases(m_t[p].key).empty()) return std::nullopt;
         const std::string& k = m_t[p].key;
         char last = k.back();
@@ -717,17 +935,34 @@ class Normaliser {
         return true;
     }
 
+    // "$5", "в $100": the sign before the number is said after it.
+    std::size_t applyDollarSign(std::size_t i, std::string& out) {
+        std::size_t k = nextSolid(i + 1);
+        if (k == npos || k > i + 2 || !numberAt(k) || !freeOnTheRight(k)) return 0;
+        if (i > 0 && m_t[i - 1].kind != Token::Space && m_t[i - 1].kind != Token::Punct) return 0;
+        std::int64_t n = *numberAt(k);
+        Case c = caseFromPreposition(i);
+        const Noun* noun = nounByName("доллар");
+        NounAgreement a = nounAfter(n, c);
+        out += cardinal(n, c, noun->gender);
+        out += ' ';
+        out += noun->forms[a.plural ? 1 : 0][static_cast<int>(a.nounCase)];
+        count(Kind::Unit);
+        return k + 1;
+    }
+
     std::size_t applyNumberSign(std::size_t i, std::string& out) {
-        bool plural = isPunct(i + 1, kNumberSign);
+        const char sign = m_s[m_t[i].begin];
+        bool plural = isPunct(i + 1, sign);
         std::size_t after = plural ? i + 2 : i + 1;
         std::size_t k = nextSolid(after);
         if (k == npos || !numberAt(k)) return 0;
         std::vector<Case> prep = prepositionBefore(i);
-        const Noun* noun = nounByName("номер");
+        const Noun* noun = nounByName(sign == kSection ? "параграф" : "номер");
         Case c = prep.empty() ? Case::Nom : prep.front();
         std::string word = noun->forms[plural ? 1 : 0][static_cast<int>(c)];
         out += sentenceStart(i) ? capitalised(word) : word;
-        count(Kind::NumberSign);
+        count(sign == kSection ? Kind::Unit : Kind::NumberSign);
         return k + spelledNumberAfter(k, out);
     }
 
@@ -776,12 +1011,15 @@ class Normaliser {
         if (i > 0 && (isDashAt(i - 1) || isPunct(i - 1, '.')) && i > 1 && isWord(i - 2))
             return 0;  // inside a longer word or abbreviation
         bool upper = isUpper(m_s[m_t[i].begin]);
+        if (std::size_t end = applyBeforeName(i, out)) return end;
         for (const auto& a : phraseAbbreviations()) {
             std::size_t end = matchPhrase(i, a.tokens);
             if (!end) continue;
             std::size_t p = prevSolid(i);
             if (a.notAfterNumber && p != npos && m_t[p].kind == Token::Number) continue;
-            out += upper ? capitalised(a.spoken) : a.spoken;
+            std::string spoken = a.spoken;
+            if (a.agrees) spoken = agreeingAdjective(spoken, i, end);
+            out += upper ? capitalised(spoken) : spoken;
             if (a.endsSentence && sentenceEndsBefore(end)) out += '.';
             count(Kind::Abbreviation);
             return end;
@@ -794,6 +1032,7 @@ class Normaliser {
             if (!a.dot || a.key != key || a.needsNumber) continue;
             if (a.lowerOnly && upper) continue;
             std::size_t next = nextSolid(end);
+            if (a.beforeNumber && (next == npos || !numberAt(next))) continue;
             std::vector<Case> prep = prepositionBefore(i);
             std::size_t p = prevSolid(i);
             if (p != npos && m_t[p].kind == Token::Number) continue;
@@ -825,6 +1064,117 @@ class Normaliser {
             return end;
         }
         return 0;
+    }
+
+    // "т. н. «Русский вестник»": the adjective ending of the last word of `spoken` for the
+    // word after the abbreviation (its case from a preposition before, else from its own
+    // ending).
+    std::string agreeingAdjective(const std::string& spoken, std::size_t i, std::size_t end) const {
+        std::size_t k = nextSolid(end);
+        while (k != npos && m_t[k].kind == Token::Punct && k < end + 4) k = nextSolid(k + 1);
+        if (k == npos || !isCyrillicWord(k)) return spoken;
+        const std::string& w = m_t[k].key;
+        auto ends = [&](const char* e) {
+            std::string ce = text::cp(e);
+            return w.size() > ce.size() + 1 && w.compare(w.size() - ce.size(), ce.size(), ce) == 0;
+        };
+        const char* ending = nullptr;
+        static constexpr std::pair<const char*, const char*> kByEnding[] = {
+            // adjectives and participles first, then nouns
+            {"ого", "ого"}, {"его", "ого"}, {"ому", "ому"}, {"ему", "ому"}, {"ыми", "ыми"},
+            {"ими", "ыми"}, {"ых", "ых"},   {"их", "ых"},   {"ым", "ым"},   {"им", "ым"},
+            {"ая", "ая"},   {"яя", "ая"},   {"ую", "ую"},   {"юю", "ую"},   {"ое", "ое"},
+            {"ее", "ое"},   {"ые", "ые"},   {"ие", "ые"},   {"ый", "ый"},   {"ий", "ый"},
+            {"ой", "ой"},   {"ей", "ой"},   {"ом", "ом"},   {"ами", "ыми"}, {"ями", "ыми"},
+            {"ах", "ых"},   {"ях", "ых"},   {"ам", "ым"},   {"ям", "ым"},   {"ов", "ых"},
+            {"а", "ая"},    {"я", "ая"},    {"у", "ую"},    {"ю", "ую"},    {"ы", "ые"},
+            {"и", "ые"},    {"о", "ое"},    {"е", "ое"}};
+        std::vector<Case> prep = prepositionBefore(i);
+        if (prep.size() == 1 || (!prep.empty() && prep.front() == Case::Pre && ends("е")))
+            switch (prep.front()) {
+                case Case::Gen:
+                    ending = ends("а") || ends("ы") || ends("и") ? "ой" : "ого";
+                    if (ends("ов") || ends("ей")) ending = "ых";
+                    break;
+                case Case::Dat:
+                    ending = ends("е") ? "ой" : ends("ам") || ends("ям") ? "ым" : "ому";
+                    break;
+                case Case::Pre:
+                    ending = ends("ах") || ends("ях") ? "ых" : "ом";
+                    if (ends("ой") || ends("ей") || ends("ой")) ending = "ой";
+                    break;
+                case Case::Ins:
+                    ending = ends("ой") || ends("ей")     ? "ой"
+                             : ends("ами") || ends("ями") ? "ыми"
+                                                          : "ым";
+                    break;
+                default:
+                    break;
+            }
+        if (!ending)
+            for (const auto& [e, adj] : kByEnding)
+                if (ends(e)) {
+                    ending = adj;
+                    break;
+                }
+        if (!ending) return spoken;  // a consonant: the masculine nominative as written
+        std::string stem = spoken.substr(0, spoken.size() - 2);
+        return stem + text::cp(ending);
+    }
+
+    // "им. Пушкина" (имени), "св. Петра" (святого): before a name, even one the stress
+    // dictionary respelled in lower case.
+    std::size_t applyBeforeName(std::size_t i, std::string& out) {
+        const bool named = wordIs(i, "им"), saint = wordIs(i, "св");
+        if (!named && !saint) return 0;
+        const std::size_t dot = dotAfter(i);
+        if (dot == npos) return 0;
+        const std::size_t k = nextSolid(dot + 1);
+        if (k == npos || !isCyrillicWord(k)) return 0;
+        const std::string& key = m_t[k].key;
+        const NameForm name = findName(key);
+        const bool capital = capitalisedWord(k);
+        if (!capital && !name.known && !looksLikeSurname(key)) return 0;
+        auto ends = [&](const char* e) {
+            std::string ce = text::cp(e);
+            return key.size() > ce.size() + 1 &&
+                   key.compare(key.size() - ce.size(), ce.size(), ce) == 0;
+        };
+        const bool upper = isUpper(m_s[m_t[i].begin]);
+        std::string word;
+        if (named) {
+            // "имени" only before a genitive: "Я сказал им. Потом" is the pronoun.
+            const bool genitive = (name.known && name.nameCase == Case::Gen) ||
+                                  surnameCase(key, Form::Masc) == Case::Gen || ends("ого") ||
+                                  ends("его");
+            if (!genitive) return 0;
+            word = text::cp("имени");
+        } else {
+            Case c = Case::Nom;
+            Form g = Form::Masc;
+            if (name.known) {
+                c = name.nameCase;
+                g = name.gender;
+            } else if (ends("а") || ends("я")) {
+                c = Case::Gen;
+            } else if (ends("ы") || ends("и")) {
+                c = Case::Gen;
+                g = Form::Fem;
+            } else if (ends("у") || ends("ю")) {
+                c = Case::Dat;
+            } else if (ends("ом") || ends("ем")) {
+                c = Case::Ins;
+            } else if (ends("е")) {
+                c = Case::Pre;
+            }
+            static constexpr const char* kHoly[2][kCaseCount] = {
+                {"святой", "святого", "святому", "святого", "святым", "святом"},
+                {"святая", "святой", "святой", "святую", "святой", "святой"}};
+            word = text::cp(kHoly[g == Form::Fem ? 1 : 0][static_cast<int>(c)]);
+        }
+        out += upper ? capitalised(word) : word;
+        count(Kind::Abbreviation);
+        return dot + 1;
     }
 
     // The first token after `pattern` matched at i, or 0.

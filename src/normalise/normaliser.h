@@ -31,8 +31,11 @@ enum class Kind {
     NumberSign,    // № 7
     Time,          // 10:30
     Abbreviation,  // т. е., г-н, проф., стр.
+    Decimal,       // 3,5
+    Fraction,      // 1/2, 2 1/2
+    Unit,          // 5 км, 30°, $5, § 5
 };
-inline constexpr int kKindCount = 14;
+inline constexpr int kKindCount = 17;
 
 // A short English name of the kind, for reports ("roman-chapter").
 const char* kindName(Kind k);

@@ -70,6 +70,11 @@ constexpr const char* kOneNeut = "одно одного одному одно о
 constexpr const char* kTwoFem = "две двух двум две двумя двух";
 constexpr const char* kThousandSg = "тысяча тысячи тысяче тысячу тысячей тысяче";
 constexpr const char* kThousandPl = "тысячи тысяч тысячам тысячи тысячами тысячах";
+constexpr const char* kMillionSg = "миллион миллиона миллиону миллион миллионом миллионе";
+constexpr const char* kMillionPl = "миллионы миллионов миллионам миллионы миллионами миллионах";
+constexpr const char* kBillionSg = "миллиард миллиарда миллиарду миллиард миллиардом миллиарде";
+constexpr const char* kBillionPl =
+    "миллиарды миллиардов миллиардам миллиарды миллиардами миллиардах";
 
 // Ordinal stems and their adjective type: 'h' hard (первый), 's' stressed (второй),
 // 'j' soft (третий).
@@ -104,7 +109,8 @@ constexpr const char* kSoftEndings[] = {"ий ьего ьему ий ьим ье
 
 struct Tables {
     std::map<int, Paradigm> cardinal;
-    Paradigm oneFem, oneNeut, twoFem, thousandSg, thousandPl;
+    Paradigm oneFem, oneNeut, twoFem, thousandSg, thousandPl, millionSg, millionPl, billionSg,
+        billionPl;
     struct Ordinal {
         std::string stem;
         char type;
@@ -122,6 +128,10 @@ const Tables& tables() {
         t.twoFem = paradigm(kTwoFem);
         t.thousandSg = paradigm(kThousandSg);
         t.thousandPl = paradigm(kThousandPl);
+        t.millionSg = paradigm(kMillionSg);
+        t.millionPl = paradigm(kMillionPl);
+        t.billionSg = paradigm(kBillionSg);
+        t.billionPl = paradigm(kBillionPl);
         for (const auto& r : kOrdinals) t.ordinal[r.value] = {text::cp(r.stem), r.type};
         const char* const* sets[] = {kHardEndings, kStressedEndings, kSoftEndings};
         for (int s = 0; s < 3; ++s)
@@ -175,6 +185,23 @@ std::string thousandsPart(int t, Case c) {
     return out;
 }
 
+// "два миллиона", "пяти миллиардов": a count of millions or billions (masculine nouns).
+std::string bigPart(int count, Case c, const Paradigm& sg, const Paradigm& pl) {
+    if (count == 0) return {};
+    NounAgreement a = nounAfter(count, c);
+    std::string out = belowThousand(count, c, Form::Masc);
+    append(out, (a.plural ? pl : sg)[caseIndex(a.nounCase)]);
+    return out;
+}
+
+// Everything above the thousands: "три миллиарда сорок миллионов".
+std::string millionsPart(std::int64_t n, Case c) {
+    const Tables& tb = tables();
+    std::string out = bigPart(static_cast<int>(n / 1000000000), c, tb.billionSg, tb.billionPl);
+    append(out, bigPart(static_cast<int>(n / 1000000 % 1000), c, tb.millionSg, tb.millionPl));
+    return out;
+}
+
 std::string ordinalEnding(int value, Case c, Form f, bool animate) {
     const Tables& t = tables();
     const auto& o = t.ordinal.at(value);
@@ -210,23 +237,37 @@ std::string cardinal(std::int64_t n, Case c, Form f) {
     if (n < 0 || n > kMaxSpokenNumber) return {};
     if (n == 0) return tables().cardinal.at(0)[caseIndex(c)];
     if (f == Form::Plur) f = Form::Masc;
-    std::string out = thousandsPart(static_cast<int>(n / 1000), c);
+    std::string out = millionsPart(n, c);
+    append(out, thousandsPart(static_cast<int>(n / 1000 % 1000), c));
     if (n % 1000) append(out, belowThousand(static_cast<int>(n % 1000), c, f));
     return out;
 }
 
 std::string ordinal(std::int64_t n, Case c, Form f, bool animate) {
     if (n < 1 || n > kMaxSpokenNumber) return {};
-    const int t = static_cast<int>(n / 1000), h = static_cast<int>(n % 1000 / 100),
-              rest = static_cast<int>(n % 100);
-    if (n % 1000 == 0) {
-        // "тысячный", "двухтысячный": the hundreds' stem rule with "тысячн" as the stem.
-        std::string stem = (t == 1 ? std::string() : fusedGenitive(t)) + text::cp("тысячн");
+    if (n % 1000000 == 0) {
+        // "миллионный", "двухмиллионный", "миллиардный".
+        const bool billion = n % 1000000000 == 0;
+        const std::int64_t count = billion ? n / 1000000000 : n / 1000000;
+        if (count >= 1000) return {};
+        std::string stem = (count == 1 ? std::string() : fusedGenitive(static_cast<int>(count))) +
+                           text::cp(billion ? "миллиардн" : "миллионн");
         Case use = c;
         if (c == Case::Acc && animate && (f == Form::Masc || f == Form::Plur)) use = Case::Gen;
         return stem + tables().endings[0][static_cast<int>(f)][caseIndex(use)];
     }
-    std::string out = thousandsPart(t, Case::Nom);
+    const int t = static_cast<int>(n / 1000 % 1000), h = static_cast<int>(n % 1000 / 100),
+              rest = static_cast<int>(n % 100);
+    std::string out = millionsPart(n, Case::Nom);
+    if (n % 1000 == 0) {
+        // "два миллиона трёхтысячный".
+        std::string stem = (t == 1 ? std::string() : fusedGenitive(t)) + text::cp("тысячн");
+        Case use = c;
+        if (c == Case::Acc && animate && (f == Form::Masc || f == Form::Plur)) use = Case::Gen;
+        append(out, stem + tables().endings[0][static_cast<int>(f)][caseIndex(use)]);
+        return out;
+    }
+    append(out, thousandsPart(t, Case::Nom));
     if (rest == 0) {
         append(out, ordinalEnding(h * 100, c, f, animate));
         return out;

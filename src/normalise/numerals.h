@@ -13,7 +13,7 @@ inline constexpr int kCaseCount = 6;
 // The column of a paradigm: three genders of the singular, and the plural.
 enum class Form { Masc, Fem, Neut, Plur };
 
-inline constexpr std::int64_t kMaxSpokenNumber = 999999;
+inline constexpr std::int64_t kMaxSpokenNumber = 999999999999;
 
 // "двадцати одной"; n from 0 to kMaxSpokenNumber (empty beyond). The gender matters for
 // 1 and 2 only.

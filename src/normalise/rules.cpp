@@ -16,7 +16,8 @@ struct NounRow {
     const char* singular;
     const char* plural;
     char gender;        // m f n
-    const char* roles;  // y year, c century, h chapter, o ordinal before an ending, a animate
+    const char* roles;  // y year, c century, h chapter, o ordinal before an ending, a animate,
+                        // d a degree after a roman numeral ("IV степени")
 };
 
 constexpr NounRow kNouns[] = {
@@ -90,6 +91,30 @@ constexpr NounRow kNouns[] = {
      "госпожи госпож госпожам госпож госпожами госпожах", 'f', "a"},
     {"город города городу город городом городе", "города городов городам города городами городах",
      'm', ""},
+    {"степень степени степени степень степенью степени",
+     "степени степеней степеням степени степенями степенях", 'f', "d"},
+    {"лето лета лету лето летом лете", "лета лет летам лета летами летах", 'n', ""},
+    {"дом дома дому дом домом доме", "дома домов домам дома домами домах", 'm', ""},
+    // Measures and money written with a sign or a short unit.
+    {"километр километра километру километр километром километре",
+     "километры километров километрам километры километрами километрах", 'm', ""},
+    {"метр метра метру метр метром метре", "метры метров метрам метры метрами метрах", 'm', ""},
+    {"сантиметр сантиметра сантиметру сантиметр сантиметром сантиметре",
+     "сантиметры сантиметров сантиметрам сантиметры сантиметрами сантиметрах", 'm', ""},
+    {"миллиметр миллиметра миллиметру миллиметр миллиметром миллиметре",
+     "миллиметры миллиметров миллиметрам миллиметры миллиметрами миллиметрах", 'm', ""},
+    {"килограмм килограмма килограмму килограмм килограммом килограмме",
+     "килограммы килограммов килограммам килограммы килограммами килограммах", 'm', ""},
+    {"грамм грамма грамму грамм граммом грамме", "граммы граммов граммам граммы граммами граммах",
+     'm', ""},
+    {"литр литра литру литр литром литре", "литры литров литрам литры литрами литрах", 'm', ""},
+    {"градус градуса градусу градус градусом градусе",
+     "градусы градусов градусам градусы градусами градусах", 'm', ""},
+    {"доллар доллара доллару доллар долларом долларе",
+     "доллары долларов долларам доллары долларами долларах", 'm', ""},
+    {"фунт фунта фунту фунт фунтом фунте", "фунты фунтов фунтам фунты фунтами фунтах", 'm', ""},
+    {"параграф параграфа параграфу параграф параграфом параграфе",
+     "параграфы параграфов параграфам параграфы параграфами параграфах", 'm', ""},
 };
 
 struct PrepositionRow {
@@ -111,37 +136,80 @@ constexpr PrepositionRow kPrepositions[] = {
 
 // Fixed abbreviations. A blank stands where blanks may stand; "t" marks a title (it comes
 // before a name), "n" one that is something else after a number, "e" one that may end a
-// sentence (its full stop is then kept).
+// sentence (its full stop is then kept), "a" one whose last word agrees with the next.
 struct PhraseRow {
     const char* written;
     const char* spoken;
     const char* flags;
 };
 constexpr PhraseRow kPhrases[] = {
-    {"т. е.", "то есть", ""},    {"т. д.", "так далее", "e"},     {"т. п.", "тому подобное", "e"},
-    {"т. к.", "так как", ""},    {"т. н.", "так называемый", ""}, {"т. ч.", "том числе", ""},
-    {"и др.", "и другие", "e"},  {"и проч.", "и прочее", "e"},    {"и пр.", "и прочее", "e"},
-    {"н. э.", "нашей эры", "e"}, {"см.", "смотри", "n"},          {"г-н", "господин", "t"},
-    {"г-на", "господина", "t"},  {"г-ну", "господину", "t"},      {"г-ном", "господином", "t"},
-    {"г-не", "господине", "t"},  {"г-да", "господа", "t"},        {"г-жа", "госпожа", "t"},
-    {"г-жи", "госпожи", "t"},    {"г-же", "госпоже", "t"},        {"г-жу", "госпожу", "t"},
+    {"т. е.", "то есть", ""},
+    {"т. д.", "так далее", "e"},
+    {"т. п.", "тому подобное", "e"},
+    {"т. к.", "так как", ""},
+    {"т. н.", "так называемый", "a"},
+    {"т. ч.", "том числе", ""},
+    {"и др.", "и другие", "e"},
+    {"и проч.", "и прочее", "e"},
+    {"и пр.", "и прочее", "e"},
+    {"н. э.", "нашей эры", "e"},
+    {"см.", "смотри", "n"},
+    {"г-н", "господин", "t"},
+    {"г-на", "господина", "t"},
+    {"г-ну", "господину", "t"},
+    {"г-ном", "господином", "t"},
+    {"г-не", "господине", "t"},
+    {"г-да", "господа", "t"},
+    {"г-жа", "госпожа", "t"},
+    {"г-жи", "госпожи", "t"},
+    {"г-же", "госпоже", "t"},
+    {"г-жу", "госпожу", "t"},
     {"г-жой", "госпожой", "t"},
+    {"т. наз.", "так называемый", "a"},
 };
 
 // Abbreviated nouns. Flags: p plural, l lower case only, # only after a number, t title,
-// m money, % percent, - written without a dot.
+// m money, % percent, - written without a dot, o with or without a dot, u a unit (said
+// after its number), n only before a number ("д. 5").
 struct NounAbbreviationRow {
     const char* written;
     const char* noun;  // nominative singular of a noun in kNouns
     const char* flags;
 };
 constexpr NounAbbreviationRow kNounAbbreviations[] = {
-    {"руб", "рубль", "m"},   {"коп", "копейка", "m"},   {"р", "рубль", "ml#"},
-    {"к", "копейка", "ml#"}, {"г", "год", "l#"},        {"гг", "год", "pl#"},
-    {"в", "век", "l#"},      {"вв", "век", "pl#"},      {"тыс", "тысяча", "l"},
-    {"стр", "страница", ""}, {"ул", "улица", "t"},      {"проф", "профессор", "t"},
-    {"г", "господин", "tl"}, {"гг", "господин", "ptl"}, {"%", "процент", "%-"},
-    {"№", "номер", "-"},     {"№№", "номер", "p-"},
+    {"руб", "рубль", "m"},
+    {"коп", "копейка", "m"},
+    {"р", "рубль", "ml#"},
+    {"к", "копейка", "ml#"},
+    {"г", "год", "l#"},
+    {"гг", "год", "pl#"},
+    {"в", "век", "l#"},
+    {"вв", "век", "pl#"},
+    {"тыс", "тысяча", "l"},
+    {"стр", "страница", ""},
+    {"ул", "улица", "t"},
+    {"проф", "профессор", "t"},
+    {"г", "господин", "tl"},
+    {"гг", "господин", "ptl"},
+    {"%", "процент", "%-"},
+    {"№", "номер", "-"},
+    {"№№", "номер", "p-"},
+    // Units after a number ("5 км", "10 кг.", "3 ч."), with or without their dot. "г" is a
+    // year before a dot when the number is one (above 99), grams otherwise.
+    {"км", "километр", "ol#u"},
+    {"м", "метр", "ol#u"},
+    {"см", "сантиметр", "ol#u"},
+    {"мм", "миллиметр", "ol#u"},
+    {"кг", "килограмм", "ol#u"},
+    {"г", "грамм", "ol#u"},
+    {"гр", "грамм", "ol#u"},
+    {"л", "литр", "ol#u"},
+    {"ч", "час", "ol#u"},
+    {"мин", "минута", "ol#u"},
+    {"сек", "секунда", "ol#u"},
+    {"°", "градус", "-u"},
+    {"$", "доллар", "m-"},
+    {"д", "дом", "ln"},
 };
 
 // Names that take an ordinal: nominative, the stem of the other cases, declension
@@ -240,7 +308,15 @@ constexpr const char* kMonths =
     "января февраля марта апреля мая июня июля августа сентября октября ноября декабря";
 constexpr const char* kCities =
     "москва москвы москве москву москвой петербург петербурга петербурге киев киева киеве "
-    "одесса одессы одессе казань казани тула тулы туле харьков харькова харькове";
+    "одесса одессы одессе казань казани тула тулы туле харьков харькова харькове "
+    "рига риги риге варшава варшавы варшаве вильна вильны вильне тверь твери "
+    "пермь перми рязань рязани кострома костромы костроме ярославль ярославля ярославле "
+    "орел орла орле калуга калуги калуге вятка вятки вятке пенза пензы пензе "
+    "тифлис тифлиса тифлисе париж парижа париже берлин берлина берлине лондон лондона лондоне "
+    "вена вены вене рим рима риме";
+// Endings of town names ("Смоленск", "Оренбурга", "Севастополе", "Ставрополь").
+constexpr const char* kCityEndings =
+    "ск ска ске ском бург бурга бурге бургом град града граде градом поль поля поле полем";
 
 // ---------------------------------------------------------------------------------------
 
@@ -281,7 +357,7 @@ struct Tables {
     std::vector<NounAbbreviation> nounAbbreviations;
     std::map<std::string, NameForm, std::less<>> names;
     std::vector<std::pair<std::string, Case>> surnameMasc, surnameFem;
-    std::vector<std::string> months, cities, surnameEndings, titleStems;
+    std::vector<std::string> months, cities, cityEndings, surnameEndings, titleStems;
 };
 
 const Tables& tables() {
@@ -300,6 +376,7 @@ const Tables& tables() {
             n->century = has(r.roles, 'c');
             n->chapter = has(r.roles, 'h');
             n->ordinalBefore = has(r.roles, 'o');
+            n->degree = has(r.roles, 'd');
             const Noun* p = n.get();
             for (int pl = 0; pl < 2; ++pl)
                 for (int c = 0; c < kCaseCount; ++c) {
@@ -339,6 +416,7 @@ const Tables& tables() {
             a.title = has(r.flags, 't');
             a.notAfterNumber = has(r.flags, 'n');
             a.endsSentence = has(r.flags, 'e');
+            a.agrees = has(r.flags, 'a');
             t.phrases.push_back(std::move(a));
         }
         for (const auto& r : kNounAbbreviations) {
@@ -351,6 +429,9 @@ const Tables& tables() {
             a.title = has(r.flags, 't');
             a.kind = has(r.flags, 'm') ? 1 : has(r.flags, '%') ? 2 : 0;
             a.dot = !has(r.flags, '-');
+            a.dotOptional = has(r.flags, 'o');
+            a.unit = has(r.flags, 'u');
+            a.beforeNumber = has(r.flags, 'n');
             t.nounAbbreviations.push_back(a);
         }
         for (const auto& r : kNames) {
@@ -377,6 +458,7 @@ const Tables& tables() {
         t.surnameEndings = words(kSurnameEndings);
         t.titleStems = words(kTitleStems);
         t.cities = words(kCities);
+        t.cityEndings = words(kCityEndings);
         return t;
     }();
     return t;
@@ -461,6 +543,21 @@ bool isMonthGenitive(std::string_view key) {
 bool isCity(std::string_view key) {
     for (const auto& m : tables().cities)
         if (m == key) return true;
+    for (const auto& e : tables().cityEndings)
+        if (key.size() >= e.size() + 3 && endsWith(key, e)) return true;
+    return false;
+}
+
+bool isMonth(std::string_view key) {
+    static const std::vector<std::string> stems =
+        words("январ феврал март апрел ма июн июл август сентябр октябр ноябр декабр");
+    for (const auto& st : stems) {
+        if (key.size() <= st.size() || key.compare(0, st.size(), st) != 0) continue;
+        std::string_view rest = key.substr(st.size());
+        static const std::vector<std::string> endings = words("ь й я ю е ем а у ом");
+        for (const auto& e : endings)
+            if (rest == e) return true;
+    }
     return false;
 }
 

@@ -18,6 +18,7 @@ struct Noun {
     Form gender = Form::Masc;
     bool animate = false;
     bool year = false, century = false, chapter = false, ordinalBefore = false;
+    bool degree = false;  // "IV степени": the numeral before it is its ordinal
 };
 
 // One form of a noun found in the text: the noun, and every (case, plural) it can be.
@@ -41,6 +42,7 @@ struct PhraseAbbreviation {
     bool title = false;               // stands before a name: never ends a sentence
     bool notAfterNumber = false;      // "см." after a number is centimetres
     bool endsSentence = false;        // "и т. д." may end a sentence, "т. е." never
+    bool agrees = false;              // "т. н.": its adjective takes the next word's form
 };
 const std::vector<PhraseAbbreviation>& phraseAbbreviations();
 
@@ -48,12 +50,15 @@ const std::vector<PhraseAbbreviation>& phraseAbbreviations();
 struct NounAbbreviation {
     std::string key;  // lower case, without the dot
     const Noun* noun = nullptr;
-    bool plural = false;       // "вв.", "гг."
-    bool lowerOnly = false;    // "г." and "в.": a capital one is an initial
-    bool needsNumber = false;  // only right after a number ("г." of a year, "в.")
-    bool title = false;        // before a capitalised name: "проф. Иванов"
-    int kind = 0;              // 0 abbreviation, 1 money, 2 percent
-    bool dot = true;           // written with a dot ("%" and "№" are not)
+    bool plural = false;        // "вв.", "гг."
+    bool lowerOnly = false;     // "г." and "в.": a capital one is an initial
+    bool needsNumber = false;   // only right after a number ("г." of a year, "в.")
+    bool title = false;         // before a capitalised name: "проф. Иванов"
+    int kind = 0;               // 0 abbreviation, 1 money, 2 percent
+    bool dot = true;            // written with a dot ("%" and "№" are not)
+    bool dotOptional = false;   // "км" and "км." alike
+    bool unit = false;          // a measure after its number ("5 км")
+    bool beforeNumber = false;  // only before a number: "д. 5" (дом)
 };
 const std::vector<NounAbbreviation>& nounAbbreviations();
 
@@ -78,8 +83,12 @@ bool isTitleWord(std::string_view key);
 // Lower-case genitive month names ("мая").
 bool isMonthGenitive(std::string_view key);
 
-// Cities that follow "г." (город rather than господин).
+// Cities that follow "г." (город rather than господин): known ones, and words with a
+// town name's ending ("Смоленск", "Оренбурге").
 bool isCity(std::string_view key);
+
+// A month name in any case ("март", "марта", "марте").
+bool isMonth(std::string_view key);
 
 // Lower case, "ё" as "е", "<" dropped: how the tables are looked up.
 std::string lookupKey(std::string_view cp1251Word);

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -41,13 +40,32 @@ std::string hex(std::uint64_t v) {
     return std::string(16 - static_cast<std::size_t>(r.ptr - buf), '0') + std::string(buf, r.ptr);
 }
 
+// The whole file when it is a regular file of at most kMaxFileSize bytes. The size is
+// looked at before anything is read: a huge file (a damaged cache) costs nothing.
 bool readSmallFile(const fs::path& path, std::string& out) {
+    out.clear();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && out.size() <= kMaxFileSize;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize;
+    // Never more than the limit, even when the file grows while it is read.
+    char buf[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+        ok = out.size() <= kMaxFileSize;
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
 }
 
 // "size mtime-in-nanoseconds" of a data file (links followed), or "none".
@@ -117,14 +135,31 @@ bool readInt(const std::string& s, int& v) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
+// The last line of every file: a checksum of all the bytes before it, so that a file edited
+// by hand (or damaged in the middle) is told from one this program wrote.
+std::string checksumLine(const std::string& body) {
+    return "checksum " + hex(fnv1a(body)) + "\n";
+}
+
+// The file without its checksum line; nothing when that line is missing or wrong.
+std::optional<std::string> verifiedBody(const std::string& text) {
+    constexpr std::size_t kLine = 9 + 16 + 1;  // "checksum " + 16 hex digits + "\n"
+    if (text.size() < kLine) return std::nullopt;
+    std::string body = text.substr(0, text.size() - kLine);
+    if (text.compare(body.size(), kLine, checksumLine(body)) != 0) return std::nullopt;
+    return body;
+}
+
 // The point lines of a file written for `key`: "points N", N lines, "end". Empty when
 // anything differs.
 std::optional<std::vector<std::vector<std::string>>> pointLines(const std::string& text,
                                                                 const std::string& key,
                                                                 std::size_t fields) {
-    if (key.empty() || text.size() <= key.size() || text.compare(0, key.size(), key) != 0)
+    const std::optional<std::string> body = verifiedBody(text);
+    if (key.empty() || !body || body->size() <= key.size() ||
+        body->compare(0, key.size(), key) != 0)
         return std::nullopt;
-    std::istringstream in(text.substr(key.size()));
+    std::istringstream in(body->substr(key.size()));
     std::string line, word;
     int count = 0;
     if (!std::getline(in, line)) return std::nullopt;
@@ -157,6 +192,35 @@ bool nextSetting(const int (&settings)[N], int setting, int& last) {
     if (setting <= last) return false;
     last = setting;
     return true;
+}
+
+// What eSpeak's voices can measure. Every Russian voice with every variant (eSpeak's and
+// ours) measures 65-355 Hz, a level of 1950-6230, a pitch that rises 1.05-1.13 times and a
+// level 1.01-1.13 times per ten pitch settings, 0.83-1.02 words a minute per unit of rate
+// and 0.69-0.94 more per unit more: a file outside these bounds, with room to spare, holds
+// figures no measurement gave (edited with a new checksum, or written by a broken run).
+constexpr double kMinHz = 45, kMaxHz = 500;
+constexpr double kMinLevel = 800, kMaxLevel = 16000;
+constexpr double kMinPitchRise = 1.015, kMaxPitchRise = 1.3;  // per ten settings
+constexpr double kMinLevelRise = 0.8, kMaxLevelRise = 1.3;    // per ten settings
+constexpr double kMinWpmPerRate = 0.6, kMaxWpmPerRate = 1.4;
+constexpr double kMinRateSlope = 0.4, kMaxRateSlope = 1.4;
+
+bool plausiblePitch(const PitchCurve::Point& p, const PitchCurve::Point* before) {
+    if (p.hz < kMinHz || p.hz > kMaxHz || p.level < kMinLevel || p.level > kMaxLevel) return false;
+    if (!before) return true;
+    const double tens = (p.setting - before->setting) / 10.0;
+    const double rise = std::pow(p.hz / before->hz, 1 / tens);
+    const double levelRise = std::pow(p.level / before->level, 1 / tens);
+    return rise >= kMinPitchRise && rise <= kMaxPitchRise && levelRise >= kMinLevelRise &&
+           levelRise <= kMaxLevelRise;
+}
+
+bool plausibleRate(int rate, double wpm, const std::pair<int, double>* before) {
+    if (wpm < kMinWpmPerRate * rate || wpm > kMaxWpmPerRate * rate) return false;
+    if (!before) return true;
+    const double slope = (wpm - before->second) / (rate - before->first);
+    return slope >= kMinRateSlope && slope <= kMaxRateSlope;
 }
 
 void storeText(const std::string& folder, const std::string& file, const std::string& text) {
@@ -238,14 +302,16 @@ std::string serialiseCalibration(const std::string& key, const PitchCurve& curve
     std::string out = key + "points " + std::to_string(curve.points.size()) + "\n";
     for (const PitchCurve::Point& p : curve.points)
         out += std::to_string(p.setting) + " " + number(p.hz) + " " + number(p.level) + "\n";
-    return out + "end\n";
+    out += "end\n";
+    return out + checksumLine(out);
 }
 
 std::string serialiseCalibration(const std::string& key, const RateCurve& curve) {
     std::string out = key + "points " + std::to_string(curve.points.size()) + "\n";
     for (const auto& [rate, wpm] : curve.points)
         out += std::to_string(rate) + " " + number(wpm) + "\n";
-    return out + "end\n";
+    out += "end\n";
+    return out + checksumLine(out);
 }
 
 std::optional<PitchCurve> parsePitchCalibration(const std::string& text, const std::string& key) {
@@ -258,8 +324,8 @@ std::optional<PitchCurve> parsePitchCalibration(const std::string& text, const s
         if (!readInt(r[0], p.setting) || !nextSetting(kPitchSettings, p.setting, last) ||
             !readNumber(r[1], p.hz) || !readNumber(r[2], p.level))
             return std::nullopt;
-        if (p.hz < 20 || p.hz > 2000 || p.level <= 0 || p.level > 32768) return std::nullopt;
-        if (!curve.points.empty() && p.hz <= curve.points.back().hz) return std::nullopt;
+        if (!plausiblePitch(p, curve.points.empty() ? nullptr : &curve.points.back()))
+            return std::nullopt;
         curve.points.push_back(p);
     }
     return curve;
@@ -276,8 +342,8 @@ std::optional<RateCurve> parseRateCalibration(const std::string& text, const std
         if (!readInt(r[0], rate) || !nextSetting(kRateSettings, rate, last) ||
             !readNumber(r[1], wpm))
             return std::nullopt;
-        if (wpm < 10 || wpm > 2000) return std::nullopt;
-        if (!curve.points.empty() && wpm <= curve.points.back().second) return std::nullopt;
+        if (!plausibleRate(rate, wpm, curve.points.empty() ? nullptr : &curve.points.back()))
+            return std::nullopt;
         curve.points.emplace_back(rate, wpm);
     }
     return curve;

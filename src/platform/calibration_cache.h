@@ -2,8 +2,10 @@
 // The measured pitch and rate curves of the eSpeak voices, kept on disk so that a process
 // measures a voice only when no earlier one did with the same eSpeak, data and voice.
 // One small text file per curve and key in $XDG_CACHE_HOME/vocarta (~/.cache/vocarta):
-// the key's lines, the points, "end". A file that does not match in every detail is
-// ignored and the voice is measured again; nothing here ever fails or prints.
+// the key's lines, the points, "end", and a checksum of all that. A file that does not
+// match in every detail, whose checksum is wrong, that is larger than such a file can be,
+// or whose figures no eSpeak voice measures, is ignored and the voice is measured again
+// (and the file replaced); nothing here ever fails or prints.
 // VOCARTA_NO_CALIBRATION_CACHE=1 leaves the cache out (always measure, never store).
 #include <functional>
 #include <optional>
@@ -28,7 +30,8 @@ std::string calibrationKey(const CalibrationSource& source, const std::string& k
 
 std::string serialiseCalibration(const std::string& key, const PitchCurve& curve);
 std::string serialiseCalibration(const std::string& key, const RateCurve& curve);
-// Empty unless `text` is a whole file written for `key` with sane values.
+// Empty unless `text` is a whole file written for `key`, its checksum right, with figures
+// an eSpeak voice can measure.
 std::optional<PitchCurve> parsePitchCalibration(const std::string& text, const std::string& key);
 std::optional<RateCurve> parseRateCalibration(const std::string& text, const std::string& key);
 

@@ -24,22 +24,43 @@ bool linkEntries(const fs::path& from, const fs::path& to, const std::string& ex
     return !ec;
 }
 
+constexpr const char* kPrefix = "vocarta-espeak-";
+
+// eSpeak keeps data paths in short fixed buffers: stay in a short folder name.
+std::string baseFolder() {
+    if (const char* t = std::getenv("TMPDIR"); t && *t && std::string(t).size() < 60) return t;
+    return "/tmp";
+}
+
+// The owner's process id in a folder's name ("vocarta-espeak-PID-XXXXXX"), or -1.
+long ownerOf(const std::string& name) {
+    const std::string prefix = kPrefix;
+    if (name.rfind(prefix, 0) != 0) return -1;
+    std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size()) return -1;
+    std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) return -1;
+    return std::stol(pid);
+}
+
+// Removes the folders in `base` whose owner `ended` says has ended; links are removed,
+// never followed.
+template <typename Ended>
+void removeFolders(const fs::path& base, Ended ended) {
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = ownerOf(it->path().filename().string());
+        if (pid <= 0 || !ended(pid)) continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 // Folders of processes that ended without cleaning up (killed, crashed) are removed;
 // the owner's process id is part of the name.
 void removeStale(const fs::path& base) {
-    const std::string prefix = "vocarta-espeak-";
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::size_t dash = name.find('-', prefix.size());
-        if (dash == std::string::npos || dash == prefix.size()) continue;
-        std::string pid = name.substr(prefix.size(), dash - prefix.size());
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
-        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        fs::remove_all(e.path(), ignored);  // links are removed, never followed
-    }
+    removeFolders(
+        base, [](long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; });
 }
 
 // A copy of the variant with its pitch line replaced: a base of 97 and a range of 25 Hz
@@ -74,11 +95,9 @@ const char* const* EspeakDataDir::widePitchSources() {
 
 EspeakDataDir::EspeakDataDir(const std::string& systemData) {
     if (systemData.empty() || !fs::is_directory(systemData + "/voices/!v")) return;
-    // eSpeak keeps data paths in short fixed buffers: stay in a short folder name.
-    std::string base = "/tmp";
-    if (const char* t = std::getenv("TMPDIR"); t && *t && std::string(t).size() < 60) base = t;
+    const std::string base = baseFolder();
     removeStale(base);
-    std::string templ = base + "/vocarta-espeak-" + std::to_string(::getpid()) + "-XXXXXX";
+    std::string templ = base + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(templ.data())) return;
     m_path = templ;
     std::error_code ec;
@@ -101,6 +120,11 @@ EspeakDataDir::EspeakDataDir(const std::string& systemData) {
         fs::remove_all(m_path, ec);
         m_path.clear();
     }
+}
+
+void EspeakDataDir::removeFoldersOf(int pid) {
+    if (pid <= 0) return;
+    removeFolders(baseFolder(), [pid](long owner) { return owner == pid; });
 }
 
 EspeakDataDir::~EspeakDataDir() {

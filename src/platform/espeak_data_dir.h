@@ -19,6 +19,10 @@ class EspeakDataDir {
 
     const std::string& path() const { return m_path; }  // the folder holding espeak-ng-data
 
+    // Removes the folders process `pid` made, once it has ended without removing them
+    // itself (a speaking worker that was ended): the caller knows it is gone.
+    static void removeFoldersOf(int pid);
+
     // The Russian voice with the same timbre and a raised pitch base.
     static constexpr const char* kRaisedVariant = "vocarta-hi";
     // eSpeak's variant `variant` ("m1", "f3"...; "lv" for the Latvian Russian voice, which

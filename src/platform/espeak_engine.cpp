@@ -21,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,10 +33,12 @@
 #include "platform/calibration_cache.h"
 #include "platform/espeak_data_dir.h"
 #include "platform/espeak_voices.h"
+#include "platform/foreign_passages.h"
 #include "platform/sample_sinks.h"
 #include "platform/stress_rewriter.h"
 #include "platform/voice_calibration.h"
 #include "platform/wav_writer.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::platform {
@@ -270,6 +273,52 @@ struct EspeakEngine::Impl {
         return rewriteForEspeak(run, [this](const std::string& w) { return textToPhonemes(w); });
     }
 
+    // ---------- foreign passages (worker) ----------
+    std::unique_ptr<LanguageIdentifier> languageIdentifier;
+    struct LanguagePiece {
+        conversion::SpeechSegment run;
+        std::string language;  // "": the Russian voice
+        bool silent = false;   // no letter or digit: nothing to say
+    };
+
+    // The text run cut into Russian pieces and Latin-script passages (foreign_passages.h).
+    std::vector<LanguagePiece> languagePieces(const conversion::SpeechSegment& seg) {
+        if (!languageIdentifier) languageIdentifier = std::make_unique<LanguageIdentifier>();
+        std::vector<LanguagePiece> pieces;
+        for (LanguageRun& r : splitForeignPassages(seg, [this](const std::string& passage) {
+                 return languageIdentifier->guess(passage);
+             })) {
+            LanguagePiece p;
+            p.silent = !conversion::hasLetterOrDigit(r.text);
+            p.run.offset = r.origin.empty() ? seg.offset : r.origin.front();
+            p.run.text = std::move(r.text);
+            p.run.origin = std::move(r.origin);
+            p.language = std::move(r.language);
+            pieces.push_back(std::move(p));
+        }
+        return pieces;
+    }
+
+    // A foreign passage as it stands: UTF-8, one origin per character.
+    static EspeakText plainText(const conversion::SpeechSegment& run) {
+        return {text::cp1251ToUtf8(run.text), run.origin};
+    }
+
+    // Switches to the voice of `language` ("fr") with the Russian voice's variant, rate and
+    // pitch; "" goes back to the Russian voice.
+    void speakIn(const std::string& language) {
+        const int rate = espeak_GetParameter(espeakRATE, 1);
+        const int pitch = espeak_GetParameter(espeakPITCH, 1);
+        const int range = espeak_GetParameter(espeakRANGE, 1);
+        const std::size_t plus = currentVoice.find('+');
+        const std::string variant = plus == std::string::npos ? "" : currentVoice.substr(plus);
+        const std::string name = language.empty() ? currentVoice : language + variant;
+        if (espeak_SetVoiceByName(name.c_str()) != EE_OK && !language.empty()) return;
+        espeak_SetParameter(espeakRATE, rate, 0);
+        espeak_SetParameter(espeakPITCH, pitch, 0);
+        espeak_SetParameter(espeakRANGE, range, 0);
+    }
+
     // The eSpeak rate that gives `wpm` words per minute with `voice`.
     int rateFor(const std::string& voice, int wpm) {
         auto it = rates.find(voice);
@@ -399,16 +448,24 @@ struct EspeakEngine::Impl {
                 case conversion::SpeechSegment::Kind::Text: {
                     // Each run is a call of its own, and eSpeak drops the pause after the
                     // last clause of a call: a sentence or a clause that ends where a tag
-                    // begins keeps it only when asked for.
-                    conversion::SpeechSegment run = seg;
-                    capitaliseAfterFullStops(run.text);
-                    const bool clauseEnd = endsClause(run);
-                    EspeakText t = rewrite(run);
-                    sink.origin = &t.origin;
-                    sink.setProgress(seg.offset);
-                    synth(t.utf8, &sink, clauseEnd);
-                    sink.endCall(clauseEnd);
-                    sink.origin = nullptr;
+                    // begins keeps it only when asked for. So is each foreign passage,
+                    // in its language's voice.
+                    for (LanguagePiece& piece : languagePieces(seg)) {
+                        if (sink.stopped()) break;
+                        if (piece.silent) continue;
+                        conversion::SpeechSegment& run = piece.run;
+                        const std::string& language = piece.language;
+                        if (language.empty()) capitaliseAfterFullStops(run.text);
+                        const bool clauseEnd = endsClause(run);
+                        EspeakText t = language.empty() ? rewrite(run) : plainText(run);
+                        sink.origin = &t.origin;
+                        sink.setProgress(run.offset);
+                        if (!language.empty()) speakIn(language);
+                        synth(t.utf8, &sink, clauseEnd);
+                        if (!language.empty()) speakIn({});
+                        sink.endCall(clauseEnd);
+                        sink.origin = nullptr;
+                    }
                     break;
                 }
                 case conversion::SpeechSegment::Kind::Pause: {
@@ -578,7 +635,9 @@ struct EspeakEngine::Impl {
 
     // Measures what is not yet measured for the voice (its rate and pitch, and those of its
     // wide-pitch variant) in a child, so that this process's eSpeak keeps its state.
-    void ensureMeasured(const EspeakVoice& v) {
+    // `stopFor`: the stop generation of the speech it is measured for, which ends the child
+    // (a child that hangs or was stopped by a signal would hold the engine for ever).
+    void ensureMeasured(const EspeakVoice& v, std::optional<std::uint64_t> stopFor = std::nullopt) {
         std::vector<std::string> names{v.espeak};
         if (!v.extended.empty()) names.push_back(v.extended);
         bool missing = false;
@@ -615,7 +674,7 @@ struct EspeakEngine::Impl {
             return true;
         };
         bool finished = false;
-        runForked(body, onRecord, std::nullopt, finished);
+        runForked(body, onRecord, stopFor, finished);
         if (!finished) return;  // measured here, at the first use
         for (auto& [n, rc] : gotRates) rates.emplace(n, std::move(rc));
         for (auto& [n, pc] : gotCurves) curves.emplace(n, std::move(pc));
@@ -623,7 +682,7 @@ struct EspeakEngine::Impl {
 
     void speakForked(const SpeakJob& job) {
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
-        ensureMeasured(voice);
+        ensureMeasured(voice, job.generation);
         const std::int64_t length = static_cast<std::int64_t>(job.text.size());
         // The sound server's client library refuses to work in a forked child once the
         // program has used it: the child sends the loudspeaker's samples here.
@@ -799,12 +858,13 @@ void EspeakEngine::initialise() {
     {
         std::lock_guard lock(m->mutex);
         Impl::Job j;
-        j.task = [this, engine] {
+        // A stop ends the measuring too: speech waits behind it.
+        j.task = [this, engine, generation = m->stopGeneration.load()] {
             {
                 std::lock_guard quitting(m->mutex);
                 if (m->quit) return;
             }
-            m->ensureMeasured(m->voices[engine - 1]);
+            m->ensureMeasured(m->voices[engine - 1], generation);
         };
         m->queue.push_back(std::move(j));
     }
@@ -889,8 +949,21 @@ std::vector<std::string> EspeakEngine::phonemes(const std::string& cp1251Text) {
         m->useVoice(m->voices[engine - 1].espeak);
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(cp1251Text)) {
             if (seg.kind != conversion::SpeechSegment::Kind::Text) continue;
-            EspeakText t = m->rewrite(seg);
-            for (std::string& c : m->textToPhonemes(t.utf8)) out.push_back(std::move(c));
+            for (Impl::LanguagePiece& piece : m->languagePieces(seg)) {
+                if (piece.silent) continue;
+                const conversion::SpeechSegment& run = piece.run;
+                const std::string& language = piece.language;
+                if (language.empty()) {
+                    EspeakText t = m->rewrite(run);
+                    for (std::string& c : m->textToPhonemes(t.utf8)) out.push_back(std::move(c));
+                    continue;
+                }
+                // A foreign passage's phonemes in its own voice, with the language before.
+                m->speakIn(language);
+                for (std::string& c : m->textToPhonemes(Impl::plainText(run).utf8))
+                    out.push_back("(" + language + ") " + c);
+                m->speakIn({});
+            }
         }
         return out;
     });

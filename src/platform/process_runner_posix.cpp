@@ -148,8 +148,8 @@ void PosixProcessRunner::terminate(int pid) {
     askToEnd(pid);
     // The grace counts from the asking, so a caller that waited for it already is not
     // kept waiting a second time.
-    const auto deadline = m_asked[pid] + duration_cast<steady_clock::duration>(
-                                             duration<double>(conversion::kEndGraceSeconds));
+    const auto deadline =
+        m_asked[pid] + duration_cast<steady_clock::duration>(duration<double>(m_grace));
     while (steady_clock::now() < deadline) {
         if (poll(pid)) return;  // poll() also cleared its group
         std::this_thread::sleep_for(milliseconds(5));

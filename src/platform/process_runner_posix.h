@@ -31,8 +31,12 @@ class PosixProcessRunner : public conversion::ProcessRunner {
     void askToEnd(int pid) override;
     // Pids started and not yet seen to end.
     std::set<int> running() const { return m_running; }
+    // The grace between asking and forcing (kEndGraceSeconds by default); tests shorten it.
+    double endGraceSeconds() const override { return m_grace; }
+    void setEndGraceSeconds(double seconds) { m_grace = seconds; }
 
   private:
+    double m_grace = conversion::kEndGraceSeconds;
     std::set<int> m_running;
     std::map<int, int> m_ended;
     std::map<int, std::chrono::steady_clock::time_point> m_asked;

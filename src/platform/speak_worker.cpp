@@ -11,6 +11,7 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
 #include "platform/espeak_engine.h"
+#include "settings/reading_data.h"
 #include "text/error.h"
 
 namespace vocarta::platform {
@@ -86,6 +87,7 @@ int runSpeakWorker() {
         return 1;
     }
     conversion::NormalisingEngine speaker(*engine);
+    speaker.setYoWords(settings::yoWords());
     reply("ready");
     std::string line;
     while (std::getline(std::cin, line)) {

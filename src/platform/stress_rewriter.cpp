@@ -305,6 +305,48 @@ int markedVowel(std::string_view part) {
     return -1;
 }
 
+// A one-letter word that eSpeak would spell out («к» is «ка», «ж» «жэ», «б» «бэ», «ль» «эль
+// мягкий знак») said as the sound it stands for, as phoneme input that eSpeak runs into the
+// neighbouring word: the preposition «к» before a word (voiced before б г д ж з, as in «к
+// богу»), the particles «ж», «б», «ль» after one («что ж .», «я б сказал»). eSpeak itself
+// devoices «ж» and «б» before a voiceless consonant. Empty when the word is none of these or
+// stands elsewhere (the initial «К.», the list item «б)»). `word` is [from, to) of `s`.
+std::string oneLetterWordSound(const std::string& s, std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    if (n == 0 || n > 2) return {};
+    auto letterAt = [&](std::size_t k) { return k < s.size() && text::isLetter(s[k]); };
+    const char first = text::fold(s[from]);
+    if (n == 1 && first == '\xEA') {  // к, К
+        // Blanks, then perhaps an opening quote or bracket («к «Звезде»»), then the word.
+        std::size_t next = to;
+        while (next < s.size() && s[next] == ' ') ++next;
+        if (next < s.size() &&
+            (s[next] == '\xAB' || s[next] == '"' || s[next] == '(' || s[next] == '\x84'))
+            ++next;
+        if (next == to || !letterAt(next)) return {};
+        const char c = text::fold(s[next]);
+        const bool voiced = c == '\xE1' || c == '\xE3' || c == '\xE4' || c == kZhe || c == '\xE7';
+        return voiced ? "[[g]]" : "[[k]]";
+    }
+    // The particles: lower case, after a word and a blank (not after the one-letter
+    // conjunctions and prepositions, where they could only be letters: «а б»), and not
+    // before a bracket (blanks between), which makes them list letters.
+    bool afterWord = from >= 2 && s[from - 1] == ' ' && isWordChar(s[from - 2]);
+    if (afterWord && (from == 2 || !isWordChar(s[from - 3]))) {
+        const char c = text::fold(s[from - 2]);
+        afterWord = !(c == '\xE0' || c == '\xE8' || c == '\xE2' || c == '\xF1' || c == '\xEA' ||
+                      c == '\xF3' || c == '\xEE');  // а и в с к у о
+    }
+    std::size_t next = to;
+    while (next < s.size() && s[next] == ' ') ++next;
+    const bool beforeBreak = next == s.size() || s[next] != ')';
+    if (!afterWord || !beforeBreak) return {};
+    if (n == 1 && s[from] == kZhe) return "[[Z]]";
+    if (n == 1 && s[from] == '\xE1') return "[[b]]";
+    if (n == 2 && s[from] == '\xEB' && s[from + 1] == kSoftSign) return "[[l;]]";
+    return {};
+}
+
 std::string withoutMarks(std::string_view part, const std::uint32_t* origin,
                          std::vector<std::uint32_t>& plainOrigin) {
     std::string plain;
@@ -388,7 +430,11 @@ EspeakText rewriteForEspeak(const conversion::SpeechSegment& run, const Phonemiz
             }
         }
         if (!marked) {
-            for (std::size_t j = i; j < end; ++j) appendChar(out, s[j], run.origin[j]);
+            const std::string sound = oneLetterWordSound(s, i, end);
+            if (!sound.empty())
+                appendAscii(out, sound, run.origin[i]);
+            else
+                for (std::size_t j = i; j < end; ++j) appendChar(out, s[j], run.origin[j]);
         } else {
             std::vector<std::pair<std::size_t, std::size_t>> parts;  // [from, to)
             std::vector<int> stress;

@@ -31,7 +31,8 @@ std::string stressedPhonemeInput(std::string_view part, int stressVowel,
                                  bool evenIfOwn = false);
 
 // A text run made ready for eSpeak: UTF-8, marked words as phoneme input, every "<"
-// gone, and for each UTF-8 character the original offset it came from.
+// gone, the one-letter words eSpeak would spell out («к», «ж», «б», «ль») as their sound,
+// and for each UTF-8 character the original offset it came from.
 struct EspeakText {
     std::string utf8;
     std::vector<std::uint32_t> origin;  // one per character (not byte) of utf8

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "conversion/speech_watch.h"
+#include "platform/espeak_data_dir.h"
 #include "platform/speak_worker.h"
 #include "text/error.h"
 #include "text/system_error.h"
@@ -114,7 +117,7 @@ void WorkerSpeechPool::open(int workers, const conversion::SpeakerSettings& sett
     for (auto& w : m_workers)
         if (!w.ready) {
             ::kill(w.pid, SIGKILL);
-            ::waitpid(w.pid, nullptr, 0);
+            reap(w, nullptr);
             ::close(w.fd);
             w.fd = -1;
         }
@@ -146,6 +149,10 @@ bool WorkerSpeechPool::submit(int chunk, const std::string& textPath, const std:
     }
     free->chunk = chunk;
     free->wav = wavPath;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(textPath, ec);
+    free->textBytes = ec ? 0 : static_cast<std::uint64_t>(bytes);
+    free->since = std::chrono::steady_clock::now();
     if (!sendLine(*free,
                   "speak " + escapeWorkerField(textPath) + "\t" + escapeWorkerField(wavPath))) {
         // Noticed at the next poll: the worker is gone and the chunk fails there.
@@ -159,18 +166,25 @@ void WorkerSpeechPool::removePart(const Worker& w) {
     std::remove((w.wav + ".part" + std::to_string(w.pid)).c_str());
 }
 
-void WorkerSpeechPool::settle(Worker& w, std::vector<conversion::SpeechReply>& out,
-                              const std::string& why) {
-    int status = 0;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+// Waits for the worker's end and removes what it could not: its eSpeak data folder.
+void WorkerSpeechPool::reap(Worker& w, int* status) {
+    while (::waitpid(w.pid, status, 0) < 0 && errno == EINTR) {
     }
+    EspeakDataDir::removeFoldersOf(w.pid);
+}
+
+void WorkerSpeechPool::settle(Worker& w, std::vector<conversion::SpeechReply>& out,
+                              const std::string& why, const std::string& failure) {
+    int status = 0;
+    reap(w, &status);
     ::close(w.fd);
     w.fd = -1;
     removePart(w);
     if (w.chunk != 0) {
         out.push_back({w.chunk, false,
-                       "процесс озвучки " + endedText(status) +
-                           (why.empty() ? std::string() : ": " + why) +
+                       (failure.empty() ? "процесс озвучки " + endedText(status) +
+                                              (why.empty() ? std::string() : ": " + why)
+                                        : failure) +
                            "; текст фрагмента сохранён"});
         w.chunk = 0;
     }
@@ -211,7 +225,16 @@ std::vector<conversion::SpeechReply> WorkerSpeechPool::poll() {
                 w.chunk = 0;
             }
         }
-        if (ended) settle(w, out, why);
+        if (ended) {
+            settle(w, out, why);
+        } else if (w.chunk != 0 &&
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - w.since)
+                           .count() > conversion::speechDeadlineSeconds(w.textBytes)) {
+            // Hung or stopped (SIGKILL ends a stopped process too): the chunk fails, and
+            // submit() starts a fresh worker for the next one.
+            ::kill(w.pid, SIGKILL);
+            settle(w, out, {}, conversion::speechTimedOutText(w.textBytes));
+        }
     }
     std::erase_if(m_workers, [](const Worker& w) { return w.fd < 0; });
     return out;
@@ -221,8 +244,7 @@ void WorkerSpeechPool::close() {
     for (auto& w : m_workers) {
         if (w.fd < 0) continue;
         ::kill(w.pid, SIGKILL);
-        while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reap(w, nullptr);
         ::close(w.fd);
         removePart(w);
     }

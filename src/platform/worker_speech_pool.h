@@ -3,6 +3,11 @@
 // again in its worker mode (see speak_worker.h) over a socket pair. Workers run in their
 // own process group (a Ctrl-C reaches only the program, which then stops them) and die
 // with the program (PR_SET_PDEATHSIG), however it ends.
+// A worker still speaking a chunk past its deadline (speech_watch.h: hung, or stopped by a
+// signal) is ended and the chunk fails; a fresh worker takes the next chunk. Whenever a
+// worker ends, the private eSpeak data folder it made goes with it.
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,12 +41,17 @@ class WorkerSpeechPool : public conversion::SpeechPool {
         bool ready = false;
         int chunk = 0;    // being spoken; 0 = idle
         std::string wav;  // its WAV file
+        std::uint64_t textBytes = 0;
+        std::chrono::steady_clock::time_point since;  // when the chunk was handed over
         std::string buffer;
     };
     bool spawn(Worker& w);
     static void removePart(const Worker& w);
+    static void reap(Worker& w, int* status);
     bool sendLine(Worker& w, const std::string& line);
-    void settle(Worker& w, std::vector<conversion::SpeechReply>& out, const std::string& why);
+    // `failure`: the chunk's message instead of how the worker ended.
+    void settle(Worker& w, std::vector<conversion::SpeechReply>& out, const std::string& why,
+                const std::string& failure = {});
     std::string m_program;
     conversion::SpeakerSettings m_settings;
     int m_target = 0;

@@ -8,6 +8,7 @@
 #include "tagging/mp3_tags.h"
 #include "tagging/playlist.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -73,13 +74,20 @@ std::string writeBookPlaylist(const std::string& bookFolder, const std::string& 
                 failed += (failed.empty() ? "" : "; ") + chunkFileName(k) + ": " + e.what();
             }
         }
-        writePlaylist(playlistPath(bookFolder, nazvanie),
-                      playlistEntries(bookFolder, lastNomer, t));
-        if (!failed.empty()) return "Теги не записаны: " + failed;
+        // The tags that failed are told even when the playlist fails too.
+        std::string playlistFailed;
+        try {
+            writePlaylist(playlistPath(bookFolder, nazvanie),
+                          playlistEntries(bookFolder, lastNomer, t));
+        } catch (const std::exception& e) {
+            playlistFailed = e.what();
+        }
+        std::string warning = failed.empty() ? "" : "Теги не записаны: " + failed;
+        if (!playlistFailed.empty()) warning += (warning.empty() ? "" : ". ") + playlistFailed;
+        return warning;
     } catch (const std::exception& e) {
         return e.what();
     }
-    return {};
 }
 
 FolderTagResult tagBookFolder(const std::string& folder) {
@@ -87,7 +95,9 @@ FolderTagResult tagBookFolder(const std::string& folder) {
     fs::path dir = fs::path(folder).lexically_normal();
     if (!dir.has_filename()) dir = dir.parent_path();
     if (!fs::is_directory(dir, ec)) throw Error("Папки книги «" + folder + "» нет");
+    const std::string title = dir.filename().string();
     FolderTagResult r;
+    bool hasChunkText = false;
     // The number of chunks: the highest numbered chunk file, voiced or not.
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
         const std::string name = e.path().filename().string();
@@ -98,10 +108,27 @@ FolderTagResult tagBookFolder(const std::string& folder) {
         const std::string digits = name.substr(0, 4);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         r.lastNomer = std::max(r.lastNomer, std::stoi(digits));
+        hasChunkText = hasChunkText || ext == ".txt";
     }
-    if (ec) throw Error("Папка книги «" + folder + "» не читается");
+    if (ec) throw Error("Папка книги «" + folder + "» не читается: " + systemErrorText(ec));
+    // MP3s named 0001.mp3 are found in many folders; only a book folder's are this program's
+    // to tag. A preparation leaves its cut record (conversion/cut_record.h) there, a run its
+    // chunk texts, the book's imported text and metadata or its playlist.
+    const std::string playlistName = fs::path(playlistPath(dir.string(), title)).filename();
+    if (!hasChunkText) {
+        bool known = false;
+        for (const std::string& name :
+             {std::string(".vocarta-cut"), title + ".txt", metadataName(title), playlistName})
+            known = known || fs::is_regular_file(dir / name, ec);
+        if (!known)
+            throw Error("Папка «" + folder +
+                        "» — не папка книги: в ней нет ни текстов фрагментов (0001.txt, …), ни "
+                        "текста книги «" +
+                        title + ".txt» или её описания «" + metadataName(title) +
+                        "», ни списка воспроизведения «" + playlistName + "». Теги не записаны");
+    }
     removeLeftovers(dir);
-    BookTags t = loadBookTags(dir.string(), dir.filename().string());
+    BookTags t = loadBookTags(dir.string(), title);
     r.title = t.title;
     for (int k = 1; k <= r.lastNomer; ++k) {
         const std::string mp3 = (dir / chunkFileName(k)).string();
@@ -117,7 +144,12 @@ FolderTagResult tagBookFolder(const std::string& folder) {
         throw Error("В папке «" + folder + "» нет MP3-файлов фрагментов (0001.mp3, …)");
     auto entries = playlistEntries(dir.string(), r.lastNomer, t);
     for (const auto& e : entries) r.totalSeconds += e.seconds;
-    r.playlist = writePlaylist(playlistPath(dir.string(), dir.filename().string()), entries);
+    r.playlist = playlistPath(dir.string(), title);
+    try {
+        writePlaylist(r.playlist, entries);
+    } catch (const Error& e) {
+        r.playlistError = e.what();
+    }
     return r;
 }
 

@@ -28,12 +28,15 @@ struct FolderTagResult {
     std::vector<int> tagged;
     std::vector<std::pair<int, std::string>> failed;  // chunk, Russian reason
     std::string playlist;                             // its path
+    std::string playlistError;                        // Russian; empty: written
     double totalSeconds = 0;
 };
 
 // Re-tags every chunk MP3 of an existing book folder (its title is the folder's name) and
-// rewrites its playlist. Throws vocarta::Error when the folder is missing or holds no
-// chunk MP3, or when the playlist cannot be written.
+// rewrites its playlist. Throws vocarta::Error, before any file is changed, when the folder is
+// missing, is no book folder (it holds no cut record, no chunk texts, no text or metadata
+// of the book and no playlist of it) or holds no chunk MP3. A chunk or a playlist that cannot be
+// written is told in the result.
 FolderTagResult tagBookFolder(const std::string& folder);
 
 }  // namespace vocarta::tagging

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "tagging/replacement_file.h"
 #include "text/cp1251.h"
+#include "text/file_name.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +20,10 @@ std::string stringField(const nlohmann::json& j, const char* key) {
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<long long>());
     return {};
+}
+
+std::string capped(const std::string& s) {
+    return std::string(text::utf8PrefixCharacters(s, kMaxTitleCharacters));
 }
 
 // ISO 639-1 codes of the e-book formats, as ID3's three-letter ones.
@@ -56,7 +62,7 @@ bool isImageFile(const fs::path& p) {
 
 bool copyInto(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    fs::path temp = to.parent_path() / ("." + to.filename().string() + ".new");
+    fs::path temp = to.parent_path() / text::temporaryFileName(to.filename().string(), ".new");
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temp, to, ec);
     if (ec) fs::remove(temp, ec);
@@ -72,31 +78,28 @@ void keepInBookFolder(const fs::path& metadata, const fs::path& bookFolder,
     std::error_code ec;
     if (!t.coverPath.empty()) {
         fs::path cover =
-            bookFolder / (title + ".cover" + fs::path(t.coverPath).extension().string());
+            bookFolder /
+            text::fittedFileName(title, ".cover" + fs::path(t.coverPath).extension().string());
         if (fs::equivalent(cover, t.coverPath, ec) || copyInto(t.coverPath, cover))
             j["cover"] = cover.filename().string();
         else
             j["cover"] = nullptr;
     }
+    // What the tags and the playlist would not take is not kept either.
+    if (auto it = j.find("title"); it != j.end() && it->is_string()) *it = capped(*it);
+    if (auto it = j.find("author"); it != j.end() && it->is_string()) *it = capped(*it);
+    if (auto it = j.find("authors"); it != j.end() && it->is_array())
+        for (auto& a : *it)
+            if (a.is_string()) a = capped(a);
     fs::path out = bookFolder / metadataName(title);
     if (fs::equivalent(out, metadata, ec)) return;
-    fs::path temp = bookFolder / ("." + metadataName(title) + ".new");
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << j.dump(2) << "\n";
-        if (!f) {
-            fs::remove(temp, ec);
-            return;
-        }
-    }
-    fs::rename(temp, out, ec);
-    if (ec) fs::remove(temp, ec);
+    replaceFileContents(out.string(), j.dump(2) + "\n");
 }
 
 }  // namespace
 
 std::string metadataName(const std::string& title) {
-    return title + ".meta.json";
+    return text::fittedFileName(title, ".meta.json");
 }
 
 bool readBookMetadata(const std::string& path, BookTags& t) {
@@ -106,7 +109,7 @@ bool readBookMetadata(const std::string& path, BookTags& t) {
     nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     if (std::string title = stringField(j, "title"); !title.empty() && text::isValidUtf8(title))
-        t.title = title;
+        t.title = capped(title);
     std::vector<std::string> authors;
     if (auto it = j.find("authors"); it != j.end() && it->is_array()) {
         for (const auto& a : *it)
@@ -114,8 +117,7 @@ bool readBookMetadata(const std::string& path, BookTags& t) {
     } else if (std::string a = stringField(j, "author"); !a.empty()) {
         authors.push_back(a);
     }
-    for (auto& a : authors)
-        if (!text::isValidUtf8(a)) a.clear();
+    for (auto& a : authors) a = text::isValidUtf8(a) ? capped(a) : std::string();
     std::erase(authors, std::string());
     if (!authors.empty()) t.authors = authors;
     std::string year = stringField(j, "year");
@@ -136,7 +138,7 @@ bool readBookMetadata(const std::string& path, BookTags& t) {
 BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
                       const std::string& bookPath) {
     BookTags t;
-    t.title = title;
+    t.title = capped(title);
     fs::path folder(bookFolder);
     try {
         const fs::path beside = metadataBesideBook(bookPath, title);

@@ -7,12 +7,18 @@
 // Usage:
 //   BookTags t = loadBookTags(bookFolder, title, bookPath);   // never throws
 //   writeChunkTags(mp3, 3, 12, t);                                // mp3_tags.h
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "tagging/chapter_list.h"
 
 namespace vocarta::tagging {
+
+// Titles and authors are cut to this many characters (UTF-8): the tags, the playlist and the
+// metadata kept in the book folder have no use for a page of text, and every player shows
+// far less.
+inline constexpr std::size_t kMaxTitleCharacters = 300;
 
 struct BookTags {
     std::string title;                 // UTF-8; never empty once loaded
@@ -25,7 +31,8 @@ struct BookTags {
 
 // The metadata file of the imported text «<title>.txt»: «<title>.meta.json», written by the
 // e-book import beside that text (in the book folder, or beside a book imported by hand),
-// its cover «<title>.cover.<ext>» named inside it.
+// its cover «<title>.cover.<ext>» named inside it. A title too long for the name of a folder
+// entry is cut to fit, on a character boundary.
 std::string metadataName(const std::string& title);
 
 // `title` (UTF-8) is the book folder's title. The metadata is looked for in the book folder;

@@ -1,10 +1,15 @@
 #include "tagging/mp3_tags.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +17,9 @@
 #include <system_error>
 
 #include "tagging/chapter_frames.h"
+#include "tagging/replacement_file.h"
 #include "text/error.h"
+#include "text/file_name.h"
 #include "text/system_error.h"
 
 namespace fs = std::filesystem;
@@ -32,10 +39,17 @@ void setText(TagLib::ID3v2::Tag& tag, const char* id, const std::string& value) 
     tag.addFrame(f);  // the tag owns it from here
 }
 
+// As many whole authors as fit in kMaxTitleCharacters (the first one always; it fits).
 std::string joinAuthors(const std::vector<std::string>& authors) {
     std::string s;
-    for (const auto& a : authors)
-        if (!a.empty()) s += (s.empty() ? "" : ", ") + a;
+    for (const auto& a : authors) {
+        if (a.empty()) continue;
+        std::string longer = s + (s.empty() ? "" : ", ") + a;
+        if (!s.empty() &&
+            text::utf8PrefixCharacters(longer, kMaxTitleCharacters).size() < longer.size())
+            break;
+        s = std::move(longer);
+    }
     return s;
 }
 
@@ -54,8 +68,14 @@ bool readWhole(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+// The front cover is this program's; pictures of other kinds stay.
 void addCover(TagLib::ID3v2::Tag& tag, const std::string& coverPath) {
-    tag.removeFrames("APIC");
+    const TagLib::ID3v2::FrameList pictures = tag.frameList("APIC");
+    for (TagLib::ID3v2::Frame* frame : pictures) {
+        auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        if (picture && picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+            tag.removeFrame(frame);
+    }
     std::string bytes;
     std::error_code ec;
     // Every chunk carries its own copy: a huge scan would grow a long book by gigabytes.
@@ -71,6 +91,13 @@ void addCover(TagLib::ID3v2::Tag& tag, const std::string& coverPath) {
     tag.addFrame(f);
 }
 
+// TagLib finds a tag that follows other bytes too; only one at the very start is replaced.
+bool startsWithId3v2(const std::string& path) {
+    char head[3] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, 3) && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+}
+
 }  // namespace
 
 std::string chunkTitle(const BookTags& t, int n) {
@@ -79,28 +106,27 @@ std::string chunkTitle(const BookTags& t, int n) {
 }
 
 void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags& t) {
-    fs::path target(mp3Path);
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tagging");
-    std::error_code ec;
-    fs::copy_file(target, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw Error("теги не записаны: копия «" + temp.string() +
-                    "» не создана: " + systemErrorText(ec));
-    struct Cleanup {
-        fs::path p;
-        bool keep = false;
-        ~Cleanup() {
-            std::error_code e;
-            if (!keep) fs::remove(p, e);
-        }
-    } cleanup{temp};
+    const std::string failed = "теги не записаны: «" + mp3Path + "» ";
+    struct stat st {};
+    if (::stat(mp3Path.c_str(), &st) != 0)
+        throw Error(failed + "не читается: " + systemErrorText(errno));
+    if (!S_ISREG(st.st_mode)) throw Error(failed + "— не файл");
+    // Root may write any file: the file's mode says whether it is to be changed.
+    if ((st.st_mode & 0222) == 0) throw Error(failed + "— файл только для чтения");
+    if (::access(mp3Path.c_str(), W_OK) != 0)
+        throw Error(failed + "не изменяется: " + systemErrorText(errno));
 
+    TagLib::ByteVector tagBytes;
+    off_t audioStart = 0;
     {
-        TagLib::MPEG::File f(temp.c_str(), false);
-        if (!f.isValid() || f.firstFrameOffset() < 0)
-            throw Error("теги не записаны: «" + mp3Path + "» не читается как MP3");
-        f.strip(TagLib::MPEG::File::AllTags);
+        // Only read: the file itself is replaced, never written.
+        TagLib::FileStream stream(mp3Path.c_str(), true);
+        TagLib::MPEG::File f(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!f.isValid() || f.firstFrameOffset() < 0) throw Error(failed + "не читается как MP3");
+        // Frames this program does not write (comments, lyrics, another program's own) stay.
         TagLib::ID3v2::Tag* tag = f.ID3v2Tag(true);
+        if (f.hasID3v2Tag() && startsWithId3v2(mp3Path))
+            audioStart = static_cast<off_t>(tag->header()->completeTagSize());
         const std::string authors = joinAuthors(t.authors);
         setText(*tag, "TIT2", chunkTitle(t, n));
         setText(*tag, "TALB", t.title);
@@ -111,15 +137,22 @@ void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags
         setText(*tag, "TDRC", t.year);
         setText(*tag, "TLAN", t.language);
         addCover(*tag, t.coverPath);
-        if (!t.chapters.empty()) addChapterFrames(*tag, t, n, mp3Duration(temp.string()));
-        if (!f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
-                    TagLib::File::DoNotDuplicate))
-            throw Error("теги не записаны: «" + temp.string() + "» не сохраняется");
+        // This program's chapter frames are its own to replace, also by none.
+        addChapterFrames(*tag, t, n, t.chapters.empty() ? 0 : mp3Duration(mp3Path));
+        tagBytes = tag->render(TagLib::ID3v2::v4);
     }
-    fs::rename(temp, target, ec);
-    if (ec)
-        throw Error("теги не записаны: «" + mp3Path + "» не заменяется: " + systemErrorText(ec));
-    cleanup.keep = true;
+
+    // The new tag, then the file's bytes after its old tag as they are, go to a copy that
+    // replaces the file only once all of it is on the disk.
+    const int in = ::open(mp3Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw Error(failed + "не читается: " + systemErrorText(errno));
+    ReplacementFile copy(mp3Path, ".tagging");
+    int e = copy.create(st.st_mode & 07777);
+    if (e == 0) e = copy.write(std::string_view(tagBytes.data(), tagBytes.size()));
+    if (e == 0) e = copy.copyFrom(in, audioStart);
+    ::close(in);
+    if (e == 0) e = copy.replaceTarget();
+    if (e != 0) throw Error(failed + "не перезаписывается: " + systemErrorText(e));
 }
 
 double mp3Duration(const std::string& mp3Path) {

@@ -2,8 +2,11 @@
 // ID3v2.4 tags of one chunk MP3, written with TagLib: title «<название> — <n>» (or its
 // chapter), chapter frames, album, artist
 // and album artist, track n/N, genre, year, language and the cover as the front picture.
-// Older tags of any kind are replaced. The audio frames are never touched: the tag goes to
-// a copy in the same folder, which then replaces the file, so a break leaves the old file.
+// These frames are replaced (and dropped when there is nothing to say); every other frame
+// of the file's ID3v2 tag stays, and so does everything after that tag, the audio frames
+// byte for byte. The file gets a new tag only through a copy in the same folder, written out
+// in full and then renamed over it, with the file's mode: a break or a full disk leaves the
+// old file. A file that is read-only by its mode is not changed, whoever runs the program.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +22,8 @@ inline constexpr std::uintmax_t kMaxCoverBytes = 2 * 1024 * 1024;
 // (chapter_frames.h).
 std::string chunkTitle(const BookTags& t, int n);
 
-// Throws vocarta::Error (Russian) when the file is not an MP3 or cannot be rewritten; the
-// file is then as it was.
+// Throws vocarta::Error (Russian, naming the file) when it is not an MP3, is read-only or
+// cannot be rewritten; the file is then as it was and no copy is left.
 void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags& t);
 
 // Duration of an MP3 in seconds from TagLib's reading of its frames; negative when the file

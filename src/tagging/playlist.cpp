@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "tagging/mp3_tags.h"
+#include "tagging/replacement_file.h"
 #include "text/error.h"
+#include "text/file_name.h"
 #include "text/system_error.h"
 
 namespace fs = std::filesystem;
@@ -33,36 +34,20 @@ std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int la
 }
 
 std::string playlistPath(const std::string& bookFolder, const std::string& title) {
-    return (fs::path(bookFolder) / (title + ".m3u8")).string();
+    return (fs::path(bookFolder) / text::fittedFileName(title, ".m3u8")).string();
 }
 
 std::string writePlaylist(const std::string& path, const std::vector<PlaylistEntry>& entries) {
-    fs::path target(path);
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".new");
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << "#EXTM3U\n";
-        for (const auto& e : entries) {
-            // A line break in a title would end the entry early.
-            std::string title = e.title;
-            for (char& c : title)
-                if (c == '\n' || c == '\r') c = ' ';
-            f << "#EXTINF:" << e.seconds << "," << title << "\n" << e.file << "\n";
-        }
-        f.flush();
-        if (!f) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw Error("Список воспроизведения «" + path + "» не записан");
-        }
+    std::string list = "#EXTM3U\n";
+    for (const auto& e : entries) {
+        // A line break in a title would end the entry early.
+        std::string title = e.title;
+        for (char& c : title)
+            if (c == '\n' || c == '\r') c = ' ';
+        list += "#EXTINF:" + std::to_string(e.seconds) + "," + title + "\n" + e.file + "\n";
     }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw Error("Список воспроизведения «" + path + "» не записан: " + systemErrorText(ec));
-    }
+    if (int e = replaceFileContents(path, list); e != 0)
+        throw Error("Список воспроизведения «" + path + "» не записан: " + systemErrorText(e));
     return path;
 }
 

@@ -22,7 +22,8 @@ std::string chunkFileName(int k);
 std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastNomer,
                                            const BookTags& t);
 
-// The playlist's path for a book folder with this title (UTF-8).
+// The playlist's path for a book folder with this title (UTF-8), the title cut where the
+// name would not fit a folder entry.
 std::string playlistPath(const std::string& bookFolder, const std::string& title);
 
 // Writes the playlist; returns its path. Throws vocarta::Error when it cannot be written

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "text/error.h"
+#include "text/file_name.h"
 #include "text/system_error.h"
 
 namespace vocarta::text {
@@ -30,10 +31,12 @@ void LineWriter::open(const std::string& path, Mode mode) {
     if (mode == Mode::Atomic) {
         std::filesystem::path p(path);
         std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
-        std::string templ = dir + "/." + p.filename().string() + ".XXXXXX";
+        // The temporary name is longer than the file's own: a name near the limit of a folder
+        // entry gets a shortened one, so that only a name too long in itself is refused.
+        std::string templ = dir + "/" + temporaryFileName(p.filename().string(), ".XXXXXX");
         int fd = mkstemp(templ.data());
         if (fd < 0)
-            throw Error("Не удалось создать файл в папке «" + dir + "»: " + systemErrorText(errno));
+            throw Error("Не удалось создать файл «" + path + "»: " + systemErrorText(errno));
         // mkstemp makes the file 0600; give it the mode the target has (or would get).
         struct stat st {};
         mode_t mode;

@@ -9,4 +9,9 @@ namespace vocarta::text {
 
 std::string shownText(std::string_view cp1251);
 
+// Output of another program (an encoder's log) as a message may quote it: terminal control
+// sequences (colours, "clear to end of line", cursor moves, window titles) and the other
+// control characters left out, tabs and line ends kept. Bytes in, the same bytes less those.
+std::string withoutTerminalControls(std::string_view output);
+
 }  // namespace vocarta::text

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
@@ -19,12 +18,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "conversion/audio_duration.h"
 #include "conversion/voicing.h"
 #include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "settings/test_phrase.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -54,7 +53,10 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                         ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
                         : nullptr),
       m_services(services) {
-    if (m_normalising) m_services.engine = m_normalising.get();
+    if (m_normalising) {
+        m_normalising->setYoWords(settings::yoWords());
+        m_services.engine = m_normalising.get();
+    }
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
     setObjectName(QStringLiteral("Form1"));
@@ -87,12 +89,13 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_run->setSpeechPool(m_services.pool);
     connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
     connect(m_run, &RunController::runEnds, this, [this] { setRunControlsEnabled(true); });
-    connect(m_run, &RunController::bookVoiced, this, [this](const QString& folder) {
-        m_doneFolder = folder;
-        m_library->cmdOpenFolder->setToolTip(m_doneFolder);
-        m_library->cmdOpenFolder->show();
-        showRunSummary(s8(folder));
-    });
+    connect(m_run, &RunController::bookVoiced, this,
+            [this](const QString& folder, int mp3s, double seconds) {
+                m_doneFolder = folder;
+                m_library->cmdOpenFolder->setToolTip(m_doneFolder);
+                m_library->cmdOpenFolder->show();
+                showRunSummary(s8(folder), mp3s, seconds);
+            });
     connect(m_run, &RunController::quitRequested, this, [this] {
         saveWindowPlace();
         emit quitRequested();
@@ -509,15 +512,9 @@ void MainWindow::continueConversion() {
     m_run->continueRun();
 }
 
-// The end of a run: the book's folder, its MP3 files and how long they play together.
-void MainWindow::showRunSummary(const std::string& bookFolder) {
-    int files = 0;
-    double seconds = 0;
-    QDirIterator it(q(bookFolder), {QStringLiteral("*.mp3")}, QDir::Files);
-    while (it.hasNext()) {
-        ++files;
-        seconds += std::max(0.0, conversion::mp3Seconds(s8(it.next())));
-    }
+// The end of a run: the book's folder, its MP3 files and how long they play together (the
+// run's summary, as vocarta-cli prints it).
+void MainWindow::showRunSummary(const std::string& bookFolder, int files, double seconds) {
     m_library->RunSummaryText->setText(
         QStringLiteral("Готово: %1 MP3, общая длительность %2 — в папке «%3»")
             .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds),

@@ -128,7 +128,7 @@ class MainWindow : public QMainWindow, public RunView {
     void showChosenCodePage();
     void saveWindowPlace();
     void restoreWindowPlace();
-    void showRunSummary(const std::string& bookFolder);
+    void showRunSummary(const std::string& bookFolder, int mp3s, double seconds);
     void checkEngineError();
 
     // Every text the window has spoken goes through it; CheckNormalise switches it.

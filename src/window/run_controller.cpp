@@ -7,7 +7,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
-#include "import/book_import.h"
+#include "import/book_preparation.h"
 #include "settings/settings_file.h"
 #include "text/error.h"
 #include "window/widget_helpers.h"
@@ -50,16 +50,14 @@ void RunController::start() {
     conversion::ConversionJob job(m_hooks.parameters(), &m_dictionary, &m_observer);
     m_job = &job;
     try {
+        // A voice the engine does not list is refused before the book is cut, as voicing
+        // would refuse it after.
+        if (m_engine)
+            if (std::string why = conversion::voiceProblem(*m_engine, job.parameters().voice);
+                !why.empty())
+                throw Error(why + "; книга не подготовлена");
         // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
-        conversion::JobParameters& p = job.parameters();
-        if (!p.bookPath.empty() && import::needsImport(p.bookPath)) {
-            job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
-            import::ConversionText t = import::importForConversion(
-                p.bookPath, conversion::destFromWorkFolder(p.workFolder));
-            p.bookPath = t.textPath;
-            p.nazvanie = t.nazvanie;
-        }
-        const conversion::PrepareResult r = job.prepare();
+        const conversion::PrepareResult r = import::prepareBook(job);
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
     } catch (const Error& e) {
@@ -125,7 +123,9 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     try {
         const conversion::ChunkLoopResult r = loop.run();
         m_observer.endVoicing();
-        if (!r.stopped) emit bookVoiced(q(r.bookFolder));
+        if (!r.stopped)
+            emit bookVoiced(q(r.bookFolder), static_cast<int>(r.summary.mp3s.size()),
+                            r.summary.seconds);
     } catch (const Error& e) {
         m_observer.endVoicing();
         m_hooks.status(q(e.what()));

@@ -71,8 +71,9 @@ class RunController : public QObject {
     // A run begins and ends.
     void runBegins();
     void runEnds();
-    // The voicing ran to its end and left its MP3 files in `bookFolder`.
-    void bookVoiced(const QString& bookFolder);
+    // The voicing ran to its end and left its MP3 files in `bookFolder`: `mp3s` of them
+    // (those of the book's chunks that play) lasting `seconds` together.
+    void bookVoiced(const QString& bookFolder, int mp3s, double seconds);
     // The settings are saved and the engine stopped: end the program.
     void quitRequested();
 

@@ -299,3 +299,16 @@ TEST(Analiz, DictionarySeesTheCleanedLineWithSingleSpaces) {
     // The count is taken before the dictionary.
     EXPECT_EQ(r.counted[0], 57);
 }
+
+TEST(Analiz, TheParagraphsFirstWordTakesItsWholeWordRule) {
+    // A paragraph begins with its first word, with no blank before it; whole-word rules mark a
+    // word's start with one. Chekhov, «Драма на охоте»: «Потом ...» opens many paragraphs.
+    TempDir t;
+    writeCp1251Lines(t.file("d.dic"), {"потом=пото<м", "он=о<н"});
+    vocarta::dictionary::Dictionary d;
+    d.load(t.file("d.dic"), false);
+    Harness h;
+    Prepared r = h.run({"Потом он ушёл.", "", "Он ушёл потом."}, 1, 1e9, nullptr, &d);
+    EXPECT_EQ(r.written[0], kPrefix + "пото<м о<н ушёл .");
+    EXPECT_EQ(r.written[2], kPrefix + "о<н ушёл пото<м .");
+}

@@ -78,8 +78,8 @@ TEST(EncoderFaults, OnlyAnMp3ThatDecodesToTheWavsLengthFinishesAChunk) {
          {"0001.txt"}},
         {"hangs",
          "exec sleep 60",
-         {"--encoder-timeout", "8"},  // past the warning, after about 6 s for this chunk
-         {"работает необычно долго", "не закончил работу за 8 с и остановлен"},
+         {"--encoder-timeout", "700ms"},  // the warning before it: tests/conversion
+         {"не закончил работу за 700 мс и остановлен"},
          {"0001.txt", "0001.wav"}},
         {"is slow but works", "sleep 1; exec lame --quiet \"$wav\" \"$mp3\"", {}, {}, {"0001.mp3"}},
     };

@@ -250,7 +250,7 @@ TEST(ImportEpub, SpineOrderMetadataCoverAndNotes) {
                      "<script>x()</script>")},
               {"OEBPS/text/ch 2.xhtml", xhtml("<h2>II</h2><div class=\"paragraph\">Второй.</div>")},
               {"OEBPS/text/notes.xhtml", xhtml("<h1>Примечания</h1><p id=\"n1\">Сноска.</p>")},
-              {"cover.jpg", "\xFF\xD8jpeg"}});
+              {"cover.jpg", "\xFF\xD8\xFFjpeg"}});
     const imp::ImportedBook b = imp::importBook(t.file("b.epub"));
     EXPECT_EQ(utf8Lines(b),
               (std::vector<std::string>{"I", "", "Первый.", "", "II", "", "Второй."}));
@@ -260,7 +260,7 @@ TEST(ImportEpub, SpineOrderMetadataCoverAndNotes) {
     EXPECT_EQ(b.metadata.annotation, "О книге.");
     EXPECT_EQ(b.metadata.series, "Классика");
     EXPECT_EQ(b.metadata.seriesNumber, 2);
-    EXPECT_EQ(b.cover, "\xFF\xD8jpeg");
+    EXPECT_EQ(b.cover, "\xFF\xD8\xFFjpeg");
     const imp::ImportedBook withNotes = imp::importBook(t.file("b.epub"), {true});
     EXPECT_EQ(utf8Lines(withNotes).back(), "Сноска.");
     EXPECT_NE(std::find(withNotes.lines.begin(), withNotes.lines.end(), cp("Примечания")),
@@ -594,11 +594,14 @@ TEST(ImportCorpus, ChekhovPalataNo6Epub) {
     const std::string all = utf8(imp::importedText(b));
     EXPECT_EQ(all.find("[16]"), std::string::npos);
     EXPECT_EQ(all.find("В будущем (лат.)"), std::string::npos);
-    EXPECT_NE(all.find("Knigochei.net"), std::string::npos);  // the banners are text of the book
-    // The 377 paragraphs of the text files, their 22 headings and the closing date «1892»; the
-    // notes begin at the «notes» marker at the end of the last chapter's file.
-    EXPECT_EQ(b.textLines, 377u + 22 + 1);
-    EXPECT_EQ(b.headings, 22u);
+    // The site's three banners and the publisher's blurb under «Annotation» are left out.
+    EXPECT_EQ(all.find("Knigochei.net"), std::string::npos);
+    EXPECT_EQ(all.find("Annotation"), std::string::npos);
+    // The 377 paragraphs of the text files less the banners and the blurb, their 22 headings
+    // less «Annotation», and the closing date «1892»; the notes begin at the «notes» marker at
+    // the end of the last chapter's file.
+    EXPECT_EQ(b.textLines, 377u - 3 - 1 + 22 - 1 + 1);
+    EXPECT_EQ(b.headings, 21u);
     EXPECT_EQ(lines.back(), "1892");
     EXPECT_EQ(b.metadata.title, "Палата № 6");
     EXPECT_EQ(b.metadata.authors, (std::vector<std::string>{"Антон Павлович Чехов"}));

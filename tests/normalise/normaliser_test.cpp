@@ -177,10 +177,9 @@ TEST(Normaliser, LeavesEverythingElseByteForByte) {
         "Louis XIV et Charles I",
         "I am here",
         "А. С. Пушкин и В. Белинский",
-        "Число 3,14 и 2.5 и 10:30:15",
+        "Число 2.5 и 10:30:15",
         "лет двадцать, не менее",
         "прочее и проч",
-        "5 см. Потом",
         "2 года назад",
         "3 века спустя",
         "5кг и A4",
@@ -293,7 +292,7 @@ TEST(Numerals, CardinalsAndOrdinalsInEveryCase) {
         EXPECT_EQ(utf8(w), x.words) << x.n;
     }
     EXPECT_EQ(utf8(normalise::ordinal(1, Case::Acc, Form::Masc, true)), "первого");
-    EXPECT_EQ(normalise::cardinal(1000000, Case::Nom), "");
+    EXPECT_EQ(normalise::cardinal(normalise::kMaxSpokenNumber + 1, Case::Nom), "");
 }
 
 TEST(Numerals, RomanNumeralsOnlyInTheirCanonicalSpelling) {

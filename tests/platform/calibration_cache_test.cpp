@@ -30,10 +30,10 @@ using testing::TempDir;
 // Values no short decimal writes exactly.
 PitchCurve samplePitch() {
     PitchCurve c;
-    c.points = {{0, 61.0 / 0.9, 1580.0 / 3.0},
-                {10, std::nextafter(80.0, 90.0), 1601.1},
-                {50, 0.1 + 119.2, std::sqrt(2.0) * 1000},
-                {99, 190.00000000000003, 1e3 / 7}};
+    c.points = {{0, 61.0 / 0.9, 2580.0 / 0.9},
+                {10, std::nextafter(80.0, 90.0), 3001.1},
+                {50, 0.1 + 119.2, std::sqrt(2.0) * 2000},
+                {99, 190.00000000000003, 2e4 / 7}};
     return c;
 }
 
@@ -138,10 +138,10 @@ TEST(CalibrationCache, DamagedOrForeignTextIsNeverTaken) {
         {"pitch far too high", replaced("\n99 190", "\n99 19000")},
         {"level zero",
          platform::serialiseCalibration(kKey, PitchCurve{{{0, 80, 1000}, {10, 90, 0}}})},
-        {"level negative", replaced(" 1601.1\n", " -1601.1\n")},
-        {"a decimal comma", replaced(" 1601.1\n", " 1601,1\n")},
-        {"a value missing", replaced(" 1601.1\n", "\n")},
-        {"a value too many", replaced(" 1601.1\n", " 1601.1 7\n")},
+        {"level negative", replaced(" 3001.1\n", " -3001.1\n")},
+        {"a decimal comma", replaced(" 3001.1\n", " 3001,1\n")},
+        {"a value missing", replaced(" 3001.1\n", "\n")},
+        {"a value too many", replaced(" 3001.1\n", " 3001.1 7\n")},
         {"no end line", replaced("end\n", "")},
         {"more after the end", good + "0 1 2\n"},
         {"zero bytes", std::string(good.size(), '\0')},

@@ -106,10 +106,14 @@ TEST(PosixProcessRunner, TerminateEndsAWrapperAndItsChild) {
 
 TEST(PosixProcessRunner, TerminateKillsAChildThatIgnoresSigterm) {
     PosixProcessRunner r;
+    r.setEndGraceSeconds(0.2);
     int pid = r.start({"/bin/sh", "-c", "trap '' TERM; exec sleep 30"});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = std::chrono::steady_clock::now();
     r.terminate(pid);
+    const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(r.poll(pid), 128 + SIGKILL);
+    EXPECT_GE(took, std::chrono::milliseconds(200)) << "forced before its grace was over";
 }
 
 // Stopping a run ends all its encoders together, and whoever waits keeps being called back
@@ -117,12 +121,16 @@ TEST(PosixProcessRunner, TerminateKillsAChildThatIgnoresSigterm) {
 // forced once the grace is over, and nothing of either is left.
 TEST(PosixProcessRunner, EndProcessesEndsObedientAndStubbornOnesTogetherWhileCallingBack) {
     PosixProcessRunner r;
+    r.setEndGraceSeconds(0.2);
     std::vector<int> pids = {r.start({"sleep", "30"}),
                              r.start({"/bin/sh", "-c", "trap '' TERM; exec sleep 30"}),
                              r.start({"sleep", "30"})};
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int calls = 0;
+    const auto before = std::chrono::steady_clock::now();
     conversion::endProcesses(r, pids, [&] { ++calls; });
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200))
+        << "the stubborn one was forced before its grace was over";
     EXPECT_GT(calls, 0);
     EXPECT_EQ(r.poll(pids[0]), 128 + SIGTERM);
     EXPECT_EQ(r.poll(pids[1]), 128 + SIGKILL);

@@ -75,6 +75,7 @@ TEST(ChapterFrames, TitlesFramesAndPlaylistFollowTheChapterList) {
     TempDir d;
     const fs::path folder = d.path() / "Книга";
     fs::create_directory(folder);
+    writeFile((folder / "Книга.txt").string(), "");  // the book's text: a book folder
     for (int k = 1; k <= 3; ++k) toneMp3((folder / tg::chunkFileName(k)).string(), 4);
     // Chunk 1: two chapters (the second half-way); chunk 2: none; chunk 3: one, its time not
     // recorded yet (a quarter of the way in).
@@ -118,6 +119,7 @@ TEST(ChapterFrames, ABookWithoutChaptersKeepsItsNumberedTitles) {
     TempDir d;
     const fs::path folder = d.path() / "Книга";
     fs::create_directory(folder);
+    writeFile((folder / "Книга.txt").string(), "");
     toneMp3((folder / "0001.mp3").string(), 2);
     tg::tagBookFolder(folder.string());
     const ReadTag one = readChapterTag((folder / "0001.mp3").string());

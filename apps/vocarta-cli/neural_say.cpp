@@ -1,0 +1,40 @@
+#include "neural_say.h"
+
+#include <filesystem>
+
+#include "command.h"
+#include "normalise/normaliser.h"
+#include "platform/neural_speaker.h"
+#include "settings/default_dictionary.h"
+#include "text/error.h"
+
+namespace vocarta::cli {
+
+int sayWithNeuralVoice(const Args& args, const std::string& name, const std::string& text,
+                       std::ostream& out, std::ostream& err) {
+    const bool phonemesOnly = args.flag("--phonemes");
+    const auto wav = args.value("-o");
+    if (!phonemesOnly && !wav)
+        throw UsageError("нейронный голос пока говорит только в файл: укажите -o ФАЙЛ.wav");
+    const std::string dir = args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
+    platform::NeuralSpeaker speaker(
+        platform::findNeuralVoice(dir, name), platform::findNeuralPython(),
+        (std::filesystem::path(settings::dataDir()) / "piper" / "neural_voice.py").string());
+    const std::string spoken =
+        args.flag("--no-normalise") ? text : normalise::normaliseSpeech(text);
+    if (phonemesOnly) {
+        for (const auto& sentence : speaker.phonemes(spoken)) {
+            for (const std::string& p : sentence) out << p;
+            out << "\n";
+        }
+        return kExitOk;
+    }
+    const std::vector<short> samples = speaker.speak(spoken);
+    if (speaker.skippedPhonemes() > 0)
+        err << "Голос «" << name << "» не знает " << speaker.skippedPhonemes()
+            << " фонем(ы) текста: они пропущены\n";
+    platform::writeSpeechWav(*wav, samples, speaker.voice().sampleRate);
+    return kExitOk;
+}
+
+}  // namespace vocarta::cli

@@ -1,0 +1,18 @@
+#pragma once
+// `say --voice piper:NAME`: a text spoken by a neural voice into a WAV file.
+#include <ostream>
+#include <string>
+
+#include "args.h"
+
+namespace vocarta::cli {
+
+inline constexpr const char* kNeuralVoicePrefix = "piper:";
+
+// Speaks the cp1251 `text` (tags, stress marks; already through the dictionaries) with the
+// neural voice `name`. Throws vocarta::Error for a missing voice, runtime or a bad model,
+// before anything is written.
+int sayWithNeuralVoice(const Args& args, const std::string& name, const std::string& text,
+                       std::ostream& out, std::ostream& err);
+
+}  // namespace vocarta::cli
