@@ -184,8 +184,8 @@ class PreparingFolder {
         for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             const std::string ext = it->path().extension().string();
-            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" || ext == ".marks" ||
-                name == tagging::kChapterListName)
+            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" ||
+                name.find(".wav.marks") != std::string::npos || name == tagging::kChapterListName)
                 continue;
             move.push_back(it->path());
         }

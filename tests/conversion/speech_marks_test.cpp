@@ -34,3 +34,14 @@ TEST(SpeechMarks, WhatIsNoMarksFileIsNotTaken) {
         EXPECT_FALSE(conv::readSpeechMarks(wav)) << text;
     }
 }
+
+TEST(SpeechMarks, ACopyLeftByAKilledSpeakerGoesWithTheNextMarks) {
+    TempDir d;
+    const std::string wav = d.file("0001.wav");
+    writeFile(d.file(".0001.wav.marks.Ab12Cd"), "vocarta-marks 1 22050 3\n");
+    writeFile(d.file(".0002.wav.marks.Ab12Cd"), "another chunk's");
+    conv::writeSpeechMarks(wav, {22050, 3, {{0, 0}}});
+    EXPECT_FALSE(std::filesystem::exists(d.file(".0001.wav.marks.Ab12Cd")));
+    EXPECT_TRUE(std::filesystem::exists(d.file(".0002.wav.marks.Ab12Cd")));
+    EXPECT_TRUE(conv::readSpeechMarks(wav));
+}
