@@ -51,6 +51,7 @@ seed-calibration = if [ -d $(BUILD)/tests/cache ]; then mkdir -p $(1)/tests/cach
 
 ci-format:
 	@bash scripts/check-format.sh
+	@bash scripts/check-includes.sh
 
 # The build without the window has the flags of the one above, so ccache hands it the objects
 # the two share and it compiles next to nothing of its own.
