@@ -270,7 +270,7 @@ void BookText::paragraph(std::string_view utf8) {
     if (!line.empty()) push(std::move(line));
 }
 
-void BookText::heading(std::string_view utf8) {
+void BookText::heading(std::string_view utf8, int rank) {
     std::string line = map(utf8, true);
     if (line.empty()) return;
     // The text side takes a short line without closing punctuation for a heading and pauses
@@ -280,7 +280,7 @@ void BookText::heading(std::string_view utf8) {
     if (!closed && line.size() >= 40) line += '.';
     if (m_headings++ == 0) m_firstHeading = line;
     m_headingLines.push_back(m_lines.size());
-    m_headingLevels.push_back(-1);
+    m_headingLevels.push_back(-1 - std::max(0, rank));
     m_headingTitles.emplace_back();
     push(std::move(line));
 }
@@ -307,6 +307,9 @@ void BookText::chapterTitle(const std::vector<std::string>& utf8Lines, int level
 
 std::vector<BookText::ChapterStart> BookText::chapterStarts(bool everyHeading) const {
     std::vector<ChapterStart> starts;
+    int top = 0;  // the highest rank (smallest number) of the ranked headings
+    for (int level : m_headingLevels)
+        if (level < -1 && (top == 0 || -1 - level < top)) top = -1 - level;
     for (std::size_t i = 0; i < m_headingLines.size(); ++i) {
         const std::size_t line = m_headingLines[i];
         if (line >= m_lines.size()) continue;
@@ -314,7 +317,7 @@ std::vector<BookText::ChapterStart> BookText::chapterStarts(bool everyHeading) c
         if (level >= 0)
             starts.push_back({line, level, m_headingTitles[i]});
         else if (everyHeading)
-            starts.push_back({line, 1, m_lines[line]});
+            starts.push_back({line, level < -1 ? -1 - level - top + 1 : 1, m_lines[line]});
     }
     return starts;
 }

@@ -136,6 +136,23 @@ TEST(ChapterList, AnFb2KeepsItsLevelsAndJoinsATitleOfSeveralLines) {
     EXPECT_TRUE(fs::exists(tag::headingMarksPathFor(dir.str() + "/work/Роман/Роман.txt")));
 }
 
+TEST(ChapterList, HtmlHeadingsTakeTheirLevelsFromTheirRanks) {
+    TempDir dir;
+    writeFile(dir.file("Рассказ.html"),
+              "<html><head><meta charset=\"utf-8\"/></head><body>"
+              "<h2>Часть первая</h2><h3>Глава I</h3><p>Текст.</p><h3>Глава II</h3>"
+              "<p>Текст.</p><h2>Часть вторая</h2><p>Конец.</p></body></html>");
+    fs::create_directories(dir.str() + "/work");
+    const imp::ConversionText t =
+        imp::importForConversion(dir.file("Рассказ.html"), dir.str() + "/work/");
+    const auto list = prepareChapters(dir, t.textPath);
+    ASSERT_EQ(titles(list),
+              (std::vector<std::string>{"Часть первая", "Глава I", "Глава II", "Часть вторая"}));
+    std::vector<int> levels;
+    for (const auto& c : list) levels.push_back(c.level);
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 2, 1}));  // h2 is this book's top rank
+}
+
 TEST(ChapterList, MarksOfAnotherTextAreNotTaken) {
     TempDir dir;
     writeCp1251Lines(dir.file("Книга.txt"), {"ГЛАВА ПЕРВАЯ", "", "Текст."});
