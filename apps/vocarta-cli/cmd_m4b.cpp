@@ -53,6 +53,7 @@ int buildBookM4b(const std::string& folder, const std::string& ffmpeg, std::ostr
         err << "Сборка M4B…\n";
         r = conversion::buildM4b(folder, runner, stop, {}, ffmpeg);
     }
+    for (const auto& w : r.warnings) err << "Внимание: " << w << "\n";
     if (r.stopped) {
         err << "Сборка M4B прервана; папка осталась как была.\n";
         return kExitInterrupted;

@@ -205,17 +205,6 @@ M4bResult buildM4b(const std::string& bookFolder, ProcessRunner& runner,
         l.close();
         m.close();
         if (!l || !m) throw Error("Не удалось записать списки для ffmpeg в «" + work.path + "»");
-        std::vector<std::string> argv = {program, "-hide_banner", "-nostdin", "-loglevel", "error",
-                                         "-y",    "-f",           "concat",   "-safe",     "0",
-                                         "-i",    list,           "-i",       meta};
-        const bool cover = !tags.coverPath.empty();
-        if (cover) argv.insert(argv.end(), {"-i", tags.coverPath});
-        argv.insert(argv.end(), {"-map", "0:a", "-map_metadata", "1", "-map_chapters", "1"});
-        if (cover)
-            argv.insert(argv.end(),
-                        {"-map", "2:v", "-c:v", "copy", "-disposition:v:0", "attached_pic"});
-        argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "48k", "-ac", "1", "-movflags",
-                                 "+faststart", "-f", "mp4", temp.string()});
         struct RemoveTemp {
             fs::path p;
             bool keep = false;
@@ -224,18 +213,43 @@ M4bResult buildM4b(const std::string& bookFolder, ProcessRunner& runner,
                 if (!keep) fs::remove(p, ec);
             }
         } guard{temp};
-        const int pid = runner.start(argv, log);
-        std::optional<int> code;
-        while (!(code = runner.poll(pid))) {
-            if (pump) pump();
-            if (stop.load()) {
-                runner.terminate(pid);
-                r.stopped = true;
-                return r;
+        // ffmpeg's exit code, or nothing when a stop ended it.
+        auto encode = [&](bool withCover) -> std::optional<int> {
+            std::vector<std::string> argv = {
+                program,  "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f",
+                "concat", "-safe",        "0",        "-i",        list,    "-i", meta};
+            if (withCover) argv.insert(argv.end(), {"-i", tags.coverPath});
+            argv.insert(argv.end(), {"-map", "0:a", "-map_metadata", "1", "-map_chapters", "1"});
+            if (withCover)
+                argv.insert(argv.end(),
+                            {"-map", "2:v", "-c:v", "copy", "-disposition:v:0", "attached_pic"});
+            argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "48k", "-ac", "1", "-movflags",
+                                     "+faststart", "-f", "mp4", temp.string()});
+            const int pid = runner.start(argv, log);
+            std::optional<int> code;
+            while (!(code = runner.poll(pid))) {
+                if (pump) pump();
+                if (stop.load()) {
+                    runner.terminate(pid);
+                    return std::nullopt;
+                }
+                ::usleep(5000);
             }
-            ::usleep(5000);
+            return *code == 0 && nonEmpty(temp) ? 0 : (*code == 0 ? -1 : *code);
+        };
+        const bool cover = !tags.coverPath.empty();
+        std::optional<int> code = encode(cover);
+        if (code && *code != 0 && cover) {
+            // A picture ffmpeg cannot take costs the cover, not the book.
+            r.warnings.push_back("Обложку «" + tags.coverPath + "» ffmpeg не принял (" +
+                                 tail(log, 300) + "): файл M4B собран без неё");
+            code = encode(false);
         }
-        if (*code != 0 || !nonEmpty(temp)) {
+        if (!code) {
+            r.stopped = true;
+            return r;
+        }
+        if (*code != 0) {
             const std::string why = tail(log, 600);
             throw Error("ffmpeg не сделал файл M4B (код " + std::to_string(*code) + ")" +
                         (why.empty() ? std::string() : ": " + why));

@@ -44,7 +44,8 @@ std::string ffmetadata(const M4bPlan& plan, const std::vector<std::string>& auth
 
 struct M4bResult {
     M4bPlan plan;
-    bool stopped = false;  // `stop` was set: nothing was written
+    bool stopped = false;               // `stop` was set: nothing was written
+    std::vector<std::string> warnings;  // Russian: what the file was made without
 };
 
 // Builds the file. `pump` is called while ffmpeg runs; `stop` is checked after each pump.

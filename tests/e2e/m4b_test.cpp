@@ -196,3 +196,30 @@ TEST(M4b, ConvertWithM4bBuildsItFromTheKeptWavsAtTheChaptersTimes) {
     for (std::size_t i = 1; i < got.size(); ++i)  // ffmpeg starts the first at 0
         EXPECT_NEAR(std::stod(got[i]), expected[i], 0.05) << i;
 }
+
+TEST(M4b, TheCoverGoesInAsItsPictureAndOneFfmpegRefusesIsLeftOut) {
+    REQUIRE_FFMPEG();
+    for (bool good : {true, false}) {
+        SCOPED_TRACE(good);
+        TempDir d;
+        const fs::path folder = voicedFolder(d);
+        const std::string cover = (folder / "cover.jpg").string();
+        if (good) {
+            auto made = runCommand({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                    "color=c=red:s=64x64", "-frames:v", "1", cover});
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+        } else {
+            writeFile(cover, std::string("\xFF\xD8\xFF\xE0", 4) + "no picture after all");
+        }
+        auto r = runCommand({cliPath(), "m4b", folder.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        // Said only when the cover is left out.
+        EXPECT_EQ(r.err.find("собран без неё") == std::string::npos, good) << r.err;
+        auto probe = runCommand({"ffprobe", "-v", "error", "-show_entries",
+                                 "stream=codec_type:stream_disposition=attached_pic", "-of",
+                                 "default=noprint_wrappers=1", (d.path() / "Книга.m4b").string()});
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_EQ(probe.out.find("DISPOSITION:attached_pic=1") != std::string::npos, good)
+            << probe.out;
+    }
+}
