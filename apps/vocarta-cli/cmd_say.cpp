@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <unordered_set>
@@ -6,6 +7,7 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/speech_marks.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "dictionary_files.h"
@@ -170,6 +172,9 @@ class SayCommand : public Command {
         }
         engine.speak(text);
         espeak.waitUntilDone();
+        // The engine's word marks are for the chapters of a book, not for this file.
+        if (auto wav = args.value("-o"))
+            std::remove(conversion::speechMarksPathFor(wavOut ? wavOut->path() : *wav).c_str());
         if (std::string error = engine.takeError(); !error.empty()) throw Error(error);
         if (wavOut) copyFileTo(wavOut->path(), out);
         return kExitOk;

@@ -23,6 +23,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makeImportCommand());
     v.push_back(makeDictCommand());
     v.push_back(makeTagCommand());
+    v.push_back(makeM4bCommand());
     return v;
 }
 

@@ -298,6 +298,12 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options,
     if (out.textLines() == 0) throw Error("В книге «" + path + "» нет текста: она пуста");
     while (!out.lines().empty() && out.lines().back().empty()) out.lines().pop_back();
     book.headings = out.headings();
+    if (book.format != BookFormat::PlainText) {
+        // FB2 says which headings begin chapters (its titles); EPUB and HTML headings all do.
+        const bool fb2 = book.format == BookFormat::Fb2 || book.format == BookFormat::Fb2Zip;
+        for (const auto& c : out.chapterStarts(!fb2))
+            book.chapters.push_back({c.line, c.level, text::cp1251ToUtf8(c.title)});
+    }
     book.textLines = out.textLines();
     book.dropped = out.dropped();
     book.lines = std::move(out.lines());
@@ -370,8 +376,10 @@ void writeImportedBook(const ImportedBook& book, const std::string& textPath, bo
     }
     if (!ebook) {
         fs::remove(metadataPathFor(textPath), ec);
+        tagging::removeHeadingMarks(textPath);
         return;
     }
+    tagging::writeHeadingMarks(textPath, book.chapters, text.size());
     BookMetadata m = book.metadata;
     m.coverFile = coverName;
     writeAtomically(metadataPathFor(textPath), metadataJson(m));

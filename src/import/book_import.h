@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "import/book_metadata.h"
+#include "tagging/chapter_list.h"
 
 namespace vocarta::import {
 
@@ -40,15 +41,16 @@ struct ImportOptions {
 
 struct ImportedBook {
     BookFormat format = BookFormat::PlainText;
-    std::vector<std::string> lines;     // cp1251, without line ends
-    std::size_t headings = 0;           // heading lines written
-    std::size_t textLines = 0;          // lines that hold text
-    std::uint64_t dropped = 0;          // characters Windows-1251 cannot hold, left out
-    std::string codePage;               // plain text: the code page it was read in
-    BookMetadata metadata;              // e-books only (plain text: source only)
-    std::string cover;                  // the cover image's bytes; empty without one
-    std::string coverExtension;         // "jpg", "png", ...
-    std::vector<std::string> warnings;  // Russian; e.g. markup errors that were mended
+    std::vector<std::string> lines;              // cp1251, without line ends
+    std::size_t headings = 0;                    // heading lines written
+    std::vector<tagging::HeadingMark> chapters;  // e-books: where the chapters begin
+    std::size_t textLines = 0;                   // lines that hold text
+    std::uint64_t dropped = 0;                   // characters Windows-1251 cannot hold, left out
+    std::string codePage;                        // plain text: the code page it was read in
+    BookMetadata metadata;                       // e-books only (plain text: source only)
+    std::string cover;                           // the cover image's bytes; empty without one
+    std::string coverExtension;                  // "jpg", "png", ...
+    std::vector<std::string> warnings;           // Russian; e.g. markup errors that were mended
 };
 
 // Longest title, author or series name kept from a book's metadata, in characters: what
