@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
                    ? 0
                    : 1;
 
+    // And of the menu: --screenshot-menu FILE [BOOK].
+    const int m = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-menu")));
+    if (m >= 0 && m + 1 < args.size())
+        return vocarta::window::saveMenuScreenshot(window, args[m + 1], args.value(m + 2)) ? 0 : 1;
+
     window.show();
     // A book handed over by the file manager or the command line («vocarta %f»).
     if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) window.openBookFile(args[1]);

@@ -94,12 +94,10 @@ QString readmeWindowPart() {
         const qsizetype from = text.indexOf(QStringLiteral("\n## Окно программы"));
         if (from < 0) return {};
         const qsizetype to = text.indexOf(QStringLiteral("\n## "), from + 1);
-        QString part = text.mid(from, to < 0 ? -1 : to - from);
-        // The pictures are beside the README in the source tree only.
-        part.replace(
-            QStringLiteral("](docs/"),
-            QStringLiteral("](") + QFileInfo(path).absolutePath() + QStringLiteral("/docs/"));
-        return part;
+        // Without the table of pictures: they lie beside the README in the source tree only.
+        QStringList lines = text.mid(from, to < 0 ? -1 : to - from).split('\n');
+        lines.removeIf([](const QString& l) { return l.startsWith('|'); });
+        return lines.join('\n');
     }
     return {};
 }
@@ -278,7 +276,7 @@ void MainWindow::buildMenus() {
     quit->setObjectName(QStringLiteral("actionQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
+    QMenu* help = bar->addMenu(QStringLiteral("Сп&равка"));
     help->setObjectName(QStringLiteral("menuHelp"));
     QAction* manual = help->addAction(QIcon::fromTheme(QStringLiteral("help-contents")),
                                       QStringLiteral("&Справка"), this, &MainWindow::showHelp);
@@ -304,14 +302,16 @@ void MainWindow::rememberRecentBook(const QString& path) {
 
 void MainWindow::fillRecentMenu() {
     m_recentMenu->clear();
-    const QStringList books = recentBooks();
-    for (const QString& path : books) {
+    bool any = false;
+    for (const QString& path : recentBooks()) {
+        if (!QFileInfo(path).isFile()) continue;  // gone since: nothing to open
+        any = true;
         QAction* a = m_recentMenu->addAction(QFileInfo(path).fileName(), this,
                                              [this, path] { openBookFile(path); });
         a->setToolTip(path);
         a->setStatusTip(path);
     }
-    m_recentMenu->setEnabled(!books.isEmpty());
+    m_recentMenu->setEnabled(any);
 }
 
 bool MainWindow::openBookFile(const QString& path) {
@@ -364,10 +364,12 @@ void MainWindow::showHelp() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Справка — Vocarta"));
     auto* text = new QTextBrowser;
+    text->setObjectName(QStringLiteral("HelpText"));
     text->setOpenExternalLinks(true);
     const QString part = readmeWindowPart();
     text->setMarkdown(QString::fromUtf8(kBuiltInHelp) + QStringLiteral("\n\n") + part);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
     auto* v = new QVBoxLayout(dialog);
     v->addWidget(text);

@@ -15,8 +15,10 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 
 #include "platform/process_runner_posix.h"
 #include "support/fake_speech_engine.h"
@@ -86,6 +88,29 @@ TEST_F(DesktopTest, TheMenusAndTheirShortcuts) {
         EXPECT_EQ(a->text().remove('&'), QString::fromUtf8(r.text)) << r.action;
         EXPECT_EQ(a->shortcut(), r.keys) << r.action;
     }
+    // Alt with a letter reaches one thing only: the menus, the tabs and the run's buttons each
+    // have a letter of their own.
+    QStringList captions = {file->title(), help->title()};
+    for (int t = 0; t < w->tabs()->count(); ++t) captions << w->tabs()->tabText(t);
+    for (const char* b : {"Command1", "Command21", "Command10", "cmdStopRun"})
+        captions << child<QPushButton>(*w, b)->text();
+    std::map<QChar, QString> letters;
+    for (const QString& c : captions) {
+        const qsizetype at = c.indexOf('&');
+        ASSERT_GE(at, 0) << c.toStdString();
+        const QChar letter = c.at(at + 1).toLower();
+        EXPECT_TRUE(letters.emplace(letter, c).second)
+            << c.toStdString() << " and " << letters[letter].toStdString();
+    }
+    // F1: the window's part of the README, not a picture table without its pictures.
+    w->findChild<QAction*>(QStringLiteral("actionHelp"))->trigger();
+    auto* helpText = child<QTextBrowser>(*child<QWidget>(*w, "HelpDialog"), "HelpText");
+    ASSERT_NE(helpText, nullptr);
+    const QString shown = helpText->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Открыть книгу"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Окно программы"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("docs/"))) << shown.toStdString();
+
     // «Выход» with nothing running closes the window.
     w->findChild<QAction*>(QStringLiteral("actionQuit"))->trigger();
     EXPECT_FALSE(w->isVisible());
@@ -110,13 +135,20 @@ TEST_F(DesktopTest, ABookOpenedFromAnyFolderIsShownAndRemembered) {
     EXPECT_EQ(w->recentBooks().value(1), path);
     QAction* recent = nullptr;
     for (QAction* a : child<QMenu>(*w, "menuRecentBooks")->actions())
-        if (a->text() == QStringLiteral("Записки.txt")) recent = a;
+        if (a->toolTip() == path) recent = a;
     ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), QStringLiteral("Записки.txt"));
     recent->trigger();
     expectBookShown(*w, elsewhere.str(), QStringLiteral("Записки.txt"),
                     QStringLiteral("Первая строка записок."));
     EXPECT_EQ(w->recentBooks().count(path), 1);  // once, at the top
     EXPECT_EQ(w->recentBooks().front(), path);
+
+    // A book that is gone is no more offered.
+    fs::remove(lib.file("Другая.txt"));
+    ASSERT_TRUE(w->openBookFile(path));
+    for (QAction* a : child<QMenu>(*w, "menuRecentBooks")->actions())
+        EXPECT_NE(a->toolTip(), qs(lib.file("Другая.txt")));
 }
 
 TEST_F(DesktopTest, WhatIsNoBookIsRefusedWithAMessage) {
