@@ -326,15 +326,14 @@ bool MainWindow::openBookFile(const QString& path) {
         return false;
     }
     m_libraryPicker->setFolder(file.absolutePath());
-    if (m_libraryPicker->folder() != file.absolutePath() ||
-        !m_libraryPicker->selectFile(file.fileName())) {
+    if (!m_libraryPicker->selectFile(file.fileName())) {
         showStatus(QStringLiteral("Книгу «%1» не удалось показать в библиотеке")
                        .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     m_tabs->setCurrentIndex(0);
     selectBook(file.fileName());
-    rememberRecentBook(file.absoluteFilePath());
+    rememberRecentBook(QDir::cleanPath(file.absoluteFilePath()));
     return true;
 }
 

@@ -129,6 +129,15 @@ TEST_F(DesktopTest, ABookOpenedFromAnyFolderIsShownAndRemembered) {
     ASSERT_FALSE(w->recentBooks().isEmpty());
     EXPECT_EQ(w->recentBooks().front(), path);
 
+    // A way with «..» in it is the same book.
+    w->libraryPicker()->setFolder(qs(lib.str()));
+    ASSERT_TRUE(w->openBookFile(
+        qs(lib.str() + "/../" + fs::path(elsewhere.str()).filename().string() + "/Записки.txt")));
+    expectBookShown(*w, elsewhere.str(), QStringLiteral("Записки.txt"),
+                    QStringLiteral("Первая строка записок."));
+    EXPECT_EQ(w->recentBooks().front(), path);
+    EXPECT_EQ(w->recentBooks().count(path), 1);
+
     // Another book, then the first again from «Недавние книги».
     ASSERT_TRUE(w->openBookFile(qs(lib.file("Другая.txt"))));
     EXPECT_EQ(w->recentBooks().front(), qs(lib.file("Другая.txt")));
