@@ -64,8 +64,11 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
 
-    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK [DICTIONARY]].
     const QStringList args = app.arguments();
+    // A book handed over by the file manager or the command line («vocarta %f»).
+    if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) window.openBookFile(args[1]);
+
+    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK [DICTIONARY]].
     const int k = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-tab")));
     if (k >= 0 && k + 2 < args.size())
         return vocarta::window::saveTabScreenshot(window, args[k + 1].toInt(), args[k + 2],
@@ -86,7 +89,5 @@ int main(int argc, char** argv) {
         return vocarta::window::saveMenuScreenshot(window, args[m + 1], args.value(m + 2)) ? 0 : 1;
 
     window.show();
-    // A book handed over by the file manager or the command line («vocarta %f»).
-    if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) window.openBookFile(args[1]);
     return app.exec();
 }

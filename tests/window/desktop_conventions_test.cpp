@@ -253,5 +253,21 @@ TEST(WindowProgram, HelpIsPrintedWithoutAWindow) {
     EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
 }
 
+// «vocarta %f»: the book the file manager hands over is opened (and so remembered).
+TEST(WindowProgram, TheBookGivenAsTheFirstArgumentIsOpened) {
+    const fs::path program = fs::path(cliPath()).parent_path() / "vocarta";
+    if (!fs::exists(program)) GTEST_SKIP() << "the window program is not built";
+    TempDir t;
+    writeCp1251Lines(t.file("kniga.txt"), {"Первая строка."});
+    fs::create_directories(t.path() / "config");
+    const RunResult r = runCommand(
+        {"env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + t.file("config"),
+         program.string(), t.file("kniga.txt"), "--screenshot-tab", "0", t.file("shot.png")},
+        t.str());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string remembered = readFile(t.file("config/Vocarta/window.ini"));
+    EXPECT_NE(remembered.find(t.file("kniga.txt")), std::string::npos) << remembered;
+}
+
 }  // namespace
 }  // namespace vocarta::testing
