@@ -85,14 +85,26 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Frame15 = makeGroup("Frame15", QString());
     Command1 = makeButton("Command1", QStringLiteral("&Начать обработку текстового файла"),
                           QStringLiteral("Начать обработку текста"));
-    (new QVBoxLayout(Frame15))->addWidget(Command1);
+    // The button groups keep the picker's narrow margins: the menu bar above the tabs leaves
+    // the design height no room for wider ones.
+    {
+        auto* v = new QVBoxLayout(Frame15);
+        v->setContentsMargins(4, 4, 4, 4);
+        v->addWidget(Command1);
+    }
     Frame4 = makeGroup("Frame4", QStringLiteral("мультисессия"));
     Command21 = makeButton("Command21", QStringLiteral("&Продолжить сеанс"));
     Command10 = makeButton("Command10", QStringLiteral("&Закончить сеанс"),
                            QStringLiteral("Прервать обработку до следующего раза"));
+    cmdStopRun = makeButton("cmdStopRun", QStringLiteral("&Остановить"),
+                            QStringLiteral("Остановить озвучку, не закрывая программу: продолжить "
+                                           "можно кнопкой «Продолжить сеанс»"));
+    cmdStopRun->hide();  // only while a run is in progress
     {
         auto* v = new QVBoxLayout(Frame4);
+        v->setContentsMargins(4, 4, 4, 4);
         v->addWidget(Command21);
+        v->addWidget(cmdStopRun);
         v->addWidget(Command10);
     }
     Frame11 = makeGroup("Frame11", QStringLiteral("настройки"));
@@ -102,6 +114,7 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
                           QStringLiteral("Загрузить ранее сохраненную конфигурацию"));
     {
         auto* h = new QHBoxLayout(Frame11);
+        h->setContentsMargins(4, 4, 4, 4);
         h->addWidget(Command6);
         h->addWidget(Command4);
     }
@@ -169,18 +182,32 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     RunSummaryRow->addWidget(cmdOpenFolder);
     RunSummary->hide();
 
+    ResumeOffer = named(new QWidget, "ResumeOffer");
+    ResumeOfferText = makeLabel("ResumeOfferText", QString());
+    cmdResumeOffer = makeButton("cmdResumeOffer", QStringLiteral("Продолжить"));
+    cmdResumeOfferDismiss = makeButton("cmdResumeOfferDismiss", QStringLiteral("Не сейчас"));
+    {
+        auto* h = new QHBoxLayout(ResumeOffer);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(ResumeOfferText, 1);
+        h->addWidget(cmdResumeOffer);
+        h->addWidget(cmdResumeOfferDismiss);
+    }
+    ResumeOffer->hide();
+
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
     all->addWidget(ProgressBar1);
     all->addWidget(ProgressBar2);
     all->addWidget(RunSummary);
+    all->addWidget(ResumeOffer);
     all->addLayout(chunkRow);
 
     // Tab goes from the books to the buttons that act on them, then to the tools.
-    QWidget* order[] = {Drive1,    Dir1,      File1,     List1,     Command1,
-                        Command21, Command10, Command6,  Command4,  Command7,
-                        Command11, Command18, Command19, Command20, Text18};
+    QWidget* order[] = {Drive1,     Dir1,      File1,     List1,    Command1, Command21,
+                        cmdStopRun, Command10, Command6,  Command4, Command7, Command11,
+                        Command18,  Command19, Command20, Text18};
     for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 
     m_picker = new Picker(Drive1, Dir1, File1, QStringLiteral("*"), this);

@@ -56,6 +56,7 @@ class LibraryTab : public QWidget {
     QGroupBox* Frame4;
     QPushButton* Command21;
     QPushButton* Command10;
+    QPushButton* cmdStopRun;  // during a run: stop it and keep the window
     QGroupBox* Frame11;
     QPushButton* Command6;
     QPushButton* Command4;
@@ -68,6 +69,11 @@ class LibraryTab : public QWidget {
     QWidget* RunSummary;
     QLabel* RunSummaryText;
     QHBoxLayout* RunSummaryRow;
+    // An unfinished run the resume file holds, offered to be continued.
+    QWidget* ResumeOffer;
+    QLabel* ResumeOfferText;
+    QPushButton* cmdResumeOffer;
+    QPushButton* cmdResumeOfferDismiss;
 
   private:
     Picker* m_picker;

@@ -155,7 +155,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     EXPECT_EQ(tabs->tabText(1).remove('&'), QStringLiteral("Параметры"));
     EXPECT_EQ(tabs->tabText(2).remove('&'), QStringLiteral("Пути"));
     EXPECT_EQ(tabs->tabText(3).remove('&'), QStringLiteral("Словарь"));
-    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0);  // the window opens where a book is chosen
     // The version comes from the build: the project's version in CMakeLists.txt.
     const std::string cmake = readFile(std::string(VOCARTA_SOURCE_DIR) + "/CMakeLists.txt");
     const auto at = cmake.find("VERSION ", cmake.find("project(Vocarta"));
@@ -847,8 +847,8 @@ TEST_F(WindowTest, KeyboardMnemonicsAndTabOrder) {
         EXPECT_TRUE(tabs->tabText(t).contains('&')) << tabs->tabText(t).toStdString();
     for (const char* b : {"Command1", "Command21", "Command10"})
         EXPECT_TRUE(child<QPushButton>(*w, b)->text().contains('&')) << b;
-    const char* const order[] = {"File1",     "List1",    "Command1", "Command21",
-                                 "Command10", "Command6", "Command4"};
+    const char* const order[] = {"File1",      "List1",     "Command1", "Command21",
+                                 "cmdStopRun", "Command10", "Command6", "Command4"};
     // The next stop of Tab: the next widget in the chain that takes focus and is not a
     // part of the one before (a list's viewport).
     auto nextStop = [](QWidget* from) {
