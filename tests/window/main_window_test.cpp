@@ -190,7 +190,7 @@ TEST_F(WindowTest, DefaultsAndSlidersShowTheirValues) {
 
     QSlider* s = child<QSlider>(*w, "Slider3");
     s->setValue(175);
-    EXPECT_EQ(child<QLabel>(*w, "Slider3Value")->text(), QStringLiteral("175"));
+    EXPECT_EQ(child<QLabel>(*w, "Slider3Value")->text(), QStringLiteral("175 слов/мин"));
 }
 
 TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
