@@ -93,8 +93,9 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         g->addWidget(Frame13, 0, 1);
         g->addWidget(Frame14, 0, 2);
         g->addWidget(Command22, 0, 3, Qt::AlignCenter);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(2, 1);
+        // The speeds' unit is the longer one: their sliders get as much room as the pitches'.
+        g->setColumnStretch(1, 3);
+        g->setColumnStretch(2, 2);
     }
     {
         auto* v = new QVBoxLayout(Frame7);
