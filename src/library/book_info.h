@@ -61,7 +61,7 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName,
 BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
                   std::string_view decimalSeparator);
 
-// "УДАЛИТЬ": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
+// "Удалить": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
 // (and deletes nothing) when no book is selected or its file is already gone.
 void deleteBook(const std::string& proizvedenie);
 
