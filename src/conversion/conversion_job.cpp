@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "conversion/chapter_collector.h"
 #include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
@@ -183,7 +184,9 @@ class PreparingFolder {
         for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             const std::string ext = it->path().extension().string();
-            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u") continue;
+            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" ||
+                name.find(".wav.marks") != std::string::npos || name == tagging::kChapterListName)
+                continue;
             move.push_back(it->path());
         }
         for (const auto& f : move) {
@@ -301,6 +304,8 @@ PrepareResult ConversionJob::prepare() {
         // The folder says which cut it holds, and the resume file names that cut.
         s.cutId = newCutId();
         writeCutRecord(preparing.path(), {s.cutId, s.nomer, source});
+        // Beside the chunk texts, which stay as they are: where each chapter begins.
+        if (!r.chapters.empty()) tagging::writeChapterList(preparing.path(), r.chapters);
         // Written out before the swap; putting it in place right after is only a rename.
         auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie, s.cutId}, m_resumePath);
         std::string oldCut = preparing.swapInto(bookFolder, [&] { resume->commit(); });
@@ -342,6 +347,9 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
     ConversionState& s = m_state;
     TextPreparation prep(s, p, m_dictionary, m_observer);
     prep.setBook(&book);
+    // An imported e-book left its own headings beside its text; plain text has none.
+    ChapterCollector chapters(tagging::readHeadingMarks(p.bookPath));
+    prep.setChapterCollector(&chapters);
     s.nomer = 0;
     s.nextNomer(p, m_observer);  // 0001: w, wav, mp3, Lame, and the chunk number shown
     prep.openChunk();
@@ -367,6 +375,7 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
 
     r.chunks = s.nomer;
     r.counted = s.obrabotano;
+    r.chapters = chapters.chapters();
     return r;
 }
 

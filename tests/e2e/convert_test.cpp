@@ -89,6 +89,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
         expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
         expectDecodes(chunkFile(folder, k, "mp3"));
     }
+    expected.push_back("chapters.json");  // the fixture has two chapters
     expected.push_back("Паром.m3u8");
     expected.insert(expected.begin(), conversion::kCutRecordName);
     EXPECT_EQ(namesIn(folder), expected);
@@ -107,8 +108,8 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
-    // + playlist and the cut's record
-    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 2));
+    // + playlist, the cut's record and the chapter list
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 3));
 }
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
@@ -191,6 +192,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
             expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
             expectDecodes(chunkFile(folder, k, "mp3"));
         }
+        expected.push_back("chapters.json");
         expected.push_back("Паром.m3u8");  // and nothing a killed tagging left behind
         expected.insert(expected.begin(), conversion::kCutRecordName);
         EXPECT_EQ(namesIn(folder), expected);
