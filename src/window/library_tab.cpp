@@ -46,6 +46,7 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Text2->setReadOnly(true);
     Text2->setMinimumWidth(Text2->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     Text2->setToolTip(QStringLiteral("Здесь будет указан размер выделенного файла"));
+    Label5->setBuddy(Text2);
     Frame16 = makeGroup("Frame16", QStringLiteral("время звучания"));
     Text4 = named(new QLineEdit, "Text4");
     Text4->setReadOnly(true);
@@ -53,6 +54,7 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     Text4->setMinimumWidth(
         Text4->fontMetrics().horizontalAdvance(QStringLiteral("≈ 0000 ч 00 мин")) + 16);
     Text4->setToolTip(QStringLiteral("Примерное время звучания выделенной книги"));
+    Text4->setAccessibleName(QStringLiteral("Время звучания"));
     // The estimate carries its own units; the label stays for the settings of older layouts.
     Label11 = makeLabel("Label11", QString());
     Label11->hide();
@@ -139,6 +141,7 @@ LibraryTab::LibraryTab(QWidget* parent) : QWidget(parent) {
     }
     Label3 = makeLabel("Label3", QStringLiteral("текущий блок"));
     Text17 = named(new QLineEdit, "Text17");
+    Label3->setBuddy(Text17);
     Text17->setReadOnly(true);
     Text17->setMaximumWidth(70);
     Text18 = named(new QPlainTextEdit, "Text18");
