@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "library/book_info.h"
 #include "settings/settings_file.h"
 
 namespace vocarta::window {
@@ -32,6 +33,19 @@ class LibraryTab : public QWidget {
     void readInto(settings::Settings& s) const;
     // Puts the drive (when named) and the folder into the picker.
     void showValues(const settings::Settings& s);
+
+    // A book was chosen: its preview, its file's size and its sounding time in words (the
+    // exact figures in the tooltips), and nothing left of the book before it or of the last
+    // run (code page buttons, the recoding offer, the run's summary). The bars and the chunk
+    // number start again only when `idle` (no run under way).
+    void showBook(const library::BookInfo& info, bool idle);
+    // Nothing chosen: the same, without a book.
+    void clearBook(bool idle);
+    // Text2: "15 КБ", the bytes in its tooltip.
+    void showFileSize(std::uint64_t bytes);
+    // Command20 offers writing the recoded copy under `caption`; an empty caption takes the
+    // offer back (a book that needs no recoding).
+    void offerRecoding(const QString& caption);
 
     QGroupBox* Frame1;
     QComboBox* Drive1;
@@ -62,6 +76,8 @@ class LibraryTab : public QWidget {
     QPushButton* Command4;
     QProgressBar* ProgressBar1;
     QProgressBar* ProgressBar2;
+    QLabel* ProgressLabel1;  // what each bar counts
+    QLabel* ProgressLabel2;
     QLabel* Label3;
     QLineEdit* Text17;
     QPlainTextEdit* Text18;

@@ -580,20 +580,8 @@ void MainWindow::selectBook(const QString& fileName) {
     const library::BookInfo& info = book.info;
     m_proizvedenie = info.proizvedenie;
     m_nazvanie = info.nazvanie;
-    L->Command20->setText(q(info.recodeCaption));
-    L->List1->clear();
-    for (const auto& line : info.preview) L->List1->addItem(q(text::cp1251ToUtf8(line)));
-    L->Text2->setText(QString::number(info.size));
-    L->Text2->repaint();
-    L->Text4->setText(q(info.estimate));
-    L->Text4->setCursorPosition(0);  // the whole number may not fit: show where it begins
-    L->Text4->repaint();
-    // During a continued run the bar follows the run's chunks, not the book clicked.
-    if (!m_run->running()) {
-        L->ProgressBar1->setMaximum(
-            clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
-        L->ProgressBar1->setValue(0);
-    }
+    m_recodeCaption = q(info.recodeCaption);
+    L->showBook(info, !m_run->running());
     if (!info.error.empty()) {
         showStatus(q(info.error));
         return;
@@ -618,9 +606,7 @@ void MainWindow::deleteBook() {
         // What was shown of the book goes with it.
         m_proizvedenie.clear();
         m_nazvanie.clear();
-        m_library->List1->clear();
-        m_library->Text2->clear();
-        m_library->Text4->setText(QStringLiteral("00"));
+        m_library->clearBook(!m_run->running());
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -632,7 +618,9 @@ void MainWindow::recodePreview(int code) {
     showChosenCodePage();
     if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
     for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
-    if (pr.size) m_library->Text2->setText(QString::number(*pr.size));
+    if (pr.size) m_library->showFileSize(*pr.size);
+    // A code page pressed for this book: its copy may be written.
+    if (!m_proizvedenie.empty() && pr.error.empty()) m_library->offerRecoding(m_recodeCaption);
     if (!pr.error.empty())
         showStatus(q(pr.error));
     else if (!pr.lines.empty())

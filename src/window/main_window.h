@@ -179,6 +179,7 @@ class MainWindow : public QMainWindow, public RunView {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
+    QString m_recodeCaption;                 // Command20's offer for the chosen book
     QString m_doneFolder;                    // the book folder of the last finished run
     std::set<std::string> m_pickedEncoders;  // encoders the user clicked in the list
 
