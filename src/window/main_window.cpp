@@ -39,6 +39,7 @@
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
 #include "settings/test_phrase.h"
+#include "tagging/chapter_summary.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/plural.h"
@@ -782,11 +783,24 @@ void MainWindow::continueConversion() {
 // The end of a run: the book's folder, its MP3 files and how long they play together (the
 // run's summary, as vocarta-cli prints it).
 void MainWindow::showRunSummary(const std::string& bookFolder, int files, double seconds) {
-    m_library->RunSummaryText->setText(
-        QStringLiteral("Готово: %1 MP3, общая длительность %2 — в папке «%3»")
-            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds),
-                 QDir::toNativeSeparators(q(bookFolder))));
-    m_library->RunSummaryText->setToolTip(q(bookFolder));
+    const std::vector<std::string> chapters = tagging::chapterSummaryLines(bookFolder);
+    QString summary =
+        QStringLiteral("Готово: %1 MP3, общая длительность %2")
+            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds));
+    if (!chapters.empty())
+        summary += QStringLiteral(", %1").arg(
+            q(text::countRu(static_cast<std::int64_t>(chapters.size()), "глава", "главы", "глав")));
+    summary += QStringLiteral(" — в папке «%1»").arg(QDir::toNativeSeparators(q(bookFolder)));
+    m_library->RunSummaryText->setText(summary);
+    QString tip = q(bookFolder);
+    if (!chapters.empty()) {
+        // Where each chapter begins: in the status box below, and over the summary.
+        QString list = QStringLiteral("Главы:");
+        for (const std::string& line : chapters) list += QStringLiteral("\n  ") + q(line);
+        showStatus(list);
+        tip += QStringLiteral("\n") + list;
+    }
+    m_library->RunSummaryText->setToolTip(tip);
     m_library->RunSummary->show();
     for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
         bar->setValue(bar->maximum());
