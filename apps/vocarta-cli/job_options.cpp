@@ -13,7 +13,8 @@ namespace conv = vocarta::conversion;
 
 void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause"});
-    flags.insert({"--no-trim-tails", "--single-file", "--no-dict", "--with-default-dict"});
+    flags.insert(
+        {"--no-trim-tails", "--single-file", "--no-announce", "--no-dict", "--with-default-dict"});
 }
 
 std::string jobOptionsUsage() {
@@ -38,7 +39,9 @@ std::string jobOptionsUsage() {
            to_string(conv::kPauseRange.min) + "–" + to_string(conv::kPauseRange.max) +
            " (500)\n"
            "  --no-trim-tails   не обрезать хвосты: конец фрагмента повторяется шесть раз\n"
-           "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n";
+           "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n"
+           "  --no-announce     не объявлять фрагменты: без «блок N» в начале и «конец\n"
+           "                    блока N» в конце каждого MP3\n";
 }
 
 void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::string>& dicts) {
@@ -70,6 +73,7 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
         a.intValue("--pause", p.paragraphPause, conv::kPauseRange.min, conv::kPauseRange.max);
     if (a.flag("--no-trim-tails")) p.trimTails = false;
     if (a.flag("--single-file")) p.textOnly = true;
+    if (a.flag("--no-announce")) p.announceChunks = false;
 }
 
 void addDefaultDictionary(const Args& a, std::vector<std::string>& dicts, std::ostream& err) {

@@ -122,6 +122,12 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Jobs->setToolTip(
         QStringLiteral("Сколько фрагментов может озвучиваться и кодироваться одновременно"));
 
+    // Sound and announcement.
+    CheckAnnounce = makeCheck(
+        "CheckAnnounce", QStringLiteral("Объявлять фрагменты"), d.announceChunks,
+        QStringLiteral("Каждый фрагмент, кроме первого, начинается словами «блок N», каждый "
+                       "кончается словами «конец блока N»"));
+
     auto* checks = new QVBoxLayout;
     for (auto* c : {Check2, Check1, Check3, Check5, Check6, CheckNormalise}) checks->addWidget(c);
     auto* jobsRow = new QHBoxLayout;
@@ -129,6 +135,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     jobsRow->addWidget(Jobs);
     jobsRow->addStretch(1);
     checks->addLayout(jobsRow);
+    checks->addWidget(CheckAnnounce);
     checks->addStretch(1);
 
     auto* right = new QVBoxLayout;
@@ -163,6 +170,7 @@ void ParametersTab::readInto(conversion::JobParameters& p) const {
     p.deleteTxt = Check6->isChecked();
     p.normalise = CheckNormalise->isChecked();
     p.jobs = Jobs->value();
+    p.announceChunks = CheckAnnounce->isChecked();
 }
 
 void ParametersTab::showValues(const conversion::JobParameters& p) {
@@ -183,6 +191,7 @@ void ParametersTab::showValues(const conversion::JobParameters& p) {
     Check6->setChecked(p.deleteTxt);
     CheckNormalise->setChecked(p.normalise);
     Jobs->setValue(p.jobs);
+    CheckAnnounce->setChecked(p.announceChunks);
 }
 
 }  // namespace vocarta::window

@@ -57,6 +57,9 @@ class ParametersTab : public QWidget {
     QLineEdit* Text3;
     QLabel* JobsLabel;
     QSpinBox* Jobs;  // encoder processes at once
+
+    // Sound and announcement: what the listener hears besides the book.
+    QCheckBox* CheckAnnounce;  // "блок N" / "конец блока N" in every chunk
 };
 
 }  // namespace vocarta::window
