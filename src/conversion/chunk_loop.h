@@ -140,6 +140,7 @@ class ChunkLoop {
     void voiceWithWorkers(Run& r);
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void pollEncoders(Run& r);
+    void showProgress(Run& r);  // the counts and the book bar, through the observer
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                     FailureReason reason = FailureReason::NotVoiced);
     void tellMissing(Run& r);
