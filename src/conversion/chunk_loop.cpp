@@ -434,13 +434,16 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     }
 
     std::map<int, Speaking> speaking;
-    std::deque<Spoken> spoken;  // waiting for an encoder; at most `jobs` WAVs wait on disk
+    std::deque<Spoken> spoken;  // waiting for an encoder
+    // Chunks being spoken and spoken ones waiting for an encoder, together at most `jobs`:
+    // when the encoders lag, speaking waits, so no more than `jobs` WAVs wait on disk
+    // (besides the ones the encoders read).
+    auto roomToSpeak = [&] { return static_cast<int>(speaking.size() + spoken.size()) < r.p.jobs; };
     int k = r.result.start;
     bool encodingShown = false;
     while (true) {
         if (m_stop.load()) return stopRun(r);
-        while (k <= r.result.lastNomer && m_pool->idle() > 0 &&
-               static_cast<int>(spoken.size()) < r.p.jobs) {
+        while (k <= r.result.lastNomer && m_pool->idle() > 0 && roomToSpeak()) {
             if (beginChunk(r, k)) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.

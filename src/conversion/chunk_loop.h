@@ -16,7 +16,8 @@
 // With more, the next chunk is spoken while up to `jobs` earlier chunks are encoded.
 // With more and a speech pool, up to `jobs` chunks are spoken at once, each by a worker
 // process of its own, while up to `jobs` encoders turn the spoken ones into MP3s; chunks
-// then end in any order. A worker that dies fails only its chunk.
+// then end in any order. A worker that dies fails only its chunk. When the encoders lag,
+// speaking waits: chunks being spoken and WAVs waiting for an encoder are at most `jobs`.
 // The resume file's first line is always the lowest chunk not finished yet (or the last
 // one finished when none is open), so continue never skips a chunk.
 #include <atomic>
