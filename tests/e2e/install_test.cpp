@@ -70,7 +70,7 @@ TEST(Install, BashCompletesCommandsAndTheirOptionsFromTheProgramsHelp) {
         std::string expected;
     } cases[] = {
         {"vocarta-cli con", "convert continue"},
-        {"vocarta-cli convert --no-", "--no-dict --no-normalise --no-trim-tails"},
+        {"vocarta-cli convert --no-", "--no-announce --no-dict --no-normalise --no-trim-tails"},
         {"vocarta-cli recode x --from k", "koi"},
     };
     for (const auto& c : cases) {
