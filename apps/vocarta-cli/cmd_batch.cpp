@@ -17,6 +17,7 @@
 #include "job_options.h"
 #include "platform/speak_worker.h"
 #include "progress_display.h"
+#include "run_summary.h"
 #include "text/error.h"
 #include "voicing_options.h"
 #include "voicing_run.h"
@@ -370,7 +371,11 @@ class BatchCommand : public Command {
                 words = {"convert", k.path};
                 words.insert(words.end(), b.options.begin(), b.options.end());
             }
-            const int code = dispatch(words, out, err);
+            int code;
+            {
+                ContinueHintByBatch hint;  // the one hint is the batch's, below
+                code = dispatch(words, out, err);
+            }
             if (code == kExitInterrupted || code == kExitUsage) {
                 err << "Пакет остановлен. Продолжить: vocarta-cli batch --continue\n";
                 return code;

@@ -15,7 +15,8 @@ namespace conv = vocarta::conversion;
 void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert(
         {"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause", "--code-page"});
-    flags.insert({"--no-trim-tails", "--single-file", "--no-dict", "--with-default-dict"});
+    flags.insert(
+        {"--no-trim-tails", "--single-file", "--no-announce", "--no-dict", "--with-default-dict"});
 }
 
 std::string jobOptionsUsage() {
@@ -41,6 +42,8 @@ std::string jobOptionsUsage() {
            " (500)\n"
            "  --no-trim-tails   не обрезать хвосты: конец фрагмента повторяется шесть раз\n"
            "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n"
+           "  --no-announce     не объявлять фрагменты: без «блок N» в начале и «конец\n"
+           "                    блока N» в конце каждого MP3\n"
            "  --code-page NAME  кодировка текстовой книги: " +
            std::string(library::kCodePageNames) +
            "\n"
@@ -86,6 +89,7 @@ void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::str
         a.intValue("--pause", p.paragraphPause, conv::kPauseRange.min, conv::kPauseRange.max);
     if (a.flag("--no-trim-tails")) p.trimTails = false;
     if (a.flag("--single-file")) p.textOnly = true;
+    if (a.flag("--no-announce")) p.announceChunks = false;
 }
 
 void addDefaultDictionary(const Args& a, std::vector<std::string>& dicts, std::ostream& err) {

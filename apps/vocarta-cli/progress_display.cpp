@@ -1,5 +1,6 @@
 #include "progress_display.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,11 +27,12 @@ std::size_t columns(const std::string& s) {
 
 }  // namespace
 
-void ProgressDisplay::bookProgress(std::int64_t k) {
-    if (k == 0) return;
-    if (m_first == 0) m_first = k;
-    m_done = k;
-    if (!m_terminal) {
+void ProgressDisplay::chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) {
+    const bool ended = finished > std::max(before, m_done);
+    m_before = before;
+    m_spoken = spoken;
+    m_done = finished;
+    if (ended && !m_terminal) {
         m_err << line() << "\n";
         m_err.flush();
     }
@@ -70,13 +72,14 @@ std::string ProgressDisplay::line() const {
     long pct = m_last > 0
                    ? std::lround(100.0 * static_cast<double>(m_done) / static_cast<double>(m_last))
                    : 0;
-    // Both the chunks finished and the one in work: after Ctrl-C the run resumes at the
-    // first one not finished, which is the one shown in work.
+    // A chunk is done once its MP3 is accepted; the ones spoken and waiting for their
+    // encoder are told apart, and so is the one in work.
     std::string s = "Готово " + std::to_string(m_done) + " из " + std::to_string(m_last) + "  " +
                     std::to_string(pct) + "%";
-    if (!m_chunk.empty() && k > m_done) s += "  в работе " + m_chunk;
+    if (m_spoken > m_done) s += "  озвучено " + std::to_string(m_spoken);
+    if (!m_chunk.empty() && k > m_spoken) s += "  в работе " + m_chunk;
     s += "  прошло " + formatDuration(elapsed);
-    if (auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_last))
+    if (auto left = conversion::remainingRunSeconds(elapsed, m_before, m_spoken, m_done, m_last))
         s += "  осталось ~" + formatDuration(*left);
     if (m_terminal && !m_status.empty()) s += "  (" + m_status + ")";
     return s;

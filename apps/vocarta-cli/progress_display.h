@@ -21,7 +21,8 @@ class ProgressDisplay : public conversion::ConversionObserver {
         : m_err(err), m_terminal(terminal), m_clock(clock), m_start(clock.now()) {}
 
     void bookProgressMaximum(std::int64_t max) override { m_last = max; }
-    void bookProgress(std::int64_t k) override;
+    // A plain line for every chunk that ends; the terminal line counts both stages.
+    void chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) override;
     void chunkNumber(const std::string& n) override { m_chunk = n; }
     void status(const std::string& t) override { m_status = t; }
     void finished(const conversion::ChunkLoopResult&) override { m_finished = true; }
@@ -37,7 +38,7 @@ class ProgressDisplay : public conversion::ConversionObserver {
     const conversion::Clock& m_clock;
     double m_start;
     std::optional<double> m_drawn;  // when the terminal line was last drawn
-    std::int64_t m_last = 0, m_first = 0, m_done = 0;
+    std::int64_t m_last = 0, m_before = 0, m_spoken = 0, m_done = 0;
     std::string m_chunk, m_status;
     std::size_t m_width = 0;  // columns of the line on the terminal
     bool m_finished = false;

@@ -13,12 +13,24 @@ namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
 
+namespace {
+int g_batches = 0;  // ContinueHintByBatch objects alive
+}  // namespace
+
+ContinueHintByBatch::ContinueHintByBatch() {
+    ++g_batches;
+}
+
+ContinueHintByBatch::~ContinueHintByBatch() {
+    --g_batches;
+}
+
 int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
                     std::ostream& err) {
     if (r.stopped) {
         err << "Остановлено. Место записано в " << conv::kResumeFileName << ": с фрагмента "
-            << conv::chunkName(r.resumeStart) << " из " << conv::chunkName(r.lastNomer)
-            << ". Продолжить: vocarta-cli continue\n";
+            << conv::chunkName(r.resumeStart) << " из " << conv::chunkName(r.lastNomer) << "."
+            << (g_batches > 0 ? "" : " Продолжить: vocarta-cli continue") << "\n";
         return kExitInterrupted;
     }
 

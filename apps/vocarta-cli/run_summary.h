@@ -12,4 +12,14 @@ namespace vocarta::cli {
 int printRunSummary(const conversion::ChunkLoopResult& r, int jobs, std::ostream& out,
                     std::ostream& err);
 
+// While alive, a stopped run tells where it stopped but not how to go on: the batch it is
+// part of says that itself, with its own command.
+class ContinueHintByBatch {
+  public:
+    ContinueHintByBatch();
+    ~ContinueHintByBatch();
+    ContinueHintByBatch(const ContinueHintByBatch&) = delete;
+    ContinueHintByBatch& operator=(const ContinueHintByBatch&) = delete;
+};
+
 }  // namespace vocarta::cli

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "conversion/encoder_command.h"
+#include "conversion/sound_presets.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
-                         "--save-settings", "--encoder-timeout"});
+                         "--save-settings", "--encoder-timeout", "--quality"});
     flags.insert({"--keep-wav", "--keep-txt", "--no-normalise", "--m4b"});
 }
 
@@ -24,6 +25,9 @@ std::string voicingOptionsUsage() {
            "                    \"" +
            std::string(conv::kDefaultEncoderOptions) +
            "\")\n"
+           "  --quality Q       звук: compact (компактно, как по умолчанию), standard\n"
+           "                    (стандартно: 64 кбит/с, 22 кГц, для естественных голосов)\n"
+           "                    или high (высокое: 96 кбит/с); вместо --encoder-options\n"
            "  --keep-wav        не удалять WAV-файлы после кодирования\n"
            "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
            "  --m4b             когда все фрагменты готовы, собрать книгу в один файл M4B\n"
@@ -63,6 +67,18 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
         p.encoderPath = e->find('/') == std::string::npos ? *e : fs::absolute(*e).string();
     }
     if (auto o = a.value("--encoder-options")) p.encoderOptions = *o;
+    if (auto q = a.value("--quality")) {
+        if (a.has("--encoder-options"))
+            throw UsageError("--quality и --encoder-options вместе не задаются: выберите одно");
+        const conv::SoundPreset* preset = conv::soundPresetByKey(*q);
+        if (!preset) {
+            std::string keys;
+            for (const auto& s : conv::soundPresets())
+                keys += (keys.empty() ? "" : ", ") + std::string(s.key);
+            throw UsageError("--quality: ожидается одно из " + keys + ", получено «" + *q + "»");
+        }
+        p.encoderOptions = preset->options;
+    }
     if (a.flag("--keep-wav")) p.deleteWav = false;
     if (a.flag("--keep-txt")) p.deleteTxt = false;
     if (a.flag("--no-normalise")) p.normalise = false;

@@ -11,7 +11,8 @@
 
 namespace vocarta::cli {
 
-// --voice --encoder --encoder-options --jobs --settings --save-settings, --keep-wav --keep-txt
+// --voice --encoder --encoder-options --quality --jobs --settings --save-settings, --keep-wav
+// --keep-txt
 // --no-normalise.
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
 std::string voicingOptionsUsage();

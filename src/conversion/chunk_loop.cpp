@@ -139,6 +139,8 @@ struct ChunkLoop::Run {
     ChunkLoopResult result;
     Voicing voicing;
     std::set<int> inFlight;  // being spoken or encoded
+    std::set<int> spoken;    // their speech behind them (ended ones too), for the progress
+    int finished = 0;        // chunks of this run that ended: MP3 accepted, done before, failed
     std::set<int> failed;
     std::vector<RunningEncoder> encoders;
     int lastFinished = 0;
@@ -242,10 +244,8 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.start = rp.start;
     r.result.lastNomer = rp.lastNomer;
     r.result.bookFolder = m_state.bookFolder();
-    if (m_observer) {
-        m_observer->bookProgressMaximum(rp.lastNomer);
-        m_observer->bookProgress(0);
-    }
+    if (m_observer) m_observer->bookProgressMaximum(rp.lastNomer);
+    showProgress(r);
 
     try {
         m_poolSpeakSeconds = 0;
@@ -330,6 +330,9 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
                 m_observer->warning(w);
         r.result.alreadyDone.push_back(k);
         r.lastFinished = std::max(r.lastFinished, k);
+        r.spoken.insert(k);
+        ++r.finished;
+        showProgress(r);
     } else {
         ChunkOutcome o;
         o.kind = ChunkOutcome::Kind::Failed;
@@ -368,10 +371,7 @@ void ChunkLoop::voiceInOrder(Run& r) {
             if (o.kind == ChunkOutcome::Kind::Stopped) return stopRun(r);
             chunkEnded(r, k, o, m_state.mp3);
         }
-        if (m_observer) {
-            m_observer->bookProgress(k);
-            m_observer->pump(false);
-        }
+        if (m_observer) m_observer->pump(false);
     }
 }
 
@@ -392,6 +392,8 @@ void ChunkLoop::voiceInParallel(Run& r) {
             if (o.kind == ChunkOutcome::Kind::Failed) {
                 chunkEnded(r, k, o, m_state.mp3);
             } else {
+                r.spoken.insert(k);
+                showProgress(r);
                 // At most `jobs` encoders at once.
                 while (true) {
                     pollEncoders(r);
@@ -409,10 +411,7 @@ void ChunkLoop::voiceInParallel(Run& r) {
                 }
             }
         }
-        if (m_observer) {
-            m_observer->bookProgress(k);
-            m_observer->pump(false);
-        }
+        if (m_observer) m_observer->pump(false);
     }
     if (m_observer && !r.encoders.empty()) m_observer->status(kStatusEncoding);
     while (true) {
@@ -461,13 +460,16 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     }
 
     std::map<int, Speaking> speaking;
-    std::deque<Spoken> spoken;  // waiting for an encoder; at most `jobs` WAVs wait on disk
+    std::deque<Spoken> spoken;  // waiting for an encoder
+    // Chunks being spoken and spoken ones waiting for an encoder, together at most `jobs`:
+    // when the encoders lag, speaking waits, so no more than `jobs` WAVs wait on disk
+    // (besides the ones the encoders read).
+    auto roomToSpeak = [&] { return static_cast<int>(speaking.size() + spoken.size()) < r.p.jobs; };
     int k = r.result.start;
     bool encodingShown = false;
     while (true) {
         if (m_stop.load()) return stopRun(r);
-        while (k <= r.result.lastNomer && m_pool->idle() > 0 &&
-               static_cast<int>(spoken.size()) < r.p.jobs) {
+        while (k <= r.result.lastNomer && m_pool->idle() > 0 && roomToSpeak()) {
             if (beginChunk(r, k)) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
@@ -479,10 +481,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
                 else
                     chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
             }
-            if (m_observer) {
-                m_observer->bookProgress(k);
-                m_observer->pump(false);
-            }
+            if (m_observer) m_observer->pump(false);
             ++k;
         }
         for (const SpeechReply& reply : m_pool->poll()) {
@@ -500,8 +499,11 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             else if (info.frames == 0)
                 chunkEnded(r, reply.chunk, failure("аудиофайл «" + done.s.wav + "» пуст"),
                            done.s.mp3);
-            else
+            else {
                 spoken.push_back({done.s, info.seconds()});
+                r.spoken.insert(reply.chunk);
+                showProgress(r);
+            }
         }
         for (auto& [chunk, sp] : speaking) {
             const double ran = std::chrono::duration<double>(Clock::now() - sp.since).count();
@@ -548,9 +550,19 @@ void ChunkLoop::pollEncoders(Run& r) {
     }
 }
 
+void ChunkLoop::showProgress(Run& r) {
+    if (!m_observer) return;
+    const int before = r.result.start - 1;
+    const int finished = before + r.finished;
+    m_observer->chunksDone(before, before + static_cast<int>(r.spoken.size()), finished);
+    m_observer->bookProgress(finished);
+}
+
 void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                            FailureReason reason) {
     r.inFlight.erase(k);
+    r.spoken.insert(k);
+    ++r.finished;
     if (o.kind == ChunkOutcome::Kind::Done) {
         recordChapterTimes(k, o.audioSeconds, mp3);
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
@@ -576,6 +588,7 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
             m_observer->warning("Фрагмент " + chunkName(k) + " не превратился в MP3: " + o.message);
     }
     writeResume(r);
+    showProgress(r);
 }
 
 void ChunkLoop::writeResume(Run& r) {

@@ -16,7 +16,8 @@
 // With more, the next chunk is spoken while up to `jobs` earlier chunks are encoded.
 // With more and a speech pool, up to `jobs` chunks are spoken at once, each by a worker
 // process of its own, while up to `jobs` encoders turn the spoken ones into MP3s; chunks
-// then end in any order. A worker that dies fails only its chunk.
+// then end in any order. A worker that dies fails only its chunk. When the encoders lag,
+// speaking waits: chunks being spoken and WAVs waiting for an encoder are at most `jobs`.
 // The resume file's first line is always the lowest chunk not finished yet (or the last
 // one finished when none is open), so continue never skips a chunk.
 #include <atomic>
@@ -141,6 +142,7 @@ class ChunkLoop {
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void recordChapterTimes(int k, double audioSeconds, const std::string& mp3);
     void pollEncoders(Run& r);
+    void showProgress(Run& r);  // the counts and the book bar, through the observer
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                     FailureReason reason = FailureReason::NotVoiced);
     void tellMissing(Run& r);

@@ -24,4 +24,12 @@ class SteadyClock : public Clock {
 std::optional<double> remainingSeconds(double elapsed, std::int64_t first, std::int64_t done,
                                        std::int64_t last);
 
+// The time a run of two stages still needs. Counts are chunks of the book: `before` were
+// finished when the run began, `spoken` have their speech behind them, `finished` their MP3
+// accepted (or given up); `last` is the end. Each stage's pace in this run gives the time it
+// still needs; the run ends with the slower one. None before the first chunk is finished, as
+// speech alone says nothing of the encoders behind it.
+std::optional<double> remainingRunSeconds(double elapsed, std::int64_t before, std::int64_t spoken,
+                                          std::int64_t finished, std::int64_t last);
+
 }  // namespace vocarta::conversion

@@ -20,6 +20,14 @@ class ConversionObserver {
     virtual void chunkNumber(const std::string& name) { (void)name; }  // Text17
     virtual void bookProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar1
     virtual void bookProgress(std::int64_t value) { (void)value; }
+    // Where the chunk loop stands, in chunks of the book: `before` were finished when the
+    // run began, `spoken` have their speech behind them, `finished` their MP3 accepted or
+    // given up (the book bar's value). At the start and whenever one of them grows.
+    virtual void chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) {
+        (void)before;
+        (void)spoken;
+        (void)finished;
+    }
     virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar2
     virtual void chunkProgress(std::int64_t value) { (void)value; }
     virtual void stopButtonVisible(bool visible) { (void)visible; }      // Command10

@@ -49,6 +49,9 @@ struct JobParameters {
     // Milliseconds an encoder may run before it is ended; 0: no limit.
     std::int64_t encoderTimeoutMs = 0;
     bool normalise = true;  // speak "Глава XII" as "Глава двенадцатая" (the engine does it)
+    // Every chunk after the first begins with "блок N" and every chunk ends with "конец
+    // блока N", so a listener knows where a track starts and ends.
+    bool announceChunks = true;
 };
 
 // Encoders to run at once when nobody chose: one per core, within kJobsRange.

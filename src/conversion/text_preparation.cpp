@@ -72,6 +72,10 @@ std::string chunkHeader(int k, int H, int V) {
            "\\.\\Spd=" + std::to_string(V) + "\\";
 }
 
+std::string voiceHeader(int H, int V) {
+    return " \\pit=" + std::to_string(H) + "\\.\\Spd=" + std::to_string(V) + "\\";
+}
+
 TextPreparation::TextPreparation(ConversionState& state, const JobParameters& p,
                                  const dictionary::Dictionary* dictionary,
                                  ConversionObserver* observer)
@@ -255,7 +259,9 @@ void TextPreparation::analiz() {
         if (m_observer) m_observer->chunkProgress(progressValue(m_s.maximum));
         kon();
         openChunk();
-        m_chunk.writeLine(chunkHeader(m_s.nomer, m_p.narrationPitch, m_p.narrationSpeed));
+        m_chunk.writeLine(m_p.announceChunks
+                              ? chunkHeader(m_s.nomer, m_p.narrationPitch, m_p.narrationSpeed)
+                              : voiceHeader(m_p.narrationPitch, m_p.narrationSpeed));
         m_s.razmer = kChunkFillStart;
     }
 
@@ -265,12 +271,13 @@ void TextPreparation::analiz() {
 
 void TextPreparation::kon() {
     m_s.razmer = kChunkFillStart;
+    // Without the announcement the untrimmed tail keeps its pauses, without the words.
     const std::string tail = chunkTailLine(m_s.nomer);
-    m_chunk.writeLine(tail);
+    if (m_p.announceChunks) m_chunk.writeLine(tail);
     if (!m_p.trimTails)
         for (int k = 0; k < 5; ++k) {
             m_chunk.writeLine(m_tailSpacer);
-            m_chunk.writeLine(tail);
+            if (m_p.announceChunks) m_chunk.writeLine(tail);
         }
     if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
     m_chunk.commit();

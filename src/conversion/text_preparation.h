@@ -29,6 +29,7 @@ std::string narrationPrefix(int H, int V, int P);  // ".\pit=H\.\Spd=V\.\pau=P\ 
 std::string chunkTailLine(int k);                  // "конец блока   k."
 std::string tailSpacerLine(int V, int P);          // " .\Spd=V\.\pau=P\"
 std::string chunkHeader(int k, int H, int V);      // "блок   k. \pit=H\.\Spd=V\"
+std::string voiceHeader(int H, int V);             // " \pit=H\.\Spd=V\": no words
 
 class TextPreparation {
   public:

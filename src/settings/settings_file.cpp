@@ -120,6 +120,10 @@ const std::vector<Row>& rows() {
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.normalise; }},
+        {{29, "Объявлять фрагменты =", Kind::Check, 1, kCheckRange},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.announceChunks; }},
     };
     return table;
 }

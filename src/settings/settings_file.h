@@ -24,8 +24,9 @@
 namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
-inline constexpr int kSettingsLines = 26;     // what every settings file must have
-inline constexpr int kSettingsLinesOwn = 28;  // what we write (plus jobs and normalising)
+inline constexpr int kSettingsLines = 26;  // what every settings file must have
+// What we write: plus jobs, normalising and the chunk announcement.
+inline constexpr int kSettingsLinesOwn = 29;
 // A settings file is a few hundred bytes. Anything far beyond that is not one, and is
 // refused before it is read rather than held in memory.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;

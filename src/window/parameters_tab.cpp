@@ -6,9 +6,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "conversion/job_parameters.h"
+#include "conversion/sound_presets.h"
 #include "window/widget_helpers.h"
 
 namespace vocarta::window {
@@ -114,7 +116,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Frame10 = makeGroup("Frame10", QStringLiteral("Параметры командной строки Lame"));
     Text3 = named(new QLineEdit(q(d.encoderOptions)), "Text3");
     Text3->setToolTip(QStringLiteral("Здесь Вы можете поменять параметры Lame"));
-    (new QVBoxLayout(Frame10))->addWidget(Text3);
+    auto* encoderBox = new QVBoxLayout(Frame10);
 
     JobsLabel = makeLabel("JobsLabel", QStringLiteral("Потоков кодировщика"));
     Jobs = named(new QSpinBox, "Jobs");
@@ -124,6 +126,36 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Jobs->setToolTip(
         QStringLiteral("Сколько фрагментов может озвучиваться и кодироваться одновременно"));
 
+    // Sound and announcement.
+    CheckAnnounce = makeCheck(
+        "CheckAnnounce", QStringLiteral("Объявлять фрагменты"), d.announceChunks,
+        QStringLiteral("Каждый фрагмент, кроме первого, начинается словами «блок N», каждый "
+                       "кончается словами «конец блока N»"));
+
+    // Sound presets over the encoder option line.
+    SoundLabel = makeLabel("SoundLabel", QStringLiteral("Звук"));
+    SoundPreset = named(new QComboBox, "SoundPreset");
+    for (const auto& preset : conversion::soundPresets())
+        SoundPreset->addItem(q(preset.name), QString::fromLatin1(preset.key));
+    SoundPreset->addItem(QStringLiteral("Свои параметры"), QString());
+    for (int i = 0; i < static_cast<int>(conversion::soundPresets().size()); ++i)
+        SoundPreset->setItemData(i, q(conversion::soundPresets()[i].description), Qt::ToolTipRole);
+    SoundPreset->setToolTip(QStringLiteral("Качество MP3: чем выше, тем больше файлы"));
+    SoundDetails = named(new QPushButton(QStringLiteral("Подробнее")), "SoundDetails");
+    SoundDetails->setCheckable(true);
+    SoundDetails->setToolTip(QStringLiteral("Показать параметры кодировщика как есть"));
+    Text3->setVisible(false);
+    connect(SoundDetails, &QPushButton::toggled, Text3, &QWidget::setVisible);
+    connect(SoundPreset, &QComboBox::activated, this, [this](int index) {
+        const auto& presets = conversion::soundPresets();
+        if (index >= 0 && index < static_cast<int>(presets.size()))
+            Text3->setText(q(presets[static_cast<std::size_t>(index)].options));
+        else
+            SoundDetails->setChecked(true);  // their own line: here it is
+    });
+    connect(Text3, &QLineEdit::textChanged, this, [this] { showSoundPreset(); });
+    showSoundPreset();
+
     auto* checks = new QVBoxLayout;
     for (auto* c : {Check2, Check1, Check3, Check5, Check6, CheckNormalise}) checks->addWidget(c);
     auto* jobsRow = new QHBoxLayout;
@@ -131,6 +163,14 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     jobsRow->addWidget(Jobs);
     jobsRow->addStretch(1);
     checks->addLayout(jobsRow);
+    checks->addWidget(CheckAnnounce);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(SoundLabel);
+    soundRow->addWidget(SoundPreset);
+    soundRow->addWidget(SoundDetails);
+    soundRow->addStretch(1);
+    encoderBox->addLayout(soundRow);
+    encoderBox->addWidget(Text3);
     checks->addStretch(1);
 
     auto* right = new QVBoxLayout;
@@ -165,6 +205,7 @@ void ParametersTab::readInto(conversion::JobParameters& p) const {
     p.deleteTxt = Check6->isChecked();
     p.normalise = CheckNormalise->isChecked();
     p.jobs = Jobs->value();
+    p.announceChunks = CheckAnnounce->isChecked();
 }
 
 void ParametersTab::showValues(const conversion::JobParameters& p) {
@@ -185,6 +226,19 @@ void ParametersTab::showValues(const conversion::JobParameters& p) {
     Check6->setChecked(p.deleteTxt);
     CheckNormalise->setChecked(p.normalise);
     Jobs->setValue(p.jobs);
+    CheckAnnounce->setChecked(p.announceChunks);
+    // A line of the user's own is shown as it is.
+    if (!conversion::soundPresetOfOptions(p.encoderOptions)) SoundDetails->setChecked(true);
+}
+
+void ParametersTab::showSoundPreset() {
+    const conversion::SoundPreset* preset =
+        conversion::soundPresetOfOptions(Text3->text().toStdString());
+    int index = SoundPreset->count() - 1;
+    for (int i = 0; preset && i < index; ++i)
+        if (SoundPreset->itemData(i).toString() == QString::fromLatin1(preset->key)) index = i;
+    const QSignalBlocker quiet(SoundPreset);
+    SoundPreset->setCurrentIndex(index);
 }
 
 }  // namespace vocarta::window

@@ -3,6 +3,7 @@
 // speed and pitch sliders of the three voices, the test phrase button, the encoder options
 // and the number of encoder processes. Widgets, and the job parameters they hold.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,17 @@ class ParametersTab : public QWidget {
     QLineEdit* Text3;
     QLabel* JobsLabel;
     QSpinBox* Jobs;  // encoder processes at once
+
+    // Sound and announcement: what the listener hears besides the book.
+    QCheckBox* CheckAnnounce;  // "блок N" / "конец блока N" in every chunk
+    // The sound as words: the presets, and «Свои параметры» for a line of the user's own.
+    // «Подробнее» shows the encoder option line (Text3) under them, in Frame10.
+    QLabel* SoundLabel;
+    QComboBox* SoundPreset;
+    QPushButton* SoundDetails;
+
+  private:
+    void showSoundPreset();  // the box follows the option line
 };
 
 }  // namespace vocarta::window

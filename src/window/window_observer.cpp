@@ -29,7 +29,9 @@ void WindowObserver::beginVoicing(const QString& title) {
     m_voicing = true;
     m_title = title;
     m_start = m_clock.now();
-    m_total = m_first = m_current = m_done = 0;
+    m_shown = m_start;
+    m_total = m_current = 0;
+    m_before = m_spoken = m_done = 0;
     m_phase.clear();
 }
 
@@ -48,7 +50,6 @@ void WindowObserver::chunkNumber(const std::string& name) {
     m_library.Text17->repaint();
     if (!m_voicing || name.empty()) return;
     m_current = QString::fromStdString(name).toInt();
-    if (m_first == 0) m_first = m_current;
     showRun();
 }
 
@@ -59,10 +60,15 @@ void WindowObserver::bookProgressMaximum(std::int64_t max) {
 
 void WindowObserver::bookProgress(std::int64_t value) {
     setBarValue(m_library.ProgressBar1, value);
-    if (m_voicing && value > 0) {
-        m_done = clampToInt(value);
-        showRun();
-    }
+}
+
+void WindowObserver::chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) {
+    if (!m_voicing) return;
+    const bool grew = spoken > m_spoken || finished > m_done;
+    m_before = before;
+    m_spoken = spoken;
+    m_done = finished;
+    if (grew) showRun();
 }
 
 void WindowObserver::chunkProgressMaximum(std::int64_t max) {
@@ -101,6 +107,8 @@ void WindowObserver::warning(const std::string& text) {
 }
 
 void WindowObserver::pump(bool waiting) {
+    // The clock goes on while encoders work and nothing else changes.
+    if (m_voicing && m_clock.now() - m_shown >= 1.0) showRun();
     if (waiting) {
         // Inside a polling wait every handler may run (the stop button above all); a short
         // sleep keeps the wait from spinning.
@@ -117,11 +125,12 @@ void WindowObserver::showRun() {
     QString line = QStringLiteral("Фрагмент %1 из %2").arg(std::max(m_current, 1)).arg(m_total);
     if (!m_title.isEmpty()) line += QStringLiteral(" · «%1»").arg(m_title);
     if (!m_phase.isEmpty()) line += QStringLiteral(" · ") + m_phase;
-    const double elapsed = m_clock.now() - m_start;
+    m_shown = m_clock.now();
+    const double elapsed = m_shown - m_start;
     line += QStringLiteral(" · прошло ") + clockText(elapsed);
-    // The pace of the chunks finished in this run, for those still to come.
-    if (const auto left = conversion::remainingSeconds(elapsed, m_first, m_done, m_total);
-        left && m_total >= m_done)
+    // The pace of both stages in this run (speech, and MP3s accepted), for what is to come.
+    if (const auto left =
+            conversion::remainingRunSeconds(elapsed, m_before, m_spoken, m_done, m_total))
         line += QStringLiteral(", осталось ≈ ") + clockText(*left);
     m_view.showLiveStatus(line);
 }

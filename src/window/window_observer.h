@@ -32,6 +32,7 @@ class WindowObserver : public conversion::ConversionObserver {
     void chunkNumber(const std::string& name) override;
     void bookProgressMaximum(std::int64_t max) override;
     void bookProgress(std::int64_t value) override;
+    void chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) override;
     void chunkProgressMaximum(std::int64_t max) override;
     void chunkProgress(std::int64_t value) override;
     void stopButtonVisible(bool visible) override;
@@ -51,7 +52,9 @@ class WindowObserver : public conversion::ConversionObserver {
     bool m_runActive = false;
     QString m_title, m_phase;
     double m_start = 0;  // when the chunk loop began, on m_clock
-    int m_total = 0, m_first = 0, m_current = 0, m_done = 0;
+    double m_shown = 0;  // when the run's line was last written, on m_clock
+    int m_total = 0, m_current = 0;
+    std::int64_t m_before = 0, m_spoken = 0, m_done = 0;
 };
 
 }  // namespace vocarta::window

@@ -33,13 +33,13 @@ TEST(ProgressDisplay, PlainLinesCountElapsedAndRemainingTime) {
     std::ostringstream err;
     ProgressDisplay d(err, false, clock);
     d.bookProgressMaximum(10);
-    d.bookProgress(0);  // the start: no line
+    d.chunksDone(6, 6, 6);  // the start of a continued run (chunks 1-6 done before): no line
     clock.advance(90);
     d.chunkNumber("007");
-    d.bookProgress(7);  // a continued run: chunks 1-6 were done before
+    d.chunksDone(6, 7, 7);
     clock.advance(3600);
     d.chunkNumber("008");
-    d.bookProgress(8);
+    d.chunksDone(6, 8, 8);
     d.pump(false);  // not a terminal: nothing redrawn
     EXPECT_EQ(err.str(),
               "Готово 7 из 10  70%  прошло 1:30  осталось ~4:30\n"
@@ -58,7 +58,7 @@ TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
 
     clock.advance(0.1);
     d.chunkNumber("001");
-    d.bookProgress(1);
+    d.chunksDone(0, 1, 1);
     d.pump(false);  // too soon after the last drawing
     EXPECT_EQ(err.str(), first);
 
@@ -75,7 +75,7 @@ TEST(ProgressDisplay, TerminalLineIsRedrawnInPlaceAtMostFiveTimesASecond) {
     d.status("Озвучивание");
     d.pump(false);
     clock.advance(0.2);
-    d.bookProgress(2);
+    d.chunksDone(0, 2, 2);
     d.status("");
     d.pump(false);
     EXPECT_EQ(err.str(),

@@ -235,11 +235,11 @@ TEST(Convert, SettingsFileOptions) {
     std::string book = writeFixtureBook(d.str(), "Паром");
     auto r = runCommand({cliPath(), "convert", book, "--single-file", "--minutes", "7",
                          "--encoder-options", " -V 5 ", "--keep-wav", "--jobs", "3",
-                         "--no-normalise", "--save-settings", d.file("my.ini")},
+                         "--no-normalise", "--no-announce", "--save-settings", d.file("my.ini")},
                         d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = readCp1251Lines(d.file("my.ini"));
-    ASSERT_EQ(lines.size(), 28u);
+    ASSERT_EQ(lines.size(), 29u);
     EXPECT_EQ(lines[1], "Рабочий каталог =" + d.str());
     EXPECT_EQ(lines[8], "Параметры Lame = -V 5 ");
     EXPECT_EQ(lines[11], "Размер кусочков =7");
@@ -247,6 +247,7 @@ TEST(Convert, SettingsFileOptions) {
     EXPECT_EQ(lines[24], "Удалять WAV =0");
     EXPECT_EQ(lines[26], "Потоков кодировщика =3");
     EXPECT_EQ(lines[27], "Читать числа и сокращения =0");
+    EXPECT_EQ(lines[28], "Объявлять фрагменты =0");
 
     // Loaded again with one option on top, and saved once more.
     r = runCommand({cliPath(), "convert", book, "--settings", d.file("my.ini"), "--minutes", "9",
@@ -254,9 +255,10 @@ TEST(Convert, SettingsFileOptions) {
                    d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto again = readCp1251Lines(d.file("again.ini"));
-    ASSERT_EQ(again.size(), 28u);
+    ASSERT_EQ(again.size(), 29u);
     EXPECT_EQ(again[8], lines[8]);
     EXPECT_EQ(again[27], lines[27]);  // still off: the file said so
+    EXPECT_EQ(again[28], lines[28]);
     EXPECT_EQ(again[11], "Размер кусочков =9");
     EXPECT_EQ(again[20], "Единым файлом =1");
 

@@ -75,7 +75,7 @@ TEST(Install, BashCompletesCommandsAndTheirOptionsFromTheProgramsHelp) {
     } cases[] = {
         {"vocarta-cli con", "convert continue"},
         {"vocarta-cli m4", "m4b"},  // a command with a digit in its name
-        {"vocarta-cli convert --no-", "--no-dict --no-normalise --no-trim-tails"},
+        {"vocarta-cli convert --no-", "--no-announce --no-dict --no-normalise --no-trim-tails"},
         {"vocarta-cli recode x --from k", "koi"},
     };
     for (const auto& c : cases) {

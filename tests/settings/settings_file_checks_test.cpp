@@ -43,14 +43,14 @@ TEST(SettingsFileChecks, OversizedFileOrLineIsRefusedAndNothingApplied) {
         return v;
     };
     const std::vector<Case> cases = {
-        // The 28 good lines, then ballast beyond the size limit.
+        // The 29 good lines, then ballast beyond the size limit.
         {"file over the size limit", good, kMaxSettingsFileBytes + 1, "не больше 1 МБ"},
         {"file far over the limit", good, 64ull * 1024 * 1024, "67108864 байта"},
         {"encoder options line too long",
          withLine(8, "Параметры Lame =" + std::string(kMaxSettingsLineBytes, 'b')), 0,
          "строка 9 длиннее 16384 байт"},
-        {"last own line too long", withLine(27, std::string(kMaxSettingsLineBytes + 1, '1')), 0,
-         "строка 28 длиннее"},
+        {"last own line too long", withLine(28, std::string(kMaxSettingsLineBytes + 1, '1')), 0,
+         "строка 29 длиннее"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +87,7 @@ TEST(SettingsFileChecks, BadValueOnAnOwnOptionalLineIsAProblem) {
     TempDir d;
     saveSettings(d.file("good.ini"), savedSettings(d));
     const auto good = readCp1251Lines(d.file("good.ini"));
-    ASSERT_EQ(good.size(), 28u);
+    ASSERT_EQ(good.size(), 29u);
 
     struct Case {
         std::size_t index;

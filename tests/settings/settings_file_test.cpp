@@ -46,6 +46,7 @@ Settings unusual(const std::string& root) {
     s.job.deleteTxt = false;
     s.job.jobs = 7;
     s.job.normalise = false;
+    s.job.announceChunks = false;
     return s;
 }
 
@@ -125,6 +126,7 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Удалять TXT =0",
         "Потоков кодировщика =7",
         "Читать числа и сокращения =0",
+        "Объявлять фрагменты =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
     std::string bytes = readFile(d.file("Vocarta.ini"));
