@@ -18,6 +18,7 @@
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
 #include "conversion/speech_watch.h"
+#include "conversion/voiced_record.h"
 #include "tagging/book_folder.h"
 #include "text/error.h"
 #include "text/system_error.h"
@@ -140,7 +141,11 @@ struct ChunkLoop::Run {
     std::vector<RunningEncoder> encoders;
     int lastFinished = 0;
     bool resumeWarned = false;
-    int missingFrom = 0, missingTo = 0;  // a run of chunks without text, told as one
+    int missingFrom = 0, missingTo = 0;     // a run of chunks without text, told as one
+    VoicedRecord voicedFrom;                // what the book folder's MP3s were made from
+    std::string settingsHash;               // this run's voice settings
+    std::map<int, std::string> textHashes;  // of the chunks begun, before their text goes
+    bool recordWarned = false;
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -239,6 +244,8 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.start = rp.start;
     r.result.lastNomer = rp.lastNomer;
     r.result.bookFolder = m_state.bookFolder();
+    r.settingsHash = voiceSettingsHash(p);
+    r.voicedFrom = readVoicedRecord(r.result.bookFolder);
     if (m_observer) {
         m_observer->bookProgressMaximum(rp.lastNomer);
         m_observer->bookProgress(0);
@@ -292,7 +299,17 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     m_state.nomer = k - 1;
     m_state.nextNomer(r.p, m_observer);
     std::error_code ec;
-    if (fs::exists(m_state.w, ec)) return true;
+    if (fs::exists(m_state.w, ec)) {
+        const std::string textHash = chunkTextHash(m_state.w);
+        if (!voicedFromSame(r.voicedFrom, k, textHash, r.settingsHash) ||
+            !nonEmptyFile(m_state.mp3)) {
+            r.textHashes[k] = textHash;
+            return true;
+        }
+        // Its MP3 was made from this very text with these settings: it is kept as it is.
+        keepVoicedChunk(r, k);
+        return false;
+    }
     // The text goes only once its MP3 is there, so an MP3 without text is a finished chunk.
     if (nonEmptyFile(m_state.mp3)) {
         // A run killed after the text went but before the tags were written leaves an
@@ -316,6 +333,41 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     }
     writeResume(r);
     return false;
+}
+
+void ChunkLoop::keepVoicedChunk(Run& r, int k) {
+    VoicedFrom& from = r.voicedFrom[k];
+    // Its tags count the chunks of the cut it was voiced for: a cut of another length
+    // gets them written again.
+    if (from.total != m_state.lastNomer || !startsWithTag(m_state.mp3)) {
+        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
+                                               k, m_state.lastNomer);
+            !w.empty()) {
+            if (m_observer) m_observer->warning(w);
+        } else {
+            from.total = m_state.lastNomer;
+            saveVoicedRecord(r);
+        }
+    }
+    if (r.p.deleteTxt && !removeFileIfPresent(m_state.w) && m_observer)
+        m_observer->warning("Не удалось удалить «" + m_state.w + "»");
+    r.result.kept.push_back(k);
+    r.result.alreadyDone.push_back(k);
+    r.lastFinished = std::max(r.lastFinished, k);
+    writeResume(r);
+}
+
+void ChunkLoop::saveVoicedRecord(Run& r) {
+    try {
+        writeVoicedRecord(m_state.bookFolder(), r.voicedFrom);
+    } catch (const Error& e) {
+        // The MP3s are fine; only a later conversion will voice them again.
+        if (m_observer && !r.recordWarned)
+            m_observer->warning(std::string("Не записано, из какого текста сделаны MP3 (их "
+                                            "озвучат заново при новой обработке книги): ") +
+                                e.what());
+        r.recordWarned = true;
+    }
 }
 
 void ChunkLoop::tellMissing(Run& r) {
@@ -530,12 +582,18 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
                                                k, m_state.lastNomer);
             !w.empty() && m_observer)
             m_observer->warning(w);
+        if (auto hash = r.textHashes.find(k); hash != r.textHashes.end() && !hash->second.empty()) {
+            r.voicedFrom[k] = {hash->second, r.settingsHash, m_state.lastNomer};
+            saveVoicedRecord(r);
+        }
         VoicedChunk v{k, mp3, o.audioSeconds};
         auto at = std::lower_bound(r.result.voiced.begin(), r.result.voiced.end(), k,
                                    [](const VoicedChunk& a, int b) { return a.chunk < b; });
         r.result.voiced.insert(at, v);
         r.lastFinished = std::max(r.lastFinished, k);
     } else {
+        // Whatever MP3 the chunk had before is not the one of its text now.
+        if (r.voicedFrom.erase(k) > 0) saveVoicedRecord(r);
         r.failed.insert(k);
         FailedChunk f{k, o.message, reason};
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,

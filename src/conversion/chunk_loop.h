@@ -73,6 +73,7 @@ struct ChunkLoopResult {
     std::string bookFolder;
     std::vector<VoicedChunk> voiced;  // became MP3s in this run, in chunk order
     std::vector<int> alreadyDone;     // text gone but the MP3 there: nothing to do
+    std::vector<int> kept;  // among them: MP3s made before from the same text and settings
     std::vector<FailedChunk> failed;  // in chunk order
     int resumeStart = 0;              // line 1 of the resume file as last written
     double speakSeconds = 0;
@@ -142,6 +143,8 @@ class ChunkLoop {
     void pollEncoders(Run& r);
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                     FailureReason reason = FailureReason::NotVoiced);
+    void keepVoicedChunk(Run& r, int k);
+    void saveVoicedRecord(Run& r);
     void tellMissing(Run& r);
     void writeResume(Run& r);
     void stopRun(Run& r);
