@@ -17,7 +17,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   libsndfile1-dev libpulse-dev pulseaudio libmpg123-dev
   libexttextcat-dev libexttextcat-data
-  lame sox
+  lame sox ffmpeg
   libtag1-dev nlohmann-json3-dev help2man bash-completion
   libgtest-dev libbenchmark-dev clang-format
   libxml2-dev libzip-dev

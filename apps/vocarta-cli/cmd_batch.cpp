@@ -261,6 +261,7 @@ class BatchCommand : public Command {
         conv::JobParameters p = s.job;
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
+        codePageOption(a);
         applyVoicingOptions(a, p);
     }
 

@@ -22,9 +22,10 @@ class ConvertCommand : public Command {
     std::string summary() const override { return "превращает книгу в MP3-файлы"; }
     std::string usage() const override {
         return "vocarta-cli convert КНИГА [параметры]\n"
-               "  Книга (текст, FB2, EPUB или HTML) делится на фрагменты в папке книги:\n"
-               "  рабочий каталог (--workdir, по умолчанию текущий) + название книги; каждый\n"
-               "  фрагмент озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…). Файл\n"
+               "  Книга (текст, FB2, EPUB или HTML; «-» — со стандартного ввода, название\n"
+               "  «Книга») делится на фрагменты в папке книги: рабочий каталог\n"
+               "  (--workdir, по умолчанию текущий) + название книги; каждый фрагмент\n"
+               "  озвучивается в WAV и кодируется в MP3 (0001.mp3, 0002.mp3…). Файл\n"
                "  продолжения Vocarta.tmp всегда пишется в текущий каталог.\n"
                "Параметры подготовки текста:\n" +
                jobOptionsUsage() + "Параметры озвучки:\n" + voicingOptionsUsage();
@@ -49,10 +50,15 @@ class ConvertCommand : public Command {
         // Before anything else is said: the program the run will start for every chunk.
         if (!p.textOnly) tellSettingsEncoder(a, p, err);
         addDefaultDictionary(a, dictionaries, err);
-        p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        std::optional<TemporaryFile> standardInput;
+        p.bookPath = bookArgument(a.positional()[0], standardInput);
+        // A book that cannot be voiced, or whose code page is unclear, leaves nothing behind.
+        const import::BookReading reading = planReading(a, p.bookPath);
         RunLock lock;
-        s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
-        s.libraryDrive.clear();
+        if (!standardInput) {
+            s.libraryFolder = fs::path(p.bookPath).parent_path().string();  // the book's library
+            s.libraryDrive.clear();
+        }
         if (!dictionaries.empty()) {
             // The settings file names one dictionary: the one the text is prepared with
             // first, so that a run from these settings reads the book the same way.
@@ -71,7 +77,7 @@ class ConvertCommand : public Command {
         // The text side; for a voiced run it starts once the voice is known to exist, so a
         // wrong --voice leaves the book folder and the resume file as they were.
         auto prepare = [&]() {
-            PreparedBook book = prepareBook(p, dictionaries, err);
+            PreparedBook book = prepareBook(p, reading, dictionaries, err);
             if (book.result.stopped) {
                 err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";
                 return kExitInterrupted;

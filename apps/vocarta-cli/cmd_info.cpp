@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <ostream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/job_parameters.h"
+#include "folder_chapters.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
 #include "library/book_info.h"
@@ -62,7 +64,9 @@ class InfoCommand : public Command {
                "  и первые строки книги (так, как их прочтёт программа).\n"
                "  --speed N,N,N  скорости повествования, персонажа и автора, 135–190\n"
                "                 (по умолчанию 136,150,136)\n"
-               "  --lines N      сколько первых строк показать, 0–100 (по умолчанию 10)\n";
+               "  --lines N      сколько первых строк показать, 0–100 (по умолчанию 10)\n"
+               "vocarta-cli info ПАПКА_КНИГИ\n"
+               "  Главы книги: название, файл и время начала в нём.\n";
     }
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) override {
         Args args(argv, {"--speed", "--lines"}, {});
@@ -73,6 +77,7 @@ class InfoCommand : public Command {
             speeds = {(*s)[0], (*s)[1], (*s)[2]};
         const int lines = args.intValue("--lines", 10, 0, static_cast<int>(library::kPreviewLines));
         const std::string& book = args.positional()[0];
+        if (isBookFolder(book)) return printBookFolderChapters(book, out);
 
         const bool imported = import::needsImport(book);
         library::BookInfo info =

@@ -22,9 +22,12 @@ class PrepareCommand : public Command {
     }
     std::string usage() const override {
         return "vocarta-cli prepare КНИГА [параметры]\n"
-               "  Готовит текст книги (Windows-1251) к озвучке: делит его на фрагменты\n"
-               "  0001.txt, 0002.txt… в папке книги (рабочий каталог + название книги)\n"
-               "  и записывает файл продолжения Vocarta.tmp в текущий каталог.\n"
+               "  Готовит текст книги к озвучке: делит его на фрагменты 0001.txt,\n"
+               "  0002.txt… в папке книги (рабочий каталог + название книги) и записывает\n"
+               "  файл продолжения Vocarta.tmp в текущий каталог. Книга — простой текст\n"
+               "  (Windows-1251, UTF-8, UTF-16, DOS 866, KOI8-R или ISO 8859-5; кодировка\n"
+               "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML;\n"
+               "  «-» — книга со стандартного ввода (название «Книга»).\n"
                "Параметры:\n" +
                jobOptionsUsage();
     }
@@ -38,10 +41,12 @@ class PrepareCommand : public Command {
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
         addDefaultDictionary(a, dictionaries, err);
-        p.bookPath = fs::absolute(a.positional()[0]).lexically_normal().string();
+        std::optional<TemporaryFile> standardInput;
+        p.bookPath = bookArgument(a.positional()[0], standardInput);
 
+        const import::BookReading reading = planReading(a, p.bookPath);  // before any writing
         RunLock lock;
-        PreparedBook book = prepareBook(p, dictionaries, err);
+        PreparedBook book = prepareBook(p, reading, dictionaries, err);
         const conversion::PrepareResult& r = book.result;
         if (r.stopped) {
             err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";

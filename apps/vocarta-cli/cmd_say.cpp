@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <unordered_set>
 
@@ -5,15 +7,19 @@
 #include "code_page_hint.h"
 #include "command.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/speech_marks.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "dictionary_files.h"
+#include "library/code_page.h"
 #include "neural_say.h"
 #include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
+#include "standard_streams.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/input_file.h"
 #include "text/line_reader.h"
 
 namespace vocarta::cli {
@@ -89,8 +95,9 @@ class SayCommand : public Command {
                "  --voices-dir ПАПКА  где лежат нейронные голоса (по умолчанию\n"
                "                 ~/.local/share/vocarta/voices)\n"
                "  -o ФАЙЛ.wav    записать речь в файл WAV вместо громкоговорителя\n"
+               "                 («-o -» — WAV в стандартный вывод)\n"
                "  --phonemes     не говорить, а вывести фонемы eSpeak, по фразе в строке\n"
-               "  -f ФАЙЛ        взять текст из файла\n"
+               "  -f ФАЙЛ        взять текст из файла («-f -» — со стандартного ввода)\n"
                "  --dict ФАЙЛ    словарь для ТЕКСТА (можно несколько; без --dict — словарь\n"
                "                 ударений по умолчанию); файл -f — уже готовый фрагмент\n"
                "  --no-dict      ТЕКСТ без словаря\n"
@@ -108,10 +115,25 @@ class SayCommand : public Command {
             throw UsageError("укажите текст или файл (-f ФАЙЛ)");
 
         std::string text;  // cp1251
+        std::optional<TemporaryFile> input, wavOut;
         if (hasFile) {
-            const std::string path = *args.value("-f");
+            std::string path = *args.value("-f");
+            if (isStandardStream(path)) {
+                input.emplace("0001.txt");
+                saveStandardInput(*input, text::kMaxInputBytes);
+                path = input->path();
+            }
             text = conversion::Voicing::readChunkText(path);  // as the voicing reads a chunk
-            if (std::string w = codePageWarning(path); !w.empty()) err << w << "\n";
+            if (!input) {
+                if (std::string w = codePageWarning(path); !w.empty()) err << w << "\n";
+            } else if (library::fileLooksBinary(path)) {
+                err << "Внимание: стандартный ввод по большей части не текст (похоже на "
+                       "картинку, архив или программу); озвучен будет шум\n";
+            } else if (const auto code = library::hintedCodePage(path)) {
+                err << "Внимание: текст со стандартного ввода, вероятно, в кодировке "
+                    << library::codePageName(*code)
+                    << ", а не Windows-1251, и будет прочитан неверно\n";
+            }
         } else {
             std::string utf8;
             for (const std::string& p : args.positional()) {
@@ -142,13 +164,19 @@ class SayCommand : public Command {
                 out << clause << "\n";
             return kExitOk;
         }
-        if (auto wav = args.value("-o"))
-            engine.setOutputFile(*wav);
-        else
+        if (auto wav = args.value("-o")) {
+            if (isStandardStream(*wav)) wavOut.emplace("say.wav");
+            engine.setOutputFile(wavOut ? wavOut->path() : *wav);
+        } else {
             engine.setOutputToSpeaker();
+        }
         engine.speak(text);
         espeak.waitUntilDone();
+        // The engine's word marks are for the chapters of a book, not for this file.
+        if (auto wav = args.value("-o"))
+            std::remove(conversion::speechMarksPathFor(wavOut ? wavOut->path() : *wav).c_str());
         if (std::string error = engine.takeError(); !error.empty()) throw Error(error);
+        if (wavOut) copyFileTo(wavOut->path(), out);
         return kExitOk;
     }
 };

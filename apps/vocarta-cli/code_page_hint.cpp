@@ -40,11 +40,12 @@ std::string shellQuote(const std::string& word) {
 
 std::string recodeHint(const std::string& book, int code) {
     if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be)
-        return "Программа читает книги в Windows-1251; эту книгу прочтёт команда import: "
-               "vocarta-cli import " +
+        return "prepare и convert прочтут такую книгу сами; её текст в Windows-1251 запишет "
+               "команда import: vocarta-cli import " +
                shellQuote(book);
     if (code == library::kCodeWindows || *fromOption(code) == '\0') return {};
-    return "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode " +
+    return "prepare и convert прочтут такую книгу сами; её копию в Windows-1251 запишет "
+           "команда recode: vocarta-cli recode " +
            shellQuote(book) + " --from " + fromOption(code);
 }
 

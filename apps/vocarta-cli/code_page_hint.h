@@ -1,6 +1,6 @@
 #pragma once
-// The advice given when a book does not look like Windows-1251, the only encoding the
-// program reads: which recode command makes it readable.
+// The advice given when a book does not look like Windows-1251: prepare and convert read it
+// themselves; the recode (or import) command writes it in Windows-1251.
 #include <string>
 
 namespace vocarta::cli {
@@ -9,8 +9,8 @@ namespace vocarta::cli {
 // quotes, so that a printed command works when pasted.
 std::string shellQuote(const std::string& word);
 
-// "Программа читает книги в Windows-1251; перекодируйте: vocarta-cli recode 'BOOK' --from
-// X" for a likely code page `code` other than Windows-1251; empty for Windows-1251.
+// "…её копию в Windows-1251 запишет команда recode: vocarta-cli recode 'BOOK' --from X"
+// for a likely code page `code` other than Windows-1251; empty for Windows-1251.
 std::string recodeHint(const std::string& book, int code);
 
 // A warning for prepare and convert: empty when the book looks like Windows-1251 or cannot

@@ -49,5 +49,10 @@ std::unique_ptr<Command> makeRecodeCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeDictCommand();
 std::unique_ptr<Command> makeTagCommand();
+std::unique_ptr<Command> makeM4bCommand();
+
+// Builds «<книга>.m4b» of a voiced book folder and says what it made (cmd_m4b.cpp).
+int buildBookM4b(const std::string& folder, const std::string& ffmpeg, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace vocarta::cli

@@ -1,9 +1,12 @@
+#include <cerrno>
 #include <new>
 #include <ostream>
+#include <sstream>
 
 #include "args.h"
 #include "command.h"
 #include "text/error.h"
+#include "text/system_error.h"
 
 namespace vocarta::cli {
 
@@ -20,19 +23,26 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     v.push_back(makeImportCommand());
     v.push_back(makeDictCommand());
     v.push_back(makeTagCommand());
+    v.push_back(makeM4bCommand());
     return v;
 }
 
 namespace {
 void printHelp(std::ostream& out) {
-    out << "Vocarta: превращает русскую книгу (текст в кодировке Windows-1251) в аудиокнигу MP3.\n"
+    out << "Vocarta: превращает русскую книгу (простой текст, FB2, EPUB или HTML) в аудиокнигу "
+           "MP3.\n"
            "Использование: vocarta-cli КОМАНДА [параметры]\n\nКоманды:\n";
     for (auto& c : allCommands()) out << "  " << c->name() << " — " << c->summary() << "\n";
-    out << "\nПодробнее: vocarta-cli КОМАНДА --help\n";
+    out << "\nОбщие параметры:\n"
+           "  -q, --quiet   ничего не писать в стандартную ошибку, если команда удалась;\n"
+           "                если нет — написать всё, что она сказала\n"
+           "Файл «-» — стандартный ввод (книга prepare и convert, say -f) или вывод (say -o).\n"
+           "\nПодробнее: vocarta-cli КОМАНДА --help\n";
 }
 }  // namespace
 
-int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(args.empty() ? err : out);
         return args.empty() ? kExitUsage : kExitOk;
@@ -75,6 +85,35 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         << (near.empty() ? std::string() : "; может быть, " + near + "?")
         << ". Список команд: vocarta-cli --help\n";
     return kExitUsage;
+}
+}  // namespace
+
+int dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    // -q, --quiet, anywhere before "--": what a command says on standard error is held back
+    // and shown only when it fails, so that a script sees a success in silence and a
+    // failure with everything that led to it.
+    std::vector<std::string> args;
+    bool quiet = false, positionalOnly = false;
+    for (const std::string& a : given) {
+        if (!positionalOnly && (a == "-q" || a == "--quiet")) {
+            quiet = true;
+            continue;
+        }
+        positionalOnly = positionalOnly || a == "--";
+        args.push_back(a);
+    }
+    std::ostringstream held;
+    const int code = runCommand(args, out, quiet ? held : err);
+    if (quiet && code != kExitOk) err << held.str();
+    // What could not be written (a full disk, a closed pipe's reader gone) is a failure too:
+    // a script must not take a cut-off list or WAV for the whole of it.
+    errno = 0;
+    out.flush();
+    if (!out.fail()) return code;
+    const int why = errno;
+    err << "vocarta-cli: вывод не записан"
+        << (why ? ": " + systemErrorText(why) : std::string(" (ошибка записи)")) << "\n";
+    return code == kExitOk ? kExitFailure : code;
 }
 
 }  // namespace vocarta::cli

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "dictionary_files.h"
+#include "library/code_page.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
 
@@ -12,7 +13,8 @@ namespace vocarta::cli {
 namespace conv = vocarta::conversion;
 
 void addJobOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
-    valueOptions.insert({"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause"});
+    valueOptions.insert(
+        {"--workdir", "--dict", "--minutes", "--speed", "--pitch", "--pause", "--code-page"});
     flags.insert({"--no-trim-tails", "--single-file", "--no-dict", "--with-default-dict"});
 }
 
@@ -38,7 +40,21 @@ std::string jobOptionsUsage() {
            to_string(conv::kPauseRange.min) + "–" + to_string(conv::kPauseRange.max) +
            " (500)\n"
            "  --no-trim-tails   не обрезать хвосты: конец фрагмента повторяется шесть раз\n"
-           "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n";
+           "  --single-file     единым файлом: вся книга в 0001.txt, без озвучки\n"
+           "  --code-page NAME  кодировка текстовой книги: " +
+           std::string(library::kCodePageNames) +
+           "\n"
+           "                    (по умолчанию определяется по тексту; если неясно — спросит)\n";
+}
+
+std::optional<int> codePageOption(const Args& a) {
+    auto name = a.value("--code-page");
+    if (!name) return std::nullopt;
+    auto code = library::codePageFromName(*name);
+    if (!code)
+        throw UsageError("--code-page: неизвестная кодировка «" + *name +
+                         "»; допустимо: " + library::kCodePageNames);
+    return code;
 }
 
 void applyJobOptions(const Args& a, conv::JobParameters& p, std::vector<std::string>& dicts) {

@@ -3,6 +3,7 @@
 // dictionaries, chunk minutes, speeds, pitches, pause and the two text switches. Each value
 // is checked against its range here, with a Russian message naming the option (exit 2).
 #include <iosfwd>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ std::string jobOptionsUsage();
 // vocarta::Error for a --dict file that is no dictionary (see requireDictionaryText).
 void applyJobOptions(const Args& args, conversion::JobParameters& p,
                      std::vector<std::string>& dictionaries);
+
+// The code page named by --code-page (library/code_page.h); nullopt without the option.
+// UsageError for a name it does not know.
+std::optional<int> codePageOption(const Args& args);
 
 // The default stress dictionary joins `dicts` when none is named (or after them with
 // --with-default-dict); --no-dict empties the list. Says on `err` which default is used.

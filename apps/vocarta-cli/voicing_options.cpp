@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
                          "--save-settings", "--encoder-timeout"});
-    flags.insert({"--keep-wav", "--keep-txt", "--no-normalise"});
+    flags.insert({"--keep-wav", "--keep-txt", "--no-normalise", "--m4b"});
 }
 
 std::string voicingOptionsUsage() {
@@ -26,6 +26,8 @@ std::string voicingOptionsUsage() {
            "\")\n"
            "  --keep-wav        не удалять WAV-файлы после кодирования\n"
            "  --keep-txt        не удалять текстовые фрагменты после кодирования\n"
+           "  --m4b             когда все фрагменты готовы, собрать книгу в один файл M4B\n"
+           "                    с главами (как vocarta-cli m4b)\n"
            "  --no-normalise    читать числа, римские цифры и сокращения как написано\n"
            "  --jobs N          сколько фрагментов озвучивается и кодируется\n"
            "                    одновременно, " +

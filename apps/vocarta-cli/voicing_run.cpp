@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "command.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/clock.h"
 #include "conversion/encoder_command.h"
@@ -64,7 +65,9 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     }
     display.clearLine();
 
-    return printRunSummary(r, p.jobs, out, err);
+    const int code = printRunSummary(r, p.jobs, out, err);
+    if (code != kExitOk || !a.flag("--m4b")) return code;
+    return buildBookM4b(r.bookFolder, "ffmpeg", out, err);
 }
 
 }  // namespace vocarta::cli

@@ -17,9 +17,12 @@
 #include "conversion/cut_record.h"
 #include "conversion/encoder_command.h"
 #include "conversion/run_lock.h"
+#include "conversion/speech_marks.h"
 #include "conversion/speech_watch.h"
 #include "conversion/voiced_record.h"
 #include "tagging/book_folder.h"
+#include "tagging/chapter_list.h"
+#include "tagging/mp3_tags.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -295,6 +298,28 @@ ChunkLoopResult ChunkLoop::run() {
     return r.result;
 }
 
+// Where the chapters that begin in chunk k are heard, before its tags name them.
+// The speech engine left the word marks of the chunk's WAV beside it; without them (or for
+// a heading they do not reach) the time is estimated from the chunk's length.
+void ChunkLoop::recordChapterTimes(int k, double audioSeconds, const std::string& mp3) {
+    const std::string wav = fs::path(mp3).replace_extension(".wav").string();
+    const std::optional<SpeechMarks> marks = readSpeechMarks(wav);
+    auto w = tagging::recordChapterTimes(
+        m_state.bookFolder(), k,
+        [&] { return audioSeconds > 0 ? audioSeconds : tagging::mp3Duration(mp3); },
+        [&](const tagging::Chapter& c) -> std::optional<double> {
+            if (!marks || c.textLength <= 0) return std::nullopt;
+            // The engine may have spoken numbers out in words: the place, in proportion.
+            const std::int64_t at = marks->textLength == c.textLength
+                                        ? c.textOffset
+                                        : c.textOffset * marks->textLength / c.textLength;
+            return secondsAtOffset(*marks, at);
+        });
+    if (!w.empty() && m_observer) m_observer->warning(w);
+    std::error_code ec;
+    fs::remove(speechMarksPathFor(wav), ec);
+}
+
 bool ChunkLoop::beginChunk(Run& r, int k) {
     m_state.nomer = k - 1;
     m_state.nextNomer(r.p, m_observer);
@@ -314,6 +339,7 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     if (nonEmptyFile(m_state.mp3)) {
         // A run killed after the text went but before the tags were written leaves an
         // MP3 without them: tag it now.
+        recordChapterTimes(k, -1, m_state.mp3);
         if (!startsWithTag(m_state.mp3))
             if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie,
                                                    r.p.bookPath, k, m_state.lastNomer);
@@ -337,6 +363,8 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
 
 void ChunkLoop::keepVoicedChunk(Run& r, int k) {
     VoicedFrom& from = r.voicedFrom[k];
+    // The preparation took its chapters' times over; any it could not are estimated.
+    recordChapterTimes(k, -1, m_state.mp3);
     // Its tags count the chunks of the cut it was voiced for: a cut of another length
     // gets them written again.
     if (from.total != m_state.lastNomer || !startsWithTag(m_state.mp3)) {
@@ -578,6 +606,7 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
                            FailureReason reason) {
     r.inFlight.erase(k);
     if (o.kind == ChunkOutcome::Kind::Done) {
+        recordChapterTimes(k, o.audioSeconds, mp3);
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
                                                k, m_state.lastNomer);
             !w.empty() && m_observer)
@@ -594,6 +623,9 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
     } else {
         // Whatever MP3 the chunk had before is not the one of its text now.
         if (r.voicedFrom.erase(k) > 0) saveVoicedRecord(r);
+        // Spoken again by the next run, which leaves marks of its own.
+        std::error_code ec;
+        fs::remove(speechMarksPathFor(fs::path(mp3).replace_extension(".wav").string()), ec);
         r.failed.insert(k);
         FailedChunk f{k, o.message, reason};
         auto at = std::lower_bound(r.result.failed.begin(), r.result.failed.end(), k,

@@ -140,6 +140,7 @@ class ChunkLoop {
     void voiceInParallel(Run& r);
     void voiceWithWorkers(Run& r);
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
+    void recordChapterTimes(int k, double audioSeconds, const std::string& mp3);
     void pollEncoders(Run& r);
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                     FailureReason reason = FailureReason::NotVoiced);

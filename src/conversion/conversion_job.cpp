@@ -15,8 +15,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "conversion/chapter_collector.h"
 #include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
@@ -194,11 +196,14 @@ class PreparingFolder {
   private:
     static bool isCutFile(const fs::path& f) {
         const std::string ext = f.extension().string();
-        return isChunkFileName(f.filename().string()) || ext == ".m3u8" || ext == ".m3u" ||
-               f.filename() == kVoicedRecordName;
+        const std::string name = f.filename().string();
+        return isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" ||
+               name.find(".wav.marks") != std::string::npos || name == tagging::kChapterListName ||
+               name == kVoicedRecordName;
     }
 
-    // The chunk files, playlists and voiced record of an old cut the new one holds whole.
+    // The chunk files, playlists, chapter list and voiced record of an old cut the new one
+    // holds whole.
     static void removeCutFiles(const std::string& folder) {
         std::error_code ec;
         std::vector<fs::path> files;
@@ -207,9 +212,9 @@ class PreparingFolder {
         for (const auto& f : files) removeFileIfPresent(f.string());
     }
 
-    // Moves the files of `from` that are not a cut's own (chunk files, playlists, the voiced
-    // record) to `to`, where `to` has none of that name. Old cuts that earlier versions kept
-    // inside the book folder go beside it instead.
+    // Moves the files of `from` that are not a cut's own (chunk files, playlists, speech marks,
+    // the chapter list, the voiced record) to `to`, where `to` has none of that name. Old cuts that
+    // earlier versions kept inside the book folder go beside it instead.
     static void moveBookFiles(const std::string& from, const std::string& to) {
         std::error_code ec;
         std::vector<fs::path> move;
@@ -253,7 +258,7 @@ class PreparingFolder {
 // are linked, not moved: the old cut stays whole. True when the old cut holds nothing the
 // new one lacks: as many chunks, the same texts, every MP3 carried and voiced with `settings`.
 bool carryVoicedChunks(const std::string& from, const std::string& to, int chunks,
-                       const std::string& settings) {
+                       const std::string& settings, std::set<int>& carriedChunks) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return false;
     const VoicedRecord old = readVoicedRecord(from);
@@ -291,7 +296,10 @@ bool carryVoicedChunks(const std::string& from, const std::string& to, int chunk
             carry = ::link(f.c_str(), target.c_str()) == 0 ||
                     fs::copy_file(f, target, fs::copy_options::overwrite_existing, rc);
         }
-        if (carry) carried[k] = entry->second;
+        if (carry) {
+            carried[k] = entry->second;
+            carriedChunks.insert(k);
+        }
         unchanged = unchanged && carry && entry->second.settings == settings;
     }
     if (!carried.empty()) writeVoicedRecord(to, carried);
@@ -383,12 +391,29 @@ PrepareResult ConversionJob::prepare() {
         if (r.stopped) return r;  // a half-prepared book is nothing to continue from
 
         // Chunks whose text is what their MP3 was voiced from need not be voiced again.
+        std::set<int> carried;
         const bool oldCutUnchanged =
             !p.textOnly &&
-            carryVoicedChunks(bookFolder, preparing.path(), s.nomer, voiceSettingsHash(p));
+            carryVoicedChunks(bookFolder, preparing.path(), s.nomer, voiceSettingsHash(p), carried);
+        // Their chapters are heard where they were.
+        if (!carried.empty() && !r.chapters.empty()) {
+            const std::vector<tagging::Chapter> old = tagging::readChapterList(bookFolder);
+            for (auto& c : r.chapters) {
+                if (c.seconds || !carried.count(c.chunk)) continue;
+                for (const auto& o : old)
+                    if (o.seconds && o.chunk == c.chunk && o.offset == c.offset &&
+                        o.chunkLength == c.chunkLength && o.title == c.title) {
+                        c.seconds = o.seconds;
+                        c.timeSource = o.timeSource;
+                        break;
+                    }
+            }
+        }
         // The folder says which cut it holds, and the resume file names that cut.
         s.cutId = newCutId();
         writeCutRecord(preparing.path(), {s.cutId, s.nomer, source});
+        // Beside the chunk texts, which stay as they are: where each chapter begins.
+        if (!r.chapters.empty()) tagging::writeChapterList(preparing.path(), r.chapters);
         // Written out before the swap; putting it in place right after is only a rename.
         auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie, s.cutId}, m_resumePath);
         std::string oldCut =
@@ -431,6 +456,9 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
     ConversionState& s = m_state;
     TextPreparation prep(s, p, m_dictionary, m_observer);
     prep.setBook(&book);
+    // An imported e-book left its own headings beside its text; plain text has none.
+    ChapterCollector chapters(tagging::readHeadingMarks(p.bookPath));
+    prep.setChapterCollector(&chapters);
     s.nomer = 0;
     s.nextNomer(p, m_observer);  // 0001: w, wav, mp3, Lame, and the chunk number shown
     prep.openChunk();
@@ -456,6 +484,7 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
 
     r.chunks = s.nomer;
     r.counted = s.obrabotano;
+    r.chapters = chapters.chapters();
     return r;
 }
 

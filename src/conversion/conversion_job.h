@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_observer.h"
 #include "conversion/conversion_state.h"
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
 #include "dictionary/dictionary.h"
+#include "tagging/chapter_list.h"
 #include "text/line_reader.h"
 
 namespace vocarta::conversion {
@@ -31,11 +33,12 @@ std::string closingCreditLine();  // three short sentences, each led by ".\pau=5
 void removeStalePreparations(const std::string& dest);
 
 struct PrepareResult {
-    int chunks = 0;               // last chunk written (`nomer`)
-    std::int64_t counted = 0;     // characters counted (`obrabotano`)
-    std::string bookFolder;       // Dest + nazvanie
-    bool stopped = false;         // stopped between lines: no resume file was written
-    bool voicingFollows = false;  // not text-only: the chunk loop should run next
+    int chunks = 0;                          // last chunk written (`nomer`)
+    std::int64_t counted = 0;                // characters counted (`obrabotano`)
+    std::string bookFolder;                  // Dest + nazvanie
+    bool stopped = false;                    // stopped between lines: no resume file was written
+    bool voicingFollows = false;             // not text-only: the chunk loop should run next
+    std::vector<tagging::Chapter> chapters;  // the book folder's chapter list, as written
 };
 
 class ConversionJob {

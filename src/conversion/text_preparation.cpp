@@ -91,7 +91,9 @@ void TextPreparation::openChunk() {
 }
 
 bool TextPreparation::nextBookLine(std::string& line) {
-    return m_book && m_book->next(line);
+    if (!m_book || !m_book->next(line)) return false;
+    ++m_linesRead;
+    return true;
 }
 
 // Step 7 (em dash -> "-") and steps 1 to 10 of the clean-up table in one scan, then the
@@ -169,6 +171,8 @@ void TextPreparation::analiz() {
     while (lead < stroka.size() && stroka[lead] == '\t') ++lead;
     while (lead < stroka.size() && stroka[lead] == ' ') ++lead;
     if (lead) stroka.erase(0, lead);
+    if (m_chapters) m_chapters->line(m_linesRead, stroka, m_s.nomer, chunkBytes(), chunkLines());
+    ++m_linesRead;
 
     // 3. A short line without closing punctuation is a heading: it gets a pause.
     if (!stroka.empty() && stroka.size() <= 39 && !isClosingMark(stroka.back()))
@@ -268,6 +272,7 @@ void TextPreparation::kon() {
             m_chunk.writeLine(m_tailSpacer);
             m_chunk.writeLine(tail);
         }
+    if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
     m_chunk.commit();
     m_s.nextNomer(m_p, m_observer);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/chapter_collector.h"
 #include "conversion/conversion_observer.h"
 #include "conversion/conversion_state.h"
 #include "conversion/dialogi.h"
@@ -38,13 +39,18 @@ class TextPreparation {
 
     // The open book that `analiz` reads joined lines from; null means no further lines.
     void setBook(text::LineReader* book) { m_book = book; }
+    // Where the chapters go as their lines are prepared; null (the default): nowhere.
+    void setChapterCollector(ChapterCollector* chapters) { m_chapters = chapters; }
 
     // Creates (or truncates) the current chunk's text file `w` and opens it for writing.
     void openChunk();
     // Writes one line (plus CR LF) to the open chunk file, as the closing lines are written.
     void writeLine(const std::string& cp1251Line) { m_chunk.writeLine(cp1251Line); }
     // Flushes and closes the open chunk file; throws when the data did not reach the disk.
-    void closeChunk() { m_chunk.commit(); }
+    void closeChunk() {
+        if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
+        m_chunk.commit();
+    }
     bool chunkOpen() const { return m_chunk.isOpen(); }
 
     // Prepares `stroka` (the line just read, without its line end), writes it and changes
@@ -64,6 +70,10 @@ class TextPreparation {
     DialogMarkup m_dialogs;
     text::LineReader* m_book = nullptr;
     text::LineWriter m_chunk;
+    std::int64_t chunkBytes() const { return static_cast<std::int64_t>(m_chunk.bytesWritten()); }
+    std::int64_t chunkLines() const { return static_cast<std::int64_t>(m_chunk.linesWritten()); }
+    ChapterCollector* m_chapters = nullptr;
+    std::size_t m_linesRead = 0;  // book lines taken so far, joined ones too
 
     std::string m_shortLinePause, m_dotPause, m_prefix, m_tailSpacer;
     std::string m_ellipsis;     // character 133

@@ -110,12 +110,12 @@ std::string utf16ToUtf8(std::string_view b, bool bigEndian) {
     return out;
 }
 
-void readPlainText(const std::string& bytes, const std::string& path, BookText& out,
-                   ImportedBook& book) {
+void readPlainText(const std::string& bytes, const std::string& path, std::optional<int> given,
+                   BookText& out, ImportedBook& book) {
     if (library::looksBinary(bytes))
         throw Error("Файл «" + path +
                     "» по большей части не текст (похоже на картинку, архив или программу)");
-    const int code = library::guessCodePage(bytes);
+    const int code = given ? *given : library::guessCodePage(bytes);
     book.codePage = library::codePageName(code);
     std::string utf8;
     if (code == library::kCodeUtf16Le || code == library::kCodeUtf16Be) {
@@ -193,7 +193,8 @@ void capMetadata(BookMetadata& m, std::vector<std::string>& warnings) {
             std::to_string(kMaxAuthors));
 }
 
-void readBook(const std::string& path, BookText& out, BookText& notes, ImportedBook& book) {
+void readBook(const std::string& path, std::optional<int> codePage, BookText& out, BookText& notes,
+              ImportedBook& book) {
     if (book.format == BookFormat::Fb2Zip || book.format == BookFormat::Epub) {
         checkBookFile(path);
         readArchive(path, out, notes, book);
@@ -207,7 +208,7 @@ void readBook(const std::string& path, BookText& out, BookText& notes, ImportedB
     } else if (book.format == BookFormat::Html) {
         detail::readHtml(bytes, path, out, notes, book);
     } else {
-        readPlainText(bytes, path, out, book);
+        readPlainText(bytes, path, codePage, out, book);
     }
 }
 
@@ -262,14 +263,15 @@ bool isEbookName(const std::string& path) {
     return formatOfName(path) != BookFormat::PlainText;
 }
 
-ImportedBook importBook(const std::string& path, const ImportOptions& options) {
+ImportedBook importBook(const std::string& path, const ImportOptions& options,
+                        std::optional<int> codePage) {
     ImportedBook book;
     book.format = formatOfName(path);
     book.metadata.source = fs::path(path).filename().string();
     BookText out, notes;
     detail::resetEntityBudget();
     try {
-        readBook(path, out, notes, book);
+        readBook(path, codePage, out, notes, book);
     } catch (const detail::EntityLimitExceeded& e) {
         throw Error("Книга «" + path + "» не импортирована: " + e.what());
     }
@@ -296,6 +298,12 @@ ImportedBook importBook(const std::string& path, const ImportOptions& options) {
     if (out.textLines() == 0) throw Error("В книге «" + path + "» нет текста: она пуста");
     while (!out.lines().empty() && out.lines().back().empty()) out.lines().pop_back();
     book.headings = out.headings();
+    if (book.format != BookFormat::PlainText) {
+        // FB2 says which headings begin chapters (its titles); EPUB and HTML headings all do.
+        const bool fb2 = book.format == BookFormat::Fb2 || book.format == BookFormat::Fb2Zip;
+        for (const auto& c : out.chapterStarts(!fb2))
+            book.chapters.push_back({c.line, c.level, text::cp1251ToUtf8(c.title)});
+    }
     book.textLines = out.textLines();
     book.dropped = out.dropped();
     book.lines = std::move(out.lines());
@@ -368,8 +376,10 @@ void writeImportedBook(const ImportedBook& book, const std::string& textPath, bo
     }
     if (!ebook) {
         fs::remove(metadataPathFor(textPath), ec);
+        tagging::removeHeadingMarks(textPath);
         return;
     }
+    tagging::writeHeadingMarks(textPath, book.chapters, text.size());
     BookMetadata m = book.metadata;
     m.coverFile = coverName;
     writeAtomically(metadataPathFor(textPath), metadataJson(m));
@@ -391,7 +401,7 @@ bool needsImport(const std::string& bookPath) {
 }
 
 ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
-                                   const ImportOptions& options) {
+                                   const ImportOptions& options, std::optional<int> codePage) {
     ConversionText r;
     r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     // What the preparation would refuse is refused before anything is written.
@@ -400,7 +410,7 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
     r.nazvanie = conversion::bookTitleFor(dest, r.nazvanie,
                                           fs::absolute(bookPath).lexically_normal().string());
     conversion::checkResumeFields(dest, r.nazvanie);
-    r.book = importBook(bookPath, options);
+    r.book = importBook(bookPath, options, codePage);
     const std::string folder = dest + r.nazvanie;
     std::error_code ec;
     if (!fs::is_directory(dest, ec))

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "import/book_metadata.h"
+#include "tagging/chapter_list.h"
 
 namespace vocarta::import {
 
@@ -40,15 +41,16 @@ struct ImportOptions {
 
 struct ImportedBook {
     BookFormat format = BookFormat::PlainText;
-    std::vector<std::string> lines;     // cp1251, without line ends
-    std::size_t headings = 0;           // heading lines written
-    std::size_t textLines = 0;          // lines that hold text
-    std::uint64_t dropped = 0;          // characters Windows-1251 cannot hold, left out
-    std::string codePage;               // plain text: the code page it was read in
-    BookMetadata metadata;              // e-books only (plain text: source only)
-    std::string cover;                  // the cover image's bytes; empty without one
-    std::string coverExtension;         // "jpg", "png", ...
-    std::vector<std::string> warnings;  // Russian; e.g. markup errors that were mended
+    std::vector<std::string> lines;              // cp1251, without line ends
+    std::size_t headings = 0;                    // heading lines written
+    std::vector<tagging::HeadingMark> chapters;  // e-books: where the chapters begin
+    std::size_t textLines = 0;                   // lines that hold text
+    std::uint64_t dropped = 0;                   // characters Windows-1251 cannot hold, left out
+    std::string codePage;                        // plain text: the code page it was read in
+    BookMetadata metadata;                       // e-books only (plain text: source only)
+    std::string cover;                           // the cover image's bytes; empty without one
+    std::string coverExtension;                  // "jpg", "png", ...
+    std::vector<std::string> warnings;           // Russian; e.g. markup errors that were mended
 };
 
 // Longest title, author or series name kept from a book's metadata, in characters: what
@@ -74,8 +76,10 @@ inline constexpr std::uint64_t kMaxBookBytes = 200ull * 1024 * 1024;
 // whose parse stopped before its end (the rest of the book would be lost) and entities that
 // expand past kMaxEntityTextBytes. Titles, authors and series longer than kMaxMetadataChars
 // are cut (with a warning); a cover larger than kMaxCoverBytes or that is not a picture of
-// its declared type is left out (with a warning).
-ImportedBook importBook(const std::string& path, const ImportOptions& options = {});
+// its declared type is left out (with a warning). `codePage` (library/code_page.h): the
+// code page a plain-text book is in, instead of the guess; e-books ignore it.
+ImportedBook importBook(const std::string& path, const ImportOptions& options = {},
+                        std::optional<int> codePage = std::nullopt);
 
 // The whole text as written: the lines in Windows-1251, each ending in CR LF.
 std::string importedText(const ImportedBook& book);
@@ -104,6 +108,7 @@ struct ConversionText {
 // (`dest` + title, made when missing; `dest` as the conversion state's Dest, ending in "/"),
 // as "TITLE.txt" with its metadata and cover, so that continuing never needs the original.
 ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
-                                   const ImportOptions& options = {});
+                                   const ImportOptions& options = {},
+                                   std::optional<int> codePage = std::nullopt);
 
 }  // namespace vocarta::import

@@ -4,17 +4,20 @@
 
 #include "conversion/conversion_state.h"
 #include "import/ebook_info.h"
+#include "text/error.h"
 
 namespace vocarta::import {
 
-conversion::PrepareResult prepareBook(conversion::ConversionJob& job,
+conversion::PrepareResult prepareBook(conversion::ConversionJob& job, const BookReading& reading,
                                       const ImportOptions& options) {
     conversion::JobParameters& p = job.parameters();
-    if (!p.bookPath.empty() && needsImport(p.bookPath)) {
+    conversion::ConversionObserver* o = job.observer();
+    if (!p.bookPath.empty() && reading.import) {
+        if (o && !reading.notice.empty()) o->warning(reading.notice);
         // The imported text stays in the book folder: continuing never needs the original.
-        ConversionText t =
-            importForConversion(p.bookPath, conversion::destFromWorkFolder(p.workFolder), options);
-        if (conversion::ConversionObserver* o = job.observer()) {
+        ConversionText t = importForConversion(
+            p.bookPath, conversion::destFromWorkFolder(p.workFolder), options, reading.codePage);
+        if (o) {
             for (const auto& w : t.book.warnings) o->warning("Внимание: " + w);
             o->warning("Книга импортирована (" + formatName(p.bookPath) + "): " + t.textPath +
                        "; пропущено символов, которых нет в Windows-1251: " +
@@ -25,6 +28,14 @@ conversion::PrepareResult prepareBook(conversion::ConversionJob& job,
         p.nazvanie = t.nazvanie;
     }
     return job.prepare();
+}
+
+conversion::PrepareResult prepareBook(conversion::ConversionJob& job,
+                                      const ImportOptions& options) {
+    const std::string& book = job.parameters().bookPath;
+    const BookReading reading = book.empty() ? BookReading{} : planBookReading(book);
+    if (reading.unclear) throw Error(reading.unclearMessage + ". Книга не подготовлена");
+    return prepareBook(job, reading, options);
 }
 
 }  // namespace vocarta::import

@@ -270,7 +270,7 @@ void BookText::paragraph(std::string_view utf8) {
     if (!line.empty()) push(std::move(line));
 }
 
-void BookText::heading(std::string_view utf8) {
+void BookText::heading(std::string_view utf8, int rank) {
     std::string line = map(utf8, true);
     if (line.empty()) return;
     // The text side takes a short line without closing punctuation for a heading and pauses
@@ -280,16 +280,64 @@ void BookText::heading(std::string_view utf8) {
     if (!closed && line.size() >= 40) line += '.';
     if (m_headings++ == 0) m_firstHeading = line;
     m_headingLines.push_back(m_lines.size());
+    m_headingLevels.push_back(-1 - std::max(0, rank));
+    m_headingTitles.emplace_back();
     push(std::move(line));
+}
+
+void BookText::chapterTitle(const std::vector<std::string>& utf8Lines, int level) {
+    const std::size_t first = m_headingLines.size();
+    std::string title;
+    for (const auto& l : utf8Lines) {
+        const std::size_t before = m_headingLines.size();
+        heading(l);
+        if (m_headingLines.size() == before) continue;
+        std::string line = m_lines.back();
+        if (!title.empty()) {
+            const char end = title.back();
+            title +=
+                end == '.' || end == '!' || end == '?' || end == ':' || end == ';' ? " " : ". ";
+        }
+        title += line;
+    }
+    if (m_headingLines.size() == first) return;
+    m_headingLevels[first] = level;
+    m_headingTitles[first] = std::move(title);
+}
+
+std::vector<BookText::ChapterStart> BookText::chapterStarts(bool everyHeading) const {
+    std::vector<ChapterStart> starts;
+    int top = 0;  // the highest rank (smallest number) of the ranked headings
+    for (int level : m_headingLevels)
+        if (level < -1 && (top == 0 || -1 - level < top)) top = -1 - level;
+    for (std::size_t i = 0; i < m_headingLines.size(); ++i) {
+        const std::size_t line = m_headingLines[i];
+        if (line >= m_lines.size()) continue;
+        const int level = i < m_headingLevels.size() ? m_headingLevels[i] : -1;
+        if (level >= 0)
+            starts.push_back({line, level, m_headingTitles[i]});
+        else if (everyHeading)
+            starts.push_back({line, level < -1 ? -1 - level - top + 1 : 1, m_lines[line]});
+    }
+    return starts;
 }
 
 void BookText::removeLine(std::size_t index) {
     if (index >= m_lines.size()) return;
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
     std::vector<std::size_t> kept;
-    for (std::size_t h : m_headingLines)
-        if (h != index) kept.push_back(h > index ? h - 1 : h);
+    std::vector<int> levels;
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < m_headingLines.size(); ++i) {
+        const std::size_t h = m_headingLines[i];
+        if (h == index) continue;
+        kept.push_back(h > index ? h - 1 : h);
+        levels.push_back(m_headingLevels[i]);
+        titles.push_back(std::move(m_headingTitles[i]));
+    }
     m_headingLines = std::move(kept);
+    m_headingLevels = std::move(levels);
+    m_headingTitles = std::move(titles);
     m_headings = m_headingLines.size();
     m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
 }
@@ -301,15 +349,24 @@ BookText BookText::splitAt(std::size_t index) {
         tail.m_lines.push_back(std::move(m_lines[k]));
     m_lines.resize(index);
     std::vector<std::size_t> kept;
-    for (std::size_t h : m_headingLines) {
+    std::vector<int> levels;
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < m_headingLines.size(); ++i) {
+        const std::size_t h = m_headingLines[i];
         if (h < index) {
             kept.push_back(h);
+            levels.push_back(m_headingLevels[i]);
+            titles.push_back(std::move(m_headingTitles[i]));
         } else {
             if (tail.m_headingLines.empty()) tail.m_firstHeading = tail.m_lines[h - index];
             tail.m_headingLines.push_back(h - index);
+            tail.m_headingLevels.push_back(m_headingLevels[i]);
+            tail.m_headingTitles.push_back(std::move(m_headingTitles[i]));
         }
     }
     m_headingLines = std::move(kept);
+    m_headingLevels = std::move(levels);
+    m_headingTitles = std::move(titles);
     m_headings = m_headingLines.size();
     m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
     tail.m_headings = tail.m_headingLines.size();
@@ -323,8 +380,10 @@ void BookText::append(BookText&& other) {
         std::string& l = other.m_lines[k];
         const bool heading = next < other.m_headingLines.size() && other.m_headingLines[next] == k;
         if (heading) {
-            ++next;
             m_headingLines.push_back(m_lines.size());
+            m_headingLevels.push_back(other.m_headingLevels[next]);
+            m_headingTitles.push_back(std::move(other.m_headingTitles[next]));
+            ++next;
         }
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) continue;
         m_lines.push_back(std::move(l));

@@ -23,8 +23,21 @@ class BookText {
     // A paragraph of marked-up text: runs of white space become one space, and the line is
     // trimmed. An empty result is not written, nor is a download site's banner.
     void paragraph(std::string_view utf8);
-    // The same as a heading line.
-    void heading(std::string_view utf8);
+    // The same as a heading line; `rank` is the markup's own (h1 1, h2 2, ...; 0 none).
+    void heading(std::string_view utf8, int rank = 0);
+    // The lines of one chapter's title, each a heading line; the chapter, at `level` (0 the
+    // book's own title, 1 a top part, ...), begins at the first of them.
+    void chapterTitle(const std::vector<std::string>& utf8Lines, int level);
+
+    struct ChapterStart {
+        std::size_t line = 0;  // index in lines()
+        int level = 1;
+        std::string title;  // cp1251: the title's lines joined
+    };
+    // The chapters that chapterTitle() began, in order, their lines as lines() holds them
+    // now; with `everyHeading`, every other heading line also begins one, its level from its
+    // rank (the highest rank in the book is level 1) or 1 without one.
+    std::vector<ChapterStart> chapterStarts(bool everyHeading) const;
     // A line of plain text, kept as it is apart from the character mapping.
     void plainLine(std::string_view utf8);
     // An empty line; several in a row, or one at the very start, become one or none.
@@ -60,6 +73,9 @@ class BookText {
     std::vector<std::string> m_lines;
     std::string m_firstHeading;
     std::vector<std::size_t> m_headingLines;
+    // For each heading line: the level of the chapter it begins, or for none -1 - its rank.
+    std::vector<int> m_headingLevels;
+    std::vector<std::string> m_headingTitles;  // the chapter's title where one begins
     std::size_t m_headings = 0;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_banners = 0;

@@ -74,8 +74,15 @@ class Fb2Walker {
 
     void title(const xmlNode* t) {
         m_out->emptyLine();
+        std::vector<std::string> lines;
         for (const xmlNode* c = t->children; c; c = c->next)
-            if (localName(c) == "p") m_out->heading(inlineText(c));
+            if (localName(c) == "p") lines.push_back(inlineText(c));
+        // The body's title is the book's own (level 0); a section's is one level deeper
+        // than the section around it.
+        int level = 0;
+        for (const xmlNode* up = t->parent; up; up = up->parent)
+            level += localName(up) == "section";
+        m_out->chapterTitle(lines, level);
         m_out->emptyLine();
     }
 

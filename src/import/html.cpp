@@ -59,7 +59,7 @@ class HtmlWalker {
 
     void flush() {
         if (m_heading)
-            m_out.heading(m_line);
+            m_out.heading(m_line, m_rank);
         else
             m_out.paragraph(m_line);
         m_line.clear();
@@ -116,6 +116,7 @@ class HtmlWalker {
             m_out.emptyLine();
             const bool was = m_heading;
             m_heading = true;
+            m_rank = name[1] - '0';
             return {Kind::Heading, was};
         }
         if (name == "td" || name == "th") {
@@ -182,6 +183,7 @@ class HtmlWalker {
     BookText* m_notes;
     std::string m_line;
     bool m_heading = false;
+    int m_rank = 0;  // of the heading being read
     bool m_pre = false;
 };
 

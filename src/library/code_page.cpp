@@ -1,6 +1,7 @@
 #include "library/code_page.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,44 @@ int looksUtf16(std::string_view s) {
     return 0;
 }
 
+// Which of the byte code pages reads most like Russian, and by how much.
+CodePageGuess judgeByteCodePages(std::string_view sample) {
+    static const Weights weights;
+    constexpr std::array<int, 4> candidates = {kCodeWindows, kCodeDos, kCodeKoi, kCodeIso};
+    std::array<double, 4> scores{};
+    std::size_t high = 0;
+    for (char ch : sample) high += static_cast<unsigned char>(ch) >= 0x80;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const int code = candidates[k];
+        double score = 0.0;
+        for (char ch : sample) {
+            auto b = static_cast<unsigned char>(ch);
+            if (b < 0x80) continue;
+            if (isSign(code, b)) {
+                score -= 3.0;
+                continue;
+            }
+            auto c = code == kCodeWindows ? b : static_cast<unsigned char>(recodeByte(b, code));
+            score += c == '?' ? -8.0 : weights.w[c];
+        }
+        scores[k] = score;
+    }
+    // Ties (plain ASCII above all) stay with Windows-1251, the program's own encoding.
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+        if (scores[k] > scores[best]) best = k;
+    std::size_t second = best == 0 ? 1 : 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (k != best && scores[k] > scores[second]) second = k;
+    CodePageGuess g;
+    g.code = candidates[best];
+    g.letters = high;
+    g.margin = high ? (scores[best] - scores[second]) / static_cast<double>(high) : 0.0;
+    g.confident = high == 0 || (high >= kConfidentLetters && g.margin >= kConfidentMargin);
+    if (!g.confident) g.runnerUp = candidates[second];
+    return g;
+}
+
 }  // namespace
 
 std::string codePageName(int code) {
@@ -129,6 +168,36 @@ std::string codePageName(int code) {
     }
 }
 
+std::optional<int> codePageFromName(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        if (c != '-' && c != '_')
+            n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "cp1251" || n == "windows1251" || n == "win1251") return kCodeWindows;
+    if (n == "koi8r" || n == "koi8" || n == "koi") return kCodeKoi;
+    if (n == "cp866" || n == "ibm866" || n == "866" || n == "dos") return kCodeDos;
+    if (n == "iso88595" || n == "iso") return kCodeIso;
+    if (n == "utf8") return kCodeUtf8;
+    return std::nullopt;
+}
+
+std::string codePageOptionName(int code) {
+    switch (code) {
+        case kCodeWindows:
+            return "cp1251";
+        case kCodeDos:
+            return "cp866";
+        case kCodeKoi:
+            return "koi8-r";
+        case kCodeIso:
+            return "iso-8859-5";
+        case kCodeUtf8:
+            return "utf-8";
+        default:
+            return {};
+    }
+}
+
 int guessCodePage(std::string_view bytes) {
     if (bytes.substr(0, 2) == "\xFF\xFE") return kCodeUtf16Le;
     if (bytes.substr(0, 2) == "\xFE\xFF") return kCodeUtf16Be;
@@ -137,31 +206,16 @@ int guessCodePage(std::string_view bytes) {
     if (int utf16 = looksUtf16(sample)) return utf16;
     if (looksUtf8(sample, sample.size() < bytes.size())) return kCodeUtf8;
 
-    static const Weights weights;
-    constexpr std::array<int, 4> candidates = {kCodeWindows, kCodeDos, kCodeKoi, kCodeIso};
-    int best = kCodeWindows;
-    double bestScore = 0.0;
-    bool first = true;
-    for (int code : candidates) {
-        double score = 0.0;
-        for (char ch : sample) {
-            auto b = static_cast<unsigned char>(ch);
-            if (b < 0x80) continue;
-            if (isSign(code, b)) {
-                score -= 3.0;
-                continue;
-            }
-            auto c = code == kCodeWindows ? b : static_cast<unsigned char>(recodeByte(b, code));
-            score += c == '?' ? -8.0 : weights.w[c];
-        }
-        // Ties (plain ASCII above all) stay with Windows-1251, the program's own encoding.
-        if (first || score > bestScore) {
-            best = code;
-            bestScore = score;
-            first = false;
-        }
-    }
-    return best;
+    return judgeByteCodePages(sample).code;
+}
+
+CodePageGuess judgeCodePage(std::string_view bytes) {
+    CodePageGuess g;
+    std::string_view sample = bytes.substr(0, kGuessSampleBytes);
+    g.code = guessCodePage(bytes);
+    if (g.code != kCodeWindows && g.code != kCodeDos && g.code != kCodeKoi && g.code != kCodeIso)
+        return g;  // a byte-order mark, UTF-16's zero bytes or valid UTF-8 leave no doubt
+    return judgeByteCodePages(sample);
 }
 
 namespace {
@@ -181,6 +235,10 @@ std::string readSample(const std::string& path) {
 
 int guessFileCodePage(const std::string& path) {
     return guessCodePage(readSample(path));
+}
+
+CodePageGuess judgeFileCodePage(const std::string& path) {
+    return judgeCodePage(readSample(path));
 }
 
 std::optional<int> hintedCodePage(const std::string& path) {

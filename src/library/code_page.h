@@ -24,6 +24,14 @@ inline constexpr int kCodeUtf16Be = 17;  // UTF-16, big-endian
 // Human name of a code page number ("KOI8-R"); "?" for an unknown number.
 std::string codePageName(int code);
 
+// The code page a user names: "cp1251" (or "windows-1251"), "koi8-r", "cp866" (or "dos"),
+// "iso-8859-5", "utf-8", letter case, "-" and "_" aside; nullopt for any other name.
+std::optional<int> codePageFromName(const std::string& name);
+// The names codePageFromName takes, as a user is told them: "cp1251, koi8-r, ...".
+inline constexpr const char* kCodePageNames = "cp1251, koi8-r, cp866, iso-8859-5, utf-8";
+// The name of `code` that codePageFromName takes back ("koi8-r"); empty for UTF-16.
+std::string codePageOptionName(int code);
+
 // How many leading bytes the guess looks at.
 inline constexpr std::size_t kGuessSampleBytes = 16 * 1024;
 
@@ -37,6 +45,27 @@ int guessCodePage(std::string_view bytes);
 
 // The same for a file's first bytes; vocarta::Error when it cannot be read.
 int guessFileCodePage(const std::string& path);
+
+// The guess and whether it can be acted on. A byte-order mark, UTF-16's pattern, valid
+// UTF-8 and plain ASCII are certain. Among the byte code pages the best must read as
+// Russian clearly better than the next (by kConfidentMargin a byte from 128 up, over at
+// least kConfidentLetters such bytes); a short text, or one that reads about as well in two
+// of them, is not confident, and `runnerUp` names the other. (Over pieces of the corpus's
+// books in all four code pages, every wrong guess had fewer than 24 such bytes; from 40 on,
+// every right one had a margin over 0.25. A book's sample has thousands of them, at margins
+// near 0.9 for KOI8-R against Windows-1251, the closest pair.)
+inline constexpr std::size_t kConfidentLetters = 32;
+inline constexpr double kConfidentMargin = 0.25;
+struct CodePageGuess {
+    int code = kCodeWindows;
+    bool confident = true;
+    int runnerUp = kCodeNone;  // set when not confident
+    std::size_t letters = 0;   // bytes from 128 up in the sample
+    double margin = 0.0;       // how much better than the next, a byte
+};
+CodePageGuess judgeCodePage(std::string_view bytes);
+// The same for a file's first bytes; vocarta::Error when it cannot be read.
+CodePageGuess judgeFileCodePage(const std::string& path);
 
 // The hint both faces give when a book is picked: the code page the book seems to be in
 // when that is one there is advice for (866, KOI8-R, ISO 8859-5 and UTF-8 are recoded,

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "conversion/run_lock.h"
+#include "conversion/speech_marks.h"
 #include "conversion/speech_tags.h"
 #include "platform/audio_speaker.h"
 #include "platform/calibration_cache.h"
@@ -427,6 +428,8 @@ struct EspeakEngine::Impl {
         }
         sink.wav = wav.get();
         sink.speaker = speaker.get();
+        conversion::SpeechMarks marks{sampleRate, length, {}};
+        if (wav) sink.marks = &marks.marks;
         if (!job.wavPath) sink.elsewhere = reports.played;
 
         const EspeakVoice& voice = voices[std::clamp(job.engine, 1, int(voices.size())) - 1];
@@ -484,6 +487,11 @@ struct EspeakEngine::Impl {
             if (sink.error) throw Error(*sink.error);
             if (sink.stopped()) return;  // the temporary WAV file goes with `wav`
             if (wav) wav->commit();
+            // Where each word is heard, for the chapters' times; the audio does without.
+            if (wav) try {
+                    conversion::writeSpeechMarks(*job.wavPath, marks);
+                } catch (const Error&) {
+                }
             if (speaker) {
                 // Wait for the sound to be heard, but stay stoppable.
                 // The sink's own latency may never fall to zero: wait no longer than

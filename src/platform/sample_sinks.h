@@ -55,6 +55,8 @@ class SpeakSink : public Sink {
     // Or somewhere else (the process that plays them); false: no more.
     std::function<bool(const short*, std::size_t)> elsewhere;
     const std::vector<std::uint32_t>* origin = nullptr;
+    // When set: (text offset, sample of the output where it begins) for every offset reached.
+    std::vector<std::pair<std::int64_t, std::int64_t>>* marks = nullptr;
     std::optional<std::string> error;
     LevelLimiter limiter;
 
@@ -105,6 +107,8 @@ class SpeakSink : public Sink {
         // eSpeak sends a few empty word events that point back: never move back.
         if (offset <= m_offset) return;
         m_offset = offset;
+        // The samples held back come before the word: the call goes on.
+        if (marks) marks->emplace_back(offset, m_fed + static_cast<std::int64_t>(m_tail.size()));
         m_progressed(offset);
     }
 
@@ -112,6 +116,7 @@ class SpeakSink : public Sink {
     bool feed(const short* w, std::size_t n) {
         if (stopped()) return false;
         if (n == 0) return true;
+        m_fed += static_cast<std::int64_t>(n);
         m_out.clear();
         limiter.process(w, n, m_out);
         return emit();
@@ -139,6 +144,7 @@ class SpeakSink : public Sink {
     std::function<bool()> m_stopRequested;
     std::function<void(std::int64_t)> m_progressed;
     std::int64_t m_offset = 0;
+    std::int64_t m_fed = 0;  // samples given to the output so far
     std::vector<short> m_out;
     std::vector<short> m_tail;
 };

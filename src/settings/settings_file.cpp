@@ -155,6 +155,40 @@ bool carriesKey(const std::string& raw, std::size_t eq, const char* key) {
     return trimmed(raw.substr(0, eq)) == trimmed(k);
 }
 
+// The key of a settings line, blanks aside: the text before its first "=" (cp1251).
+std::string keyOf(const std::string& raw) {
+    const std::size_t eq = raw.find('=');
+    if (eq == std::string::npos) return {};
+    const std::string k = raw.substr(0, eq);
+    const std::size_t b = k.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return k.substr(b, k.find_last_not_of(' ') - b + 1);
+}
+
+// The first line that carries the key of another line, as every line after a deleted,
+// doubled or inserted one does: its value is meant for another control, and so may be
+// every other value of the file. A key the table does not know (renamed by hand, or
+// none at all) is no sign of that: such a line loads by its position.
+std::string displacedLine(const std::vector<std::string>& lines, const std::string& path) {
+    const auto& table = rows();
+    for (std::size_t i = 0; i < lines.size() && i < table.size(); ++i) {
+        const std::string key = keyOf(lines[i]);
+        if (key.empty()) continue;
+        for (const auto& other : table) {
+            if (other.meta.line == table[i].meta.line) continue;
+            if (keyOf(text::cp(other.meta.key)) != key) continue;
+            return "Файл настроек «" + path +
+                   "» повреждён, ничего из него не загружено: " + "в строке " +
+                   std::to_string(i + 1) + " стоит «" + text::cp1251ToUtf8(key) +
+                   " =» — ключ строки " + std::to_string(other.meta.line) +
+                   ", а на этом месте должен быть «" + table[i].meta.key +
+                   "» (строка пропущена, повторена или вставлена лишняя, " +
+                   "и значения сдвинулись)";
+        }
+    }
+    return {};
+}
+
 std::string encoderFolderOf(const Settings& s) {
     if (s.job.encoderPath.empty()) return s.encoderFolder;
     fs::path p(s.job.encoderPath);
@@ -223,7 +257,15 @@ Settings defaultSettings(const std::string& currentDir) {
 
 std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                                       std::vector<std::string>* warnings) {
-    std::vector<std::string> problems, ignored;
+    SettingsLoad load = readSettings(path, s);
+    if (warnings) warnings->insert(warnings->end(), load.warnings.begin(), load.warnings.end());
+    return std::move(load.problems);
+}
+
+SettingsLoad readSettings(const std::string& path, Settings& s) {
+    SettingsLoad load;
+    std::vector<std::string>& problems = load.problems;
+    std::vector<std::string> ignored;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         problems.push_back(
@@ -232,7 +274,7 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                 ? "«" + path +
                       "» — не обычный файл (устройство, канал или сокет), а не файл настроек"
                 : "Файл настроек «" + path + "» не найден");
-        return problems;
+        return load;
     }
     std::vector<std::string> lines;
     try {
@@ -245,7 +287,7 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                 text::countRu(static_cast<std::int64_t>(size), "байт", "байта", "байт") +
                 ", а файл настроек занимает несколько килобайт (не больше " +
                 std::to_string(kMaxSettingsFileBytes / 1024 / 1024) + " МБ)");
-            return problems;
+            return load;
         }
         text::LineReader reader(path);
         std::string line;
@@ -257,14 +299,19 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                                    text::countRu(static_cast<std::int64_t>(kMaxSettingsLineBytes),
                                                  "байта", "байт", "байт") +
                                    " — в файле настроек таких строк не бывает");
-                return problems;
+                return load;
             }
             lines.push_back(line);
         }
     } catch (const Error& e) {
         problems.push_back(std::string("Не удалось прочитать файл настроек: ") + e.what());
-        return problems;
+        return load;
     }
+    if (std::string damage = displacedLine(lines, path); !damage.empty()) {
+        problems.push_back(damage);
+        return load;
+    }
+    load.applied = true;
     if (static_cast<int>(lines.size()) < kSettingsLines)
         problems.push_back(
             "В файле настроек «" + path + "» " +
@@ -335,9 +382,8 @@ std::vector<std::string> loadSettings(const std::string& path, Settings& s,
         }
     }
     if (lines.size() >= 8) s.job.encoderPath = joinPath(s.encoderFolder, s.encoderFile);
-    if (warnings)
-        for (auto& w : ignored) warnings->push_back(w + "; оставлено прежнее значение");
-    return problems;
+    for (auto& w : ignored) load.warnings.push_back(w + "; оставлено прежнее значение");
+    return load;
 }
 
 std::vector<std::string> loadJobParameters(const std::string& path, JobParameters& p) {

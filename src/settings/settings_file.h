@@ -1,6 +1,7 @@
 #pragma once
 // The settings file "Vocarta.ini": 26 lines "key =value" in a fixed order, cp1251, CR LF,
-// read by position and the first "=" of each line (the key text itself is not checked).
+// read by position and the first "=" of each line. A key text changed by hand does not
+// matter; a line carrying another line's key means the lines have shifted.
 // Our own files carry more lines after them (the number of encoder processes, whether
 // numbers and abbreviations are spoken as a reader says them); these are optional: a file
 // without them, or with a blank or a comment there, loads all the same.
@@ -62,8 +63,20 @@ Settings defaultSettings(const std::string& currentDir = {});
 // as any other line's; one that does not (a comment, another program's line) keeps the
 // value and is named in `warnings` when given.
 // job.encoderPath follows the encoder folder and file (empty when no file is named).
+// A file whose line carries the key of another line (one deleted, doubled or inserted,
+// so that the values after it are shifted) is damaged: one problem naming that line, and
+// nothing of it is applied.
 std::vector<std::string> loadSettings(const std::string& path, Settings& s,
                                       std::vector<std::string>* warnings = nullptr);
+
+// The same load, telling whether anything of the file reached `s` (false for a missing,
+// oversized or damaged file), so that a face shows nothing of a file refused whole.
+struct SettingsLoad {
+    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+    bool applied = false;
+};
+SettingsLoad readSettings(const std::string& path, Settings& s);
 
 // The chunk loop's settings load for the window: `p` takes the file's values (the book
 // and the other fields the file does not hold stay). Returns the problems as loadSettings.

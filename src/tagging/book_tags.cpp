@@ -159,6 +159,7 @@ BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
     } catch (const std::exception&) {
         // Metadata that cannot be read or kept only means fewer tags.
     }
+    t.chapters = readChapterList(bookFolder);
     return t;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tagging/chapter_list.h"
+
 namespace vocarta::tagging {
 
 // Titles and authors are cut to this many characters (UTF-8): the tags, the playlist and the
@@ -24,6 +26,7 @@ struct BookTags {
     std::string year;                  // "1885" or empty
     std::string language = "rus";      // ISO 639-2: the speech is Russian
     std::string coverPath;             // an image file, or empty
+    std::vector<Chapter> chapters;     // the book folder's chapter list (chapter_list.h)
 };
 
 // The metadata file of the imported text «<title>.txt»: «<title>.meta.json», written by the

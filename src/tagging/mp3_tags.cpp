@@ -16,6 +16,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "tagging/chapter_frames.h"
 #include "tagging/replacement_file.h"
 #include "text/error.h"
 #include "text/file_name.h"
@@ -100,6 +101,7 @@ bool startsWithId3v2(const std::string& path) {
 }  // namespace
 
 std::string chunkTitle(const BookTags& t, int n) {
+    if (std::string chapter = chapterChunkTitle(t, n); !chapter.empty()) return chapter;
     return t.title + " — " + std::to_string(n);
 }
 
@@ -135,6 +137,8 @@ void writeChunkTags(const std::string& mp3Path, int n, int total, const BookTags
         setText(*tag, "TDRC", t.year);
         setText(*tag, "TLAN", t.language);
         addCover(*tag, t.coverPath);
+        // This program's chapter frames are its own to replace, also by none.
+        addChapterFrames(*tag, t, n, t.chapters.empty() ? 0 : mp3Duration(mp3Path));
         tagBytes = tag->render(TagLib::ID3v2::v4);
     }
 

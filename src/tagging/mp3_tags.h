@@ -1,5 +1,6 @@
 #pragma once
-// ID3v2.4 tags of one chunk MP3, written with TagLib: title «<название> — <n>», album, artist
+// ID3v2.4 tags of one chunk MP3, written with TagLib: title «<название> — <n>» (or its
+// chapter), chapter frames, album, artist
 // and album artist, track n/N, genre, year, language and the cover as the front picture.
 // These frames are replaced (and dropped when there is nothing to say); every other frame
 // of the file's ID3v2 tag stays, and so does everything after that tag, the audio frames
@@ -17,7 +18,8 @@ inline constexpr const char* kGenre = "Audiobook";
 // A larger cover is left out of the tags (it stays in the book folder).
 inline constexpr std::uintmax_t kMaxCoverBytes = 2 * 1024 * 1024;
 
-// «<название> — <n>», n without leading zeros.
+// «<название> — <n>», n without leading zeros; in a book with chapters «n. <chapter>»
+// (chapter_frames.h).
 std::string chunkTitle(const BookTags& t, int n);
 
 // Throws vocarta::Error (Russian, naming the file) when it is not an MP3, is read-only or

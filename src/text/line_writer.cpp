@@ -26,6 +26,8 @@ void LineWriter::open(const std::string& path, Mode mode) {
     abandon();
     m_path = path;
     m_mode = mode;
+    m_written = 0;
+    m_lines = 0;
     if (mode == Mode::Atomic) {
         std::filesystem::path p(path);
         std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
@@ -71,11 +73,13 @@ void LineWriter::write(std::string_view bytes) {
     if (!m_file) throw Error("Файл «" + m_path + "» не открыт для записи");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
         fail("Ошибка записи файла");
+    m_written += bytes.size();
 }
 
 void LineWriter::writeLine(std::string_view line) {
     write(line);
     write("\r\n");
+    ++m_lines;
 }
 
 void LineWriter::stage() {

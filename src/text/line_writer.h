@@ -6,6 +6,7 @@
 // it over the target, so a failed write never replaces a good file. A writer destroyed
 // without commit() removes its temporary file.
 // Append: the file is opened for appending (created when missing), as the additions log.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ class LineWriter {
     // Closes without committing; an Atomic temporary file is removed.
     void abandon();
     const std::string& path() const { return m_path; }
+    // Bytes written since the file was opened.
+    std::uint64_t bytesWritten() const { return m_written; }
+    // Lines written by writeLine() since then.
+    std::uint64_t linesWritten() const { return m_lines; }
 
   private:
     void fail(const char* what);
@@ -40,6 +45,8 @@ class LineWriter {
     std::string m_path;
     std::string m_tmp;
     Mode m_mode = Mode::Direct;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_lines = 0;
 };
 
 // Writes the whole file atomically from lines.

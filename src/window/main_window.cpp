@@ -269,13 +269,12 @@ void MainWindow::saveSettingsFile() {
 
 std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
     settings::Settings s = currentSettings();
-    std::vector<std::string> warnings;
-    const auto problems = settings::loadSettings(settings::kSettingsFileName, s, &warnings);
-    for (const auto& w : warnings) showStatus(q(w));
-    // A file that is not there changes nothing; of a damaged one the good lines count.
-    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
-        applySettings(s, reloadDictionary);
-    return problems;
+    settings::SettingsLoad load = settings::readSettings(settings::kSettingsFileName, s);
+    for (const auto& w : load.warnings) showStatus(q(w));
+    // A file refused whole (not there, far too big, its lines shifted) changes nothing; of
+    // one with bad values the good lines count.
+    if (load.applied) applySettings(s, reloadDictionary);
+    return std::move(load.problems);
 }
 
 void MainWindow::loadSettingsFile() {

@@ -8,6 +8,7 @@
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "import/book_preparation.h"
+#include "import/book_reading.h"
 #include "settings/settings_file.h"
 #include "text/error.h"
 #include "window/widget_helpers.h"
@@ -56,8 +57,17 @@ void RunController::start() {
             if (std::string why = conversion::voiceProblem(*m_engine, job.parameters().voice);
                 !why.empty())
                 throw Error(why + "; книга не подготовлена");
-        // An e-book (or UTF-16 text) goes in through its imported text in the book folder.
-        const conversion::PrepareResult r = import::prepareBook(job);
+        // An e-book, Unicode text or a book in another code page goes in through its
+        // imported text in the book folder; what cannot be voiced is refused before that.
+        const std::string& book = job.parameters().bookPath;
+        const import::BookReading reading =
+            book.empty() ? import::BookReading{} : import::planBookReading(book);
+        if (reading.unclear)
+            throw Error(reading.unclearMessage +
+                        ". Книга не подготовлена: если она не в Windows-1251, перекодируйте её "
+                        "(кнопка её кодировки — «DOS», «KOI» или «ISO», затем «Записать») и "
+                        "озвучьте получившуюся копию");
+        const conversion::PrepareResult r = import::prepareBook(job, reading);
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);
     } catch (const Error& e) {

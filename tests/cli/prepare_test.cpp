@@ -202,9 +202,9 @@ TEST(InterruptGuard, FirstInterruptOnlySetsTheFlag) {
     EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 
-// UTF-8 is told apart for certain and imported; an 8-bit code page is only a guess, so such a
-// book is prepared as it is with a warning that gives the recode command to confirm it.
-TEST(PrepareCommand, ImportsUtf8AndWarnsAboutAnotherCodePage) {
+// UTF-8 is told apart for certain and imported; a book in another 8-bit code page that the
+// guess is sure of is decoded by the import, saying so.
+TEST(PrepareCommand, ImportsUtf8AndDecodesAnotherCodePage) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("cp.txt"), manyLines(3));
@@ -227,9 +227,15 @@ TEST(PrepareCommand, ImportsUtf8AndWarnsAboutAnotherCodePage) {
     }
     writeFile(t.file("dos.txt"), dos);
     r = prepare({"dos.txt", "--no-dict"});
-    ASSERT_EQ(r.code, 0) << r.err;  // a warning, the book is still prepared
+    ASSERT_EQ(r.code, 0) << r.err;
     const std::string book = (fs::current_path() / "dos.txt").string();
-    EXPECT_NE(r.err.find("vocarta-cli recode " + book + " --from dos"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Книга «" + book +
+                         "» — в кодировке DOS (866), а не Windows-1251: она прочитана как DOS "
+                         "(866)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(t.file("dos/dos.txt")), readFile(t.file("cp.txt")));
+    EXPECT_EQ(readFile(t.file("dos/0001.txt")), readFile(t.file("cp/0001.txt")));
 }
 
 TEST(PrepareCommand, SecondRunInTheSameDirectoryOrBookFolderIsRefused) {

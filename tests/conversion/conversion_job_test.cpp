@@ -434,7 +434,8 @@ TEST(ConversionJob, CorpusChunksTrackTheBudget) {
             EXPECT_EQ(total, r.counted);
             int files = 0;
             for (auto& e : fs::directory_iterator(r.bookFolder)) (void)e, ++files;
-            EXPECT_EQ(files, r.chunks + 1) << book << ": the chunks and the cut's record";
+            EXPECT_EQ(files, r.chunks + 1 + (r.chapters.empty() ? 0 : 1))
+                << book << ": the chunks, the cut's record and its chapter list";
             EXPECT_EQ(readCp1251Lines(s.resume())[1], std::to_string(r.chunks));
         }
     }

@@ -90,6 +90,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
         expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
         expectDecodes(chunkFile(folder, k, "mp3"));
     }
+    expected.push_back("chapters.json");  // the fixture has two chapters
     expected.push_back("Паром.m3u8");
     expected.insert(expected.begin(), {conversion::kCutRecordName, conversion::kVoicedRecordName});
     EXPECT_EQ(namesIn(folder), expected);
@@ -108,8 +109,8 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
-    // + playlist, the cut's record and the voiced record
-    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 3));
+    // + playlist, the cut's record, the chapter list and the voiced record
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 4));
 }
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
@@ -192,6 +193,7 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
             expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
             expectDecodes(chunkFile(folder, k, "mp3"));
         }
+        expected.push_back("chapters.json");
         expected.push_back("Паром.m3u8");  // and nothing a killed tagging left behind
         expected.insert(expected.begin(),
                         {conversion::kCutRecordName, conversion::kVoicedRecordName});

@@ -70,6 +70,7 @@ TEST(Install, BashCompletesCommandsAndTheirOptionsFromTheProgramsHelp) {
         std::string expected;
     } cases[] = {
         {"vocarta-cli con", "convert continue"},
+        {"vocarta-cli m4", "m4b"},  // a command with a digit in its name
         {"vocarta-cli convert --no-", "--no-dict --no-normalise --no-trim-tails"},
         {"vocarta-cli recode x --from k", "koi"},
     };

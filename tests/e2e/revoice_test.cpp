@@ -15,6 +15,7 @@
 #include "conversion/resume_file.h"
 #include "conversion/voiced_record.h"
 #include "support/test_support.h"
+#include "tagging/chapter_list.h"
 
 namespace vocarta::testing {
 namespace {
@@ -135,11 +136,20 @@ TEST_F(Revoice, AOneWordDictionaryChangeVoicesOnlyTheChunksWithThatWord) {
     ASSERT_GE(total, 3);
     EXPECT_TRUE(fs::exists(fs::path(folder) / conversion::kVoicedRecordName));
 
-    // The same book, dictionary and settings: nothing to voice, the same files, no old cut.
+    // The same book, dictionary and settings: nothing to voice, the same files, no old cut,
+    // the chapters heard where the speech put them.
+    const auto chapters = tagging::readChapterList(folder);
+    ASSERT_FALSE(chapters.empty());
     auto before = mp3Files();
     EXPECT_EQ(convert(kFirstDictionary), 0) << last.out;
     EXPECT_EQ(mp3Files(), before);
     EXPECT_TRUE(oldCuts().empty());
+    const auto chaptersAgain = tagging::readChapterList(folder);
+    ASSERT_EQ(chaptersAgain.size(), chapters.size());
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        EXPECT_EQ(chaptersAgain[i].seconds, chapters[i].seconds) << chapters[i].title;
+        EXPECT_EQ(chaptersAgain[i].timeSource, chapters[i].timeSource) << chapters[i].title;
+    }
     EXPECT_NE(last.out.find("без изменений оставлены (" + std::to_string(total) + ")"),
               std::string::npos)
         << last.out;

@@ -125,7 +125,13 @@ TEST(LongTitleBook, ThePlaylistIsWrittenUnderANameThatFits) {
         EXPECT_EQ(r.err.find("Список воспроизведения"), std::string::npos) << r.err;
         const std::string playlist = d.file(title + "/" + title + ".m3u8");
         EXPECT_NE(readFile(playlist).find("\n0001.mp3\n"), std::string::npos);
-        EXPECT_EQ(titleTagOf(d.file(title + "/0001.mp3")), title + " — 1");
+        // The file is titled by the fixture's first chapter; the album is the whole title.
+        EXPECT_EQ(titleTagOf(d.file(title + "/0001.mp3")), "1. Глава первая");
+        {
+            TagLib::MPEG::File f(d.file(title + "/0001.mp3").c_str(), false);
+            ASSERT_TRUE(f.hasID3v2Tag());
+            EXPECT_EQ(f.ID3v2Tag()->album().to8Bit(true), title);
+        }
 
         writeFile(playlist, "#EXTM3U\n");
         r = runCommand({cliPath(), "tag", d.file(title)});

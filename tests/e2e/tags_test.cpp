@@ -12,6 +12,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/resume_file.h"
 #include "support/test_support.h"
+#include "tagging/chapter_list.h"
 
 namespace vocarta::testing {
 namespace {
@@ -61,13 +62,24 @@ class TaggedBook : public ::testing::Test {
         last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
         ASSERT_GE(last, 2);
     }
+    // The fixture's two chapters, «Глава первая» and «Глава вторая»: a chunk is titled by
+    // the first that begins in it, else by the one it goes on with.
+    std::string expectedTitle(int k) {
+        std::string begins, goesOn;
+        for (const auto& c : tagging::readChapterList(folder)) {
+            if (c.chunk == k && begins.empty()) begins = c.title;
+            if (c.chunk < k) goesOn = c.title;
+        }
+        if (!begins.empty()) return std::to_string(k) + ". " + begins;
+        return std::to_string(k) + ". " + goesOn + " (продолжение)";
+    }
     void expectTagged() {
         for (int k = 1; k <= last; ++k) {
             SCOPED_TRACE(k);
             Tags t = readTags(chunk(folder, k));
             EXPECT_EQ(t["version"], "4");
             EXPECT_EQ(t["TALB"], "Паром на рассвете");
-            EXPECT_EQ(t["TIT2"], "Паром на рассвете — " + std::to_string(k));
+            EXPECT_EQ(t["TIT2"], expectedTitle(k));
             EXPECT_EQ(t["TRCK"], std::to_string(k) + "/" + std::to_string(last));
             EXPECT_EQ(t["TPE1"], "Иван Петров");
             EXPECT_EQ(t["TPE2"], "Иван Петров");
@@ -84,8 +96,7 @@ class TaggedBook : public ::testing::Test {
             ASSERT_GT(sec, 0);
             char n[16];
             std::snprintf(n, sizeof n, "%04d.mp3", k);
-            expected += "#EXTINF:" + std::to_string(sec) + ",Паром на рассвете — " +
-                        std::to_string(k) + "\n" + n + "\n";
+            expected += "#EXTINF:" + std::to_string(sec) + "," + expectedTitle(k) + "\n" + n + "\n";
         }
         EXPECT_EQ(readFile(folder + "/Паром.m3u8"), expected);
     }

@@ -19,6 +19,7 @@
 #include "conversion/voiced_record.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
+#include "tagging/chapter_list.h"
 
 namespace vocarta::testing {
 namespace {
@@ -90,7 +91,8 @@ void expectWholeBook(const std::string& folder, int last) {
     for (auto& e : fs::directory_iterator(folder))
         if (!e.is_directory() && e.path().extension() != ".m3u8" &&  // the book's playlist
             e.path().filename() != conversion::kCutRecordName &&
-            e.path().filename() != conversion::kVoicedRecordName)
+            e.path().filename() != conversion::kVoicedRecordName &&
+            e.path().filename() != tagging::kChapterListName)
             names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     auto cut = conversion::readCutRecord(folder);
@@ -104,6 +106,8 @@ void expectWholeBook(const std::string& folder, int last) {
         EXPECT_EQ(readFile(folder + "/" + n).substr(0, 3), "ID3") << n << " has no tags";
     }
     EXPECT_EQ(names, expected);
+    // Every chapter knows where it is heard, however the runs were cut off.
+    for (const auto& c : tagging::readChapterList(folder)) EXPECT_TRUE(c.seconds) << c.title;
 }
 
 // Nothing a killed run leaves behind survives the next one.

@@ -648,11 +648,12 @@ TEST(ImportCommands, InfoAndPrepareReadEbooksAndUtf16Text) {
     EXPECT_EQ(readFile(t.file("u16/u16.txt")), cp("Глава\r\nЖили-были дед и баба.\r\n"));
     EXPECT_NE(readFile(t.file("u16/0001.txt")).find(cp("Жили-были дед и баба")), std::string::npos);
 
-    // A file that is mostly not text is prepared with a warning; recode sends UTF-16 to import.
+    // A file that is mostly not text is refused; recode sends UTF-16 to import.
     std::string binary;
     for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 7919) % 256);
     writeFile(t.file("pic.txt"), binary);
     r = runCli({"prepare"}, {"pic.txt"});
+    EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("по большей части не текст"), std::string::npos) << r.err;
     r = runCli({"recode"}, {"u16.txt", "--from", "auto"});
     EXPECT_EQ(r.code, 1);

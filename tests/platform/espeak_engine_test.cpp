@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "conversion/speech_marks.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
 #include "text/cp1251.h"
@@ -316,8 +317,12 @@ TEST_F(EspeakEngineTest, WavFileIsCompleteWhenPendingReachesZero) {
     EXPECT_GT(w.durationMs(), 500);
     // Header and data agree: the file was closed before pending() fell to 0.
     EXPECT_EQ(std::filesystem::file_size(path), 44 + 2 * w.samples.size());
+    // Nothing else is left beside it but the words' marks (speech_marks.h).
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path()))
-        EXPECT_EQ(e.path().extension(), ".wav") << e.path();
+        if (e.path().string() != vocarta::conversion::speechMarksPathFor(path)) {
+            EXPECT_EQ(e.path().extension(), ".wav") << e.path();
+        }
+    EXPECT_TRUE(vocarta::conversion::readSpeechMarks(path));
 }
 
 TEST_F(EspeakEngineTest, PositionRisesToTwiceTheLengthAndPendingFalls) {

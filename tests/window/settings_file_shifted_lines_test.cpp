@@ -1,0 +1,107 @@
+// The window and a settings file with a line deleted: «ЗАГРУЗИТЬ», «загрузить настройки»
+// and the load at start apply nothing of it (no shutdown switched on, no 1 ms pause, no
+// single encoder), and the status box names the line where the shift begins.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <filesystem>
+
+#include "settings/settings_file.h"
+#include "support/test_support.h"
+#include "window/main_window.h"
+#include "window_test_support.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using window::MainWindow;
+
+class ShiftedSettingsWindowTest : public ::testing::Test {
+  protected:
+    ShiftedSettingsWindowTest() : cwd(dir.path()) {
+        qtApp();
+        questions().reset();
+        engine.pollsPerText = 0;
+    }
+    std::unique_ptr<MainWindow> makeWindow() { return showWindow({&engine, nullptr, &shutdown}); }
+
+    // The user's settings, saved by the window, then line 19 («Пауза в конце абзаца»)
+    // lost: every later value sits one line up.
+    void saveThenLoseThePauseLine() {
+        {
+            auto w = makeWindow();
+            child<QSlider>(*w, "Slider1")->setValue(20);
+            child<QSlider>(*w, "Slider8")->setValue(500);
+            child<QCheckBox>(*w, "Check3")->setChecked(false);
+            child<QCheckBox>(*w, "Check5")->setChecked(true);
+            child<QSpinBox>(*w, "Jobs")->setValue(3);
+            QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        }
+        auto lines = readCp1251Lines(settings::kSettingsFileName);
+        ASSERT_EQ(lines.size(), 28u);
+        ASSERT_EQ(lines[18], "Пауза в конце абзаца =500");
+        lines.erase(lines.begin() + 18);
+        writeCp1251Lines(settings::kSettingsFileName, lines);
+    }
+
+    static void expectDamageReported(MainWindow& w) {
+        const QString status = statusText(w);
+        EXPECT_TRUE(
+            status.contains(QStringLiteral("повреждён, ничего из него не загружено: в "
+                                           "строке 19 стоит «Обрезать хвосты =»")))
+            << status.toStdString();
+        EXPECT_FALSE(status.contains(QStringLiteral("Настройки загружены")))
+            << status.toStdString();
+    }
+
+    TempDir dir;
+    ScopedCwd cwd;
+    FakeSpeechEngine engine;
+    FakeShutdown shutdown;
+};
+
+TEST_F(ShiftedSettingsWindowTest, LoadButtonsApplyNothingOfAShiftedFile) {
+    saveThenLoseThePauseLine();
+    for (const char* button : {"Command4", "Command3"}) {
+        SCOPED_TRACE(button);
+        auto w = makeWindow();
+        // What the user has on screen before the load.
+        child<QSlider>(*w, "Slider1")->setValue(7);
+        child<QSlider>(*w, "Slider8")->setValue(250);
+        child<QCheckBox>(*w, "Check2")->setChecked(true);
+        child<QCheckBox>(*w, "Check3")->setChecked(false);
+        child<QSpinBox>(*w, "Jobs")->setValue(2);
+        QTest::mouseClick(child<QPushButton>(*w, button), Qt::LeftButton);
+
+        expectDamageReported(*w);
+        EXPECT_FALSE(child<QCheckBox>(*w, "Check3")->isChecked());  // never switched on
+        EXPECT_EQ(child<QSlider>(*w, "Slider1")->value(), 7);
+        EXPECT_EQ(child<QSlider>(*w, "Slider8")->value(), 250);
+        EXPECT_TRUE(child<QCheckBox>(*w, "Check2")->isChecked());
+        EXPECT_EQ(child<QSpinBox>(*w, "Jobs")->value(), 2);
+        EXPECT_FALSE(w->jobParameters().shutDown);
+    }
+}
+
+TEST_F(ShiftedSettingsWindowTest, TheLoadAtStartAppliesNothingOfAShiftedFile) {
+    saveThenLoseThePauseLine();
+    const settings::Settings defaults = settings::defaultSettings(dir.str());
+    auto w = makeWindow();
+    expectDamageReported(*w);
+    const conversion::JobParameters p = w->jobParameters();
+    EXPECT_FALSE(p.shutDown);
+    EXPECT_FALSE(child<QCheckBox>(*w, "Check3")->isChecked());
+    EXPECT_EQ(p.paragraphPause, defaults.job.paragraphPause);
+    EXPECT_EQ(p.chunkMinutes, defaults.job.chunkMinutes);
+    EXPECT_EQ(p.trimTails, defaults.job.trimTails);
+    EXPECT_EQ(p.jobs, conversion::defaultEncoderJobs());
+    // The damaged file is left as it is for the user to mend.
+    EXPECT_EQ(readCp1251Lines(settings::kSettingsFileName).size(), 27u);
+}
+
+}  // namespace
+}  // namespace vocarta::testing
