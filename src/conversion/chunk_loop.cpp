@@ -149,6 +149,8 @@ struct ChunkLoop::Run {
     std::string settingsHash;               // this run's voice settings
     std::map<int, std::string> textHashes;  // of the chunks begun, before their text goes
     bool recordWarned = false;
+    std::optional<CutRecord> cut;  // the book folder's, whose resume point the run keeps
+    bool cutWarned = false;
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -199,12 +201,15 @@ ChunkLoopResult ChunkLoop::run() {
     if (p.voice) m_engine.selectEngine(*p.voice + 1);
 
     RunLock lock(resumeFolderOf(m_resumePath));
-    ResumePoint rp = readResumeFile(m_resumePath);
+    const std::string resumeRead =
+        m_bookFolder.empty() ? m_resumePath : (fs::path(m_bookFolder) / kCutRecordName).string();
+    ResumePoint rp =
+        m_bookFolder.empty() ? readResumeFile(m_resumePath) : bookResumePoint(m_bookFolder);
     if (rp.lastNomer < 1)
-        throw Error("В файле продолжения «" + m_resumePath +
+        throw Error("В файле продолжения «" + resumeRead +
                     "» не записано ни одного фрагмента: озвучивать нечего");
     if (rp.start < 1 || rp.start > rp.lastNomer)
-        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: первый фрагмент " +
+        throw Error("Файл продолжения «" + resumeRead + "» испорчен: первый фрагмент " +
                     std::to_string(rp.start) + " вне промежутка 1–" + std::to_string(rp.lastNomer));
     // Before any chunk is spoken: is there an encoder to run at all?
     p.encoderPath = resolveEncoder(p.encoderPath);
@@ -226,7 +231,7 @@ ChunkLoopResult ChunkLoop::run() {
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
     // Held under the book's lock: a resume file of a cut the folder no longer holds would
     // voice the wrong chunks with the wrong totals.
-    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), m_resumePath); !why.empty())
+    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), resumeRead); !why.empty())
         throw Error(why);
     m_state.cutId = rp.cut;
     if (m_state.cutId.empty())
@@ -236,7 +241,7 @@ ChunkLoopResult ChunkLoop::run() {
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
     // would only report missing chunks.
     if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)
-        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: последний фрагмент " +
+        throw Error("Файл продолжения «" + resumeRead + "» испорчен: последний фрагмент " +
                     std::to_string(rp.lastNomer) + ", а в папке книги «" + m_state.bookFolder() +
                     "» " +
                     (highest == 0 ? std::string("нет ни одного фрагмента")
@@ -249,6 +254,7 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.bookFolder = m_state.bookFolder();
     r.settingsHash = voiceSettingsHash(p);
     r.voicedFrom = readVoicedRecord(r.result.bookFolder);
+    r.cut = readCutRecord(r.result.bookFolder);
     if (m_observer) {
         m_observer->bookProgressMaximum(rp.lastNomer);
         m_observer->bookProgress(0);
@@ -645,6 +651,19 @@ void ChunkLoop::writeResume(Run& r) {
     if (!r.inFlight.empty()) first = *r.inFlight.begin();
     if (!r.failed.empty() && (first == 0 || *r.failed.begin() < first)) first = *r.failed.begin();
     if (first == 0) first = r.lastFinished > 0 ? r.lastFinished : r.result.start;
+    // The book's own record: what continue with this book's folder reads, whichever book
+    // the resume file names by then.
+    if (r.cut && r.cut->next != first) {
+        r.cut->next = first;
+        try {
+            writeCutRecord(m_state.bookFolder(), *r.cut);
+        } catch (const Error& e) {
+            if (m_observer && !r.cutWarned)
+                m_observer->warning(std::string("Место озвучки в папке книги не записано: ") +
+                                    e.what());
+            r.cutWarned = true;
+        }
+    }
     try {
         writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie, m_state.cutId},
                         m_resumePath);

@@ -113,6 +113,9 @@ class ChunkLoop {
     // Called by a stop.
     void setSettingsSink(SettingsSink s) { m_sink = std::move(s); }
     void setResumePath(const std::string& path) { m_resumePath = path; }
+    // Continues the book of this folder from its own resume point instead of the one the
+    // resume file names (which the run then names this book in). Empty: the resume file's.
+    void setBookFolder(const std::string& folder) { m_bookFolder = folder; }
     // The parameters a run starts from, before the settings source has its say.
     void setParameters(const JobParameters& p) { m_params = p; }
     const JobParameters& parameters() const { return m_params; }
@@ -160,6 +163,7 @@ class ChunkLoop {
     SettingsSource m_source;
     SettingsSink m_sink;
     std::string m_resumePath = kResumeFileName;
+    std::string m_bookFolder;
     JobParameters m_params;
     ConversionState m_state;
     std::atomic<bool> m_stop{false};

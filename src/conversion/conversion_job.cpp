@@ -411,7 +411,7 @@ PrepareResult ConversionJob::prepare() {
         }
         // The folder says which cut it holds, and the resume file names that cut.
         s.cutId = newCutId();
-        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source});
+        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source, 1});
         // Beside the chunk texts, which stay as they are: where each chapter begins.
         if (!r.chapters.empty()) tagging::writeChapterList(preparing.path(), r.chapters);
         // Written out before the swap; putting it in place right after is only a rename.
@@ -428,9 +428,22 @@ PrepareResult ConversionJob::prepare() {
             if (!oldCut.empty())
                 m_observer->warning("Прежние фрагменты книги перенесены в папку «" + oldCut +
                                     "» рядом с папкой книги: с новой нарезкой они не смешаются");
-            // The place of another book's unfinished voicing is gone now: say where it stood.
-            if (before && before->start < before->lastNomer &&
-                (before->Dest != s.Dest || before->nazvanie != s.nazvanie))
+            // The resume file no longer names another book's unfinished voicing: say where
+            // it stood, and that its folder still knows it when it does.
+            const bool another = before && before->start < before->lastNomer &&
+                                 (before->Dest != s.Dest || before->nazvanie != s.nazvanie);
+            const std::string anotherFolder =
+                another ? destFromWorkFolder(before->Dest) + before->nazvanie : std::string();
+            const std::optional<CutRecord> anotherCut =
+                another ? readCutRecord(anotherFolder) : std::nullopt;
+            if (anotherCut && anotherCut->next > 0 && anotherCut->id == before->cut)
+                m_observer->warning("Файл продолжения «" + m_resumePath +
+                                    "» теперь называет эту книгу; незаконченная книга «" +
+                                    before->nazvanie + "» помнит своё место сама (с фрагмента " +
+                                    chunkName(before->start) + " из " +
+                                    chunkName(before->lastNomer) + "): vocarta-cli continue «" +
+                                    anotherFolder + "»");
+            else if (another)
                 m_observer->warning("Внимание: заменён файл продолжения незаконченной книги «" +
                                     before->nazvanie + "» в «" + before->Dest + "» (с фрагмента " +
                                     chunkName(before->start) + " из " +

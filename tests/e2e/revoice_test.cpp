@@ -12,10 +12,12 @@
 #include <fstream>
 #include <map>
 
+#include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "conversion/voiced_record.h"
 #include "support/test_support.h"
 #include "tagging/chapter_list.h"
+#include "text/error.h"
 
 namespace vocarta::testing {
 namespace {
@@ -38,7 +40,11 @@ std::string trackTag(const std::string& mp3) {
 class Revoice : public ::testing::Test {
   protected:
     void SetUp() override {
-        REQUIRE_LAME();
+        try {
+            conversion::resolveEncoder("");
+        } catch (const Error&) {
+            GTEST_SKIP() << "lame is not installed";
+        }
         book = writeFixtureBook(d.str(), "Паром", 2);
         encoder = d.file("counting-lame.sh");
         writeFile(encoder, "#!/bin/sh\necho run >> '" + d.file("runs") + "'\nexec lame \"$@\"\n");
