@@ -383,8 +383,11 @@ void ChunkLoop::keepVoicedChunk(Run& r, int k) {
             saveVoicedRecord(r);
         }
     }
+    // As after voicing: the text and WAV go as asked.
     if (r.p.deleteTxt && !removeFileIfPresent(m_state.w) && m_observer)
         m_observer->warning("Не удалось удалить «" + m_state.w + "»");
+    if (r.p.deleteWav && !removeFileIfPresent(m_state.wav) && m_observer)
+        m_observer->warning("Не удалось удалить «" + m_state.wav + "»");
     r.result.kept.push_back(k);
     r.result.alreadyDone.push_back(k);
     r.lastFinished = std::max(r.lastFinished, k);

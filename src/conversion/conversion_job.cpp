@@ -290,15 +290,21 @@ bool carryVoicedChunks(const std::string& from, const std::string& to, int chunk
         auto entry = old.find(k);
         bool carry = entry != old.end() && !newText(k).empty() &&
                      entry->second.text == newText(k) && nonEmptyFile(f.string());
-        if (carry) {
-            const std::string target = to + "/" + f.filename().string();
+        auto linkInto = [&](const fs::path& file) {
+            const std::string target = to + "/" + file.filename().string();
             std::error_code rc;
-            carry = ::link(f.c_str(), target.c_str()) == 0 ||
-                    fs::copy_file(f, target, fs::copy_options::overwrite_existing, rc);
-        }
+            return ::link(file.c_str(), target.c_str()) == 0 ||
+                   fs::copy_file(file, target, fs::copy_options::overwrite_existing, rc);
+        };
+        carry = carry && linkInto(f);
         if (carry) {
             carried[k] = entry->second;
             carriedChunks.insert(k);
+            // A WAV kept beside it (the user asked for them) stays with it.
+            fs::path wav = f;
+            wav.replace_extension(".wav");
+            std::error_code rc;
+            if (fs::is_regular_file(wav, rc)) linkInto(wav);
         }
         unchanged = unchanged && carry && entry->second.settings == settings;
     }

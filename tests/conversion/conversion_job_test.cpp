@@ -285,6 +285,11 @@ TEST(ConversionJob, LeftoversOfKilledPreparationsAreCleared) {
     writeFile(half + "/0001.txt", "half");
     fs::create_directory(old);
     writeFile(old + "/0001.mp3", "audio");
+    // MP3s a killed preparation took over from the book folder are not an old cut.
+    const std::string linked = s.p.workFolder + "/.vocarta-prep-cccccc";
+    fs::create_directory(linked);
+    writeFile(linked + "/0001.mp3", "kept audio");
+    writeFile(linked + "/.vocarta-unswapped", "");
     writeCp1251Lines(s.p.bookPath, {"Текст."});
     s.run();
     auto left = filesUnder(s.p.workFolder);

@@ -205,5 +205,28 @@ TEST_F(Revoice, OtherVoiceSettingsOrALongerBookVoiceWhatTheyChange) {
     expectWholeBookTagged();
 }
 
+// With the texts and WAVs kept, a chunk's text stays beside its MP3: still nothing to voice.
+TEST_F(Revoice, KeptTextsAreNoReasonToVoiceAgain) {
+    const std::vector<std::string> keep = {"--keep-txt", "--keep-wav"};
+    const int first = convert(kFirstDictionary, keep);
+    const int total = lastNomer();
+    ASSERT_EQ(first, total);
+    const auto before = mp3Files();
+    EXPECT_EQ(convert(kFirstDictionary, keep), 0) << last.out;
+    EXPECT_EQ(mp3Files(), before);
+    for (int k = 1; k <= total; ++k)
+        for (const char* ext : {"txt", "wav", "mp3"})
+            EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
+    // Without --keep-txt the texts of kept chunks go, as those of voiced ones do; the WAVs too.
+    EXPECT_EQ(convert(kFirstDictionary, {"--keep-wav"}), 0) << last.out;
+    for (int k = 1; k <= total; ++k) {
+        EXPECT_FALSE(fs::exists(chunkFile(folder, k, "txt"))) << k;
+        EXPECT_TRUE(fs::exists(chunkFile(folder, k, "wav"))) << k;
+    }
+    EXPECT_EQ(convert(kFirstDictionary), 0) << last.out;
+    for (int k = 1; k <= total; ++k) EXPECT_FALSE(fs::exists(chunkFile(folder, k, "wav"))) << k;
+    expectWholeBookTagged();
+}
+
 }  // namespace
 }  // namespace vocarta::testing
