@@ -1,10 +1,10 @@
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <locale>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "args.h"
 #include "code_page_hint.h"
@@ -19,29 +19,16 @@
 #include "terminal_text.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/human_units.h"
 
 namespace vocarta::cli {
 namespace {
 
-// The estimate (full digits, for the window) as a terminal shows it: "18.2 ч (18:14)", in
-// the user's decimal separator.
-std::string roundedHours(const std::string& estimate) {
-    std::string dotted = estimate;
-    const bool comma = dotted.find(',') != std::string::npos;
-    for (char& c : dotted)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    const double hours = std::strtod(dotted.c_str(), &end);
-    if (end == dotted.c_str() || hours < 0) return estimate + " ч";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", hours);
-    std::string s = buf;
-    if (comma)
-        for (char& c : s)
-            if (c == '.') c = ',';
-    const long minutes = std::lround(hours * 60);
-    std::snprintf(buf, sizeof buf, " ч (%ld:%02ld)", minutes / 60, minutes % 60);
-    return s + buf;
+// "Антон Чехов", "Ильф, Петров": the authors an e-book names, as one line.
+std::string joinedAuthors(const std::vector<std::string>& authors) {
+    std::string s;
+    for (const auto& a : authors) s += (s.empty() ? "" : ", ") + a;
+    return s;
 }
 
 // The user's decimal separator, from the environment (LANG, LC_ALL), without touching the
@@ -87,19 +74,34 @@ class InfoCommand : public Command {
         const int code =
             import::isEbookName(book) ? library::kCodeWindows : library::guessFileCodePage(book);
 
-        out << "Книга: " << info.proizvedenie << "\n"
-            << "Название: " << info.nazvanie << "\n"
-            << "Размер: " << info.size << " байт\n"
-            << "Время звучания: " << roundedHours(info.estimate) << " (скорости "
-            << speeds.narration << ", " << speeds.speech << ", " << speeds.author << ")\n";
+        const std::string separator = userDecimalSeparator();
+        out << "Книга: " << info.proizvedenie << "\n";
+        if (!info.bookTitle.empty()) {
+            out << "Название: " << terminalText(text::utf8ToCp1251(info.bookTitle)) << "\n";
+            if (info.bookTitle != info.nazvanie) out << "Папка книги: " << info.nazvanie << "\n";
+        } else {
+            out << "Название: " << info.nazvanie << "\n";
+        }
+        if (!info.authors.empty())
+            out << (info.authors.size() == 1 ? "Автор: " : "Авторы: ")
+                << terminalText(text::utf8ToCp1251(joinedAuthors(info.authors))) << "\n";
+        out << "Размер: " << text::sizeInUnits(info.fileSize, separator);
+        if (info.fileSize >= 1024) out << " (" << info.fileSize << " байт)";
+        out << "\n"
+            << "Время звучания: " << text::approximateDuration(info.soundingSeconds)
+            << " (скорости " << speeds.narration << ", " << speeds.speech << ", " << speeds.author
+            << ")\n";
         if (!import::isEbookName(book))  // an e-book says its own encoding in its markup
             out << "Кодировка: вероятно, " << library::codePageName(code) << "\n";
+        // One piece of advice, the one that matters: a book the import reads needs nothing
+        // done to it, a file that is not text needs no recoding.
         if (imported)
             out << "Формат: " << import::formatName(book)
-                << " (читается через импорт; размер и время — по его тексту)\n";
+                << " (программа прочтёт его сама, через импорт; время — по его тексту)\n";
         else if (library::fileLooksBinary(book))
             out << "Внимание: файл по большей части не текст (картинка, архив или программа?)\n";
-        if (code != library::kCodeWindows) out << recodeHint(book, code) << "\n";
+        else if (code != library::kCodeWindows)
+            out << recodeHint(book, code) << "\n";
         const std::size_t shown = std::min<std::size_t>(lines, info.preview.size());
         if (shown > 0) {
             out << "Первые строки (" << shown << "):\n";

@@ -9,6 +9,7 @@
 #include "progress_display.h"
 #include "tagging/book_tags.h"
 #include "tagging/chapter_list.h"
+#include "tagging/chapter_summary.h"
 #include "tagging/mp3_tags.h"
 #include "tagging/playlist.h"
 #include "text/error.h"
@@ -40,19 +41,8 @@ int printBookFolderChapters(const std::string& folder, std::ostream& out) {
         return kExitOk;
     }
     out << "Глав: " << tags.chapters.size() << "\n";
-    for (const tagging::Chapter& c : tags.chapters) {
-        const std::string file = tagging::chunkFileName(c.chunk);
-        std::string when;
-        if (c.seconds) {
-            when = formatDuration(*c.seconds);
-        } else if (const double s = tagging::mp3Duration((dir / file).string()); s > 0) {
-            when = "около " + formatDuration(tagging::estimatedChapterSeconds(c, s));
-        } else {
-            when = "ещё не озвучена";
-        }
-        out << std::string(2 + 2 * static_cast<std::size_t>(std::max(0, c.level - 1)), ' ')
-            << c.title << " — " << file << ", " << when << "\n";
-    }
+    for (const std::string& line : tagging::chapterSummaryLines(dir.string()))
+        out << "  " << line << "\n";
     return kExitOk;
 }
 

@@ -6,16 +6,12 @@
 #include <ostream>
 #include <thread>
 
+#include "tagging/chapter_summary.h"
+
 namespace vocarta::cli {
 
 std::string formatDuration(double seconds) {
-    long s = seconds < 0 ? 0 : std::lround(seconds);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
+    return tagging::clockTime(seconds);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // event loop. Nothing is computed here.
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/espeak_engine.h"
@@ -14,10 +16,32 @@
 #include "window/main_window.h"
 #include "window/screenshot.h"
 
+namespace {
+
+const char* const kHelp =
+    "Использование: vocarta [КНИГА]\n"
+    "\n"
+    "Окно Vocarta: русская книга (TXT, FB2, FB2.ZIP, EPUB, HTML, XHTML) становится аудиокнигой\n"
+    "из пронумерованных MP3-файлов.\n"
+    "\n"
+    "  КНИГА        открыть эту книгу в окне сразу (на вкладке «Библиотека»)\n"
+    "  -h, --help   показать эту справку и выйти\n"
+    "\n"
+    "Настройки окна хранятся в файле Vocarta.ini текущей папки, место остановки озвучки —\n"
+    "в Vocarta.tmp там же. Озвучка без окна: vocarta-cli --help.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Started again by the program itself to speak chunks in parallel: no window.
     if (argc == 2 && std::string(argv[1]) == vocarta::platform::kSpeakWorkerArgument)
         return vocarta::platform::runSpeakWorker();
+    // Help needs no window (nor a display to open one on).
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
 
     std::unique_ptr<vocarta::platform::EspeakEngine> engine;
@@ -40,8 +64,11 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
 
-    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK [DICTIONARY]].
     const QStringList args = app.arguments();
+    // A book handed over by the file manager or the command line («vocarta %f»).
+    if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) window.openBookFile(args[1]);
+
+    // Hidden option for the documentation: --screenshot-tab N FILE [BOOK [DICTIONARY]].
     const int k = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-tab")));
     if (k >= 0 && k + 2 < args.size())
         return vocarta::window::saveTabScreenshot(window, args[k + 1].toInt(), args[k + 2],
@@ -55,6 +82,11 @@ int main(int argc, char** argv) {
         return vocarta::window::saveRunScreenshots(window, args[r + 1], args[r + 2], args[r + 3])
                    ? 0
                    : 1;
+
+    // And of the menu: --screenshot-menu FILE [BOOK].
+    const int m = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-menu")));
+    if (m >= 0 && m + 1 < args.size())
+        return vocarta::window::saveMenuScreenshot(window, args[m + 1], args.value(m + 2)) ? 0 : 1;
 
     window.show();
     return app.exec();

@@ -7,6 +7,7 @@
 #include "library/code_page.h"
 #include "library/preview.h"
 #include "text/error.h"
+#include "text/line_reader.h"
 
 namespace vocarta::import {
 
@@ -18,6 +19,11 @@ library::BookInfo importedBookInfo(const std::string& bookPath, const library::S
         conversion::titleFromFileName(std::filesystem::path(bookPath).filename().string());
     info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
     try {
+        info.fileSize = text::fileSize(bookPath);
+    } catch (const Error&) {
+        // The import below says why the file cannot be read.
+    }
+    try {
         const ImportedBook book = importBook(bookPath);
         std::uint64_t size = 0;
         for (const auto& l : book.lines) size += l.size() + 2;
@@ -26,6 +32,9 @@ library::BookInfo importedBookInfo(const std::string& bookPath, const library::S
         info.size = size;
         info.bookProgressMaximum = static_cast<std::int64_t>(std::max<std::uint64_t>(1, size));
         info.estimate = library::soundingEstimate(size, speeds, decimalSeparator);
+        info.soundingSeconds = library::soundingHours(size, speeds) * 3600;
+        info.bookTitle = book.metadata.title;
+        info.authors = book.metadata.authors;
     } catch (const Error& e) {
         info.error = e.what();
     }

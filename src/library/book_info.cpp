@@ -16,14 +16,18 @@ namespace vocarta::library {
 
 namespace fs = std::filesystem;
 
-std::string soundingEstimate(std::uint64_t size, const Speeds& speeds,
-                             std::string_view decimalSeparator) {
+double soundingHours(std::uint64_t size, const Speeds& speeds) {
     // Whole-number sum, then two real divisions, as the estimate has always been taken.
     long long sum = static_cast<long long>(speeds.narration) + speeds.speech + speeds.author;
     if (sum <= 0)
         throw Error("Сумма трёх скоростей речи должна быть больше нуля, получено " +
                     std::to_string(sum));
-    double hours = static_cast<double>(size) / static_cast<double>(sum) / 130.0;
+    return static_cast<double>(size) / static_cast<double>(sum) / 130.0;
+}
+
+std::string soundingEstimate(std::uint64_t size, const Speeds& speeds,
+                             std::string_view decimalSeparator) {
+    const double hours = soundingHours(size, speeds);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", hours);
     // snprintf follows the C locale; normalise to "." first, then put the wanted separator.
@@ -60,7 +64,9 @@ BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
         if (info.error.empty()) info.error = e.what();
         info.size = 0;
     }
+    info.fileSize = info.size;
     info.estimate = soundingEstimate(info.size, speeds, decimalSeparator);
+    info.soundingSeconds = soundingHours(info.size, speeds) * 3600;
     info.bookProgressMaximum = info.size > 0 ? static_cast<std::int64_t>(info.size) : 1;
     return info;
 }

@@ -22,8 +22,10 @@ struct BookInfo {
     std::string proizvedenie;          // full path of the book
     std::string nazvanie;              // title: the file name up to its first "."
     std::vector<std::string> preview;  // List1: the first lines (at most 100), cp1251
-    std::uint64_t size = 0;            // Text2: size in bytes
-    std::string estimate = "0";        // Text4: sounding time in hours
+    std::uint64_t size = 0;            // size in bytes of the text that is voiced
+    std::uint64_t fileSize = 0;        // Text2: the size in bytes of the chosen file itself
+    std::string estimate = "0";        // sounding time in hours, all digits
+    double soundingSeconds = 0;        // Text4: the same in seconds
     std::string recodeCaption;         // Command20: "Записать " + title + ".WIN"
     std::int64_t obrabotano = 0;       // the conversion's book progress starts again
     // ProgressBar1 maximum: the size, or 1 for an empty book (a bar cannot run to 0).
@@ -31,7 +33,14 @@ struct BookInfo {
     // Why the book could not be read (in full); empty when it could. The rest then holds
     // what could be read: no lines, size and estimate 0 for a book that did not open.
     std::string error;
+    // What an e-book says of itself (empty for plain text, or when it says nothing).
+    std::string bookTitle;             // UTF-8
+    std::vector<std::string> authors;  // UTF-8
 };
+
+// Sounding time in hours of a text of `size` bytes: size / (sum of the three speeds) / 130.
+// Throws vocarta::Error when the speeds do not add up to a positive number.
+double soundingHours(std::uint64_t size, const Speeds& speeds);
 
 // Sounding time in hours: size / (sum of the three speeds) / 130, written as a general
 // number of up to 15 significant digits with `decimalSeparator`. Throws vocarta::Error when
@@ -52,7 +61,7 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName,
 BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
                   std::string_view decimalSeparator);
 
-// "УДАЛИТЬ": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
+// "Удалить": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
 // (and deletes nothing) when no book is selected or its file is already gone.
 void deleteBook(const std::string& proizvedenie);
 

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 #include "dictionary/complex_check.h"
@@ -50,8 +51,8 @@ const char* const kCountTips[kBlocks] = {
     "Количество записей в блоке ОБЩИЕ ПРАВИЛА"};
 const char* const kAddNames[kBlocks] = {"Command12", "Command13", "Command14", "Command15",
                                         "Command16"};
-const char* const kAddCaptions[kBlocks] = {" Глюки", "Словосо-четания", "Имена и назва- ния",
-                                           "Основ- ной сло- варь", "Общие правила"};
+const char* const kAddCaptions[kBlocks] = {"Глюки", "Словосочетания", "Имена и названия",
+                                           "Основной словарь", "Общие правила"};
 const char* const kAddTips[kBlocks] = {"Добавить в ГЛЮКИ", "Добавить в СЛОВОСОЧЕТАНИЯ",
                                        "Добавить в ИМЕНА И НАЗВАНИЯ", "Добавить в ОСНОВНОЙ СЛОВАРЬ",
                                        "Добавить в ОБЩИЕ ПРАВИЛА"};
@@ -92,9 +93,18 @@ void DictionaryTab::buildUi() {
     top->addWidget(buildOverlapFrame());
 }
 
-// Block lists with their count boxes and add buttons.
+// The filter over the lists, the block lists with their count boxes and add buttons.
 QLayout* DictionaryTab::buildBlockLists() {
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* all = new QVBoxLayout;
+    all->setSpacing(2);  // the filter stays close to the lists it filters
+    Filter = makeEdit("DictionaryFilter",
+                      QStringLiteral("Показать только записи, в которых есть этот текст"));
+    Filter->setPlaceholderText(QStringLiteral("Найти в словаре…"));
+    Filter->setAccessibleName(QStringLiteral("Найти в словаре"));
+    Filter->setClearButtonEnabled(true);
+    connect(Filter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    all->addWidget(Filter);
     auto* blocks = new QHBoxLayout;
     for (int k = 0; k < kBlocks; ++k) {
         auto* col = new QVBoxLayout;
@@ -111,10 +121,16 @@ QLayout* DictionaryTab::buildBlockLists() {
         view->setMinimumHeight(40);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_models[static_cast<std::size_t>(k)] = new BlockListModel(m_dict, blockAt(k), this);
-        view->setModel(m_models[static_cast<std::size_t>(k)]);
+        // The list shows its block through the filter; rows of the block are source rows.
+        auto* shown = new QSortFilterProxyModel(this);
+        shown->setSourceModel(m_models[static_cast<std::size_t>(k)]);
+        shown->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        m_filtered[static_cast<std::size_t>(k)] = shown;
+        view->setModel(shown);
         const int block = blockAt(k);
-        connect(view, &QListView::clicked, this,
-                [this, block](const QModelIndex& i) { onListClicked(block, i); });
+        connect(view, &QListView::clicked, this, [this, block, shown](const QModelIndex& i) {
+            onListClicked(block, shown->mapToSource(i));
+        });
         lists[static_cast<std::size_t>(k)] = view;
 
         auto* count = makeEdit(kCountNames[k], QString::fromUtf8(kCountTips[k]));
@@ -130,7 +146,13 @@ QLayout* DictionaryTab::buildBlockLists() {
         col->addWidget(add);
         blocks->addLayout(col, 1);
     }
-    return blocks;
+    all->addLayout(blocks, 1);
+    return all;
+}
+
+void DictionaryTab::applyFilter() {
+    for (auto* f : m_filtered) f->setFilterFixedString(Filter->text());
+    showCounts();
 }
 
 // The nine edit rows, each with its speak button (the middle one framed), and write-back.
@@ -141,10 +163,15 @@ QLayout* DictionaryTab::buildEditRows() {
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(1);
     for (int k = 0; k < vd::kRowCount; ++k) {
-        auto* speakBtn = makePictureButton(("Command" + std::to_string(25 + k)).c_str(),
-                                           "audio-volume-high", QStringLiteral("♪"), QString());
+        // The middle row is the entry clicked in a list; the others are its neighbours.
+        auto* speakBtn = makePictureButton(
+            ("Command" + std::to_string(25 + k)).c_str(), "audio-volume-high", QStringLiteral("♪"),
+            k == vd::kRowCount / 2 ? QStringLiteral("Произнести выбранную запись")
+                                   : QStringLiteral("Произнести запись в этой строке"));
+        speakBtn->setAccessibleName(QStringLiteral("Произнести строку %1").arg(k + 1));
         connect(speakBtn, &QPushButton::clicked, this, [this, k] { onSpeakRow(k); });
         auto* row = makeEdit(kRowNames[k]);
+        row->setAccessibleName(QStringLiteral("Строка правки %1").arg(k + 1));
         row->setFont(mono);
         row->setFrame(k == 4);
         speakBtn->setFixedSize(36, row->sizeHint().height());
@@ -268,10 +295,17 @@ void DictionaryTab::showRows() {
         rows[static_cast<std::size_t>(k)]->setText(qcp(m_editor.row(k)));
 }
 
+// Each block's entries; while the filter holds text, how many of them it shows.
 void DictionaryTab::showCounts() {
-    for (int k = 0; k < kBlocks; ++k)
+    const bool filtering = Filter && !Filter->text().isEmpty();
+    for (int k = 0; k < kBlocks; ++k) {
+        const QString all = QString::number(m_dict.block(blockAt(k)).count());
         countBoxes[static_cast<std::size_t>(k)]->setText(
-            QString::number(m_dict.block(blockAt(k)).count()));
+            filtering ? QStringLiteral("%1 из %2")
+                            .arg(m_filtered[static_cast<std::size_t>(k)]->rowCount())
+                            .arg(all)
+                      : all);
+    }
 }
 
 // The record-count box while a tool runs: repainted at most every 50 ms so that a long walk
@@ -347,7 +381,9 @@ void DictionaryTab::onAdd(int block) {
     syncLists();
     showRows();
     auto* view = lists[static_cast<std::size_t>(block - vd::kFirstBlock)];
-    view->scrollTo(view->model()->index(static_cast<int>(r.position), 0));
+    const auto k = static_cast<std::size_t>(block - vd::kFirstBlock);
+    view->scrollTo(
+        m_filtered[k]->mapFromSource(m_models[k]->index(static_cast<int>(r.position), 0)));
     Text5->clear();
     Text6->clear();
     repaint();

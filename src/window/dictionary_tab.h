@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -63,6 +64,7 @@ class DictionaryTab : public QWidget {
     void setRunInProgress(bool running);
 
     // Widgets, by their designer names.
+    QLineEdit* Filter = nullptr;                 // DictionaryFilter: text the lists must hold
     std::array<QListView*, 5> lists{};           // List2 .. List6
     std::array<QLineEdit*, 5> countBoxes{};      // Text21, Text24 .. Text27
     std::array<QPushButton*, 5> addButtons{};    // Command12 .. Command16
@@ -119,6 +121,7 @@ class DictionaryTab : public QWidget {
     void syncLists();
     void showRows();
     void showCounts();
+    void applyFilter();  // the filter's text to every list, and the counts
     void setRecordCount(long long n, bool force);
     bool pullRows();
     void speak(const std::string& cp1251);
@@ -141,6 +144,7 @@ class DictionaryTab : public QWidget {
     conversion::SpeechEngine* m_engine;
     dictionary::Editor m_editor;
     std::array<BlockListModel*, 5> m_models{};
+    std::array<QSortFilterProxyModel*, 5> m_filtered{};  // what each list shows of its block
     QString m_folder;
 
     // The complex check in progress, if any, and the frame that shows its pairs.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "library/book_info.h"
 #include "settings/settings_file.h"
 
 namespace vocarta::window {
@@ -32,6 +33,19 @@ class LibraryTab : public QWidget {
     void readInto(settings::Settings& s) const;
     // Puts the drive (when named) and the folder into the picker.
     void showValues(const settings::Settings& s);
+
+    // A book was chosen: its preview, its file's size and its sounding time in words (the
+    // exact figures in the tooltips), and nothing left of the book before it or of the last
+    // run (code page buttons, the recoding offer, the run's summary). The bars and the chunk
+    // number start again only when `idle` (no run under way).
+    void showBook(const library::BookInfo& info, bool idle);
+    // Nothing chosen: the same, without a book.
+    void clearBook(bool idle);
+    // Text2: "15 КБ", the bytes in its tooltip.
+    void showFileSize(std::uint64_t bytes);
+    // Command20 offers writing the recoded copy under `caption`; an empty caption takes the
+    // offer back (a book that needs no recoding).
+    void offerRecoding(const QString& caption);
 
     QGroupBox* Frame1;
     QComboBox* Drive1;
@@ -56,11 +70,14 @@ class LibraryTab : public QWidget {
     QGroupBox* Frame4;
     QPushButton* Command21;
     QPushButton* Command10;
+    QPushButton* cmdStopRun;  // during a run: stop it and keep the window
     QGroupBox* Frame11;
     QPushButton* Command6;
     QPushButton* Command4;
     QProgressBar* ProgressBar1;
     QProgressBar* ProgressBar2;
+    QLabel* ProgressLabel1;  // what each bar counts
+    QLabel* ProgressLabel2;
     QLabel* Label3;
     QLineEdit* Text17;
     QPlainTextEdit* Text18;
@@ -68,6 +85,11 @@ class LibraryTab : public QWidget {
     QWidget* RunSummary;
     QLabel* RunSummaryText;
     QHBoxLayout* RunSummaryRow;
+    // An unfinished run the resume file holds, offered to be continued.
+    QWidget* ResumeOffer;
+    QLabel* ResumeOfferText;
+    QPushButton* cmdResumeOffer;
+    QPushButton* cmdResumeOfferDismiss;
 
   private:
     Picker* m_picker;

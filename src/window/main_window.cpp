@@ -3,14 +3,26 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
@@ -18,13 +30,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "conversion/encoder_command.h"
 #include "conversion/voicing.h"
+#include "import/book_import.h"
 #include "import/ebook_info.h"
 #include "library/book_info.h"
 #include "library/code_page.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
 #include "settings/test_phrase.h"
+#include "tagging/chapter_summary.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/plural.h"
@@ -44,6 +59,60 @@ namespace {
 std::string s8(const QString& s) {
     return s.toStdString();
 }
+
+constexpr int kRecentBooks = 8;
+
+QSettings windowPlace() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
+                     QStringLiteral("window"));
+}
+
+// The one local book file among dropped URLs, or empty.
+QString droppedBook(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    return import::isBookFileName(s8(path)) ? path : QString();
+}
+
+// «Книги (*.txt *.fb2 …)» for the open dialog, from the import's own list of book files.
+QString bookFileFilter() {
+    QStringList patterns;
+    for (const auto& e : import::bookFileExtensions()) patterns << QStringLiteral("*") + q(e);
+    return QStringLiteral("Книги (%1);;Все файлы (*)").arg(patterns.join(' '));
+}
+
+// The README's part about the window, from the installed documentation or the source tree.
+QString readmeWindowPart() {
+    const QString data = q(settings::dataDir());
+    if (data.isEmpty()) return {};
+    for (const QString& path : {data + QStringLiteral("/../doc/vocarta/README.md"),
+                                data + QStringLiteral("/../README.md")}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        const qsizetype from = text.indexOf(QStringLiteral("\n## Окно программы"));
+        if (from < 0) return {};
+        const qsizetype to = text.indexOf(QStringLiteral("\n## "), from + 1);
+        // Without the table of pictures: they lie beside the README in the source tree only.
+        QStringList lines = text.mid(from, to < 0 ? -1 : to - from).split('\n');
+        lines.removeIf([](const QString& l) { return l.startsWith('|'); });
+        return lines.join('\n');
+    }
+    return {};
+}
+
+const char* const kBuiltInHelp =
+    "## Как сделать аудиокнигу\n\n"
+    "1. Откройте книгу: «Файл → Открыть книгу…» (Ctrl+O), перетащите файл в окно или выберите "
+    "его в списке на вкладке «Библиотека». Подходят TXT, FB2, FB2.ZIP, EPUB и HTML.\n"
+    "2. На вкладке «Параметры» выберите голос и скорость, на вкладке «Пути» — рабочую папку "
+    "(в ней появится папка книги с MP3-файлами).\n"
+    "3. Нажмите «Начать обработку текстового файла».\n\n"
+    "«Остановить» прерывает озвучку, не закрывая окна; «Продолжить сеанс» продолжает её с того "
+    "фрагмента, на котором она остановилась. «Закончить сеанс» сохраняет настройки и закрывает "
+    "программу.";
 
 }  // namespace
 
@@ -95,6 +164,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                 m_library->cmdOpenFolder->setToolTip(m_doneFolder);
                 m_library->cmdOpenFolder->show();
                 showRunSummary(s8(folder), mp3s, seconds);
+                notifyRunEnd(QStringLiteral("Аудиокнига готова"),
+                             m_library->RunSummaryText->text());
             });
     connect(m_run, &RunController::quitRequested, this, [this] {
         saveWindowPlace();
@@ -132,6 +203,13 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(L->Command1, &QPushButton::clicked, m_run, &RunController::start);
     connect(L->Command21, &QPushButton::clicked, m_run, &RunController::continueRun);
     connect(L->Command10, &QPushButton::clicked, m_run, &RunController::stop);
+    connect(L->cmdStopRun, &QPushButton::clicked, m_run, &RunController::stopRun);
+    connect(m_run, &RunController::runStopped, this, &MainWindow::offerUnfinishedRun);
+    connect(L->cmdResumeOffer, &QPushButton::clicked, this, [this] {
+        m_library->ResumeOffer->hide();
+        m_run->continueRun();
+    });
+    connect(L->cmdResumeOfferDismiss, &QPushButton::clicked, L->ResumeOffer, &QWidget::hide);
     connect(L->Command6, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
     connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
@@ -168,7 +246,209 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
         for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
 
-    m_tabs->setCurrentIndex(2);  // the window opens on "Пути"
+    // The window opens where a book is chosen and started.
+    m_tabs->setCurrentIndex(0);
+    statusBar()->setVisible(false);
+    buildMenus();
+    setAcceptDrops(true);
+    connect(m_paths->File4, &QListWidget::itemSelectionChanged, this,
+            &MainWindow::showEncoderFound);
+    connect(m_encoderPicker, &Picker::folderChanged, this, &MainWindow::showEncoderFound);
+    showEncoderFound();
+    offerUnfinishedRun();
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    QAction* open =
+        file->addAction(QIcon::fromTheme(QStringLiteral("document-open")),
+                        QStringLiteral("&Открыть книгу…"), this, &MainWindow::showOpenBookDialog);
+    open->setObjectName(QStringLiteral("actionOpenBook"));
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(QStringLiteral("&Недавние книги"));
+    m_recentMenu->setObjectName(QStringLiteral("menuRecentBooks"));
+    fillRecentMenu();
+    file->addSeparator();
+    QAction* quit = file->addAction(QIcon::fromTheme(QStringLiteral("application-exit")),
+                                    QStringLiteral("В&ыход"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("actionQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* help = bar->addMenu(QStringLiteral("Сп&равка"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    QAction* manual = help->addAction(QIcon::fromTheme(QStringLiteral("help-contents")),
+                                      QStringLiteral("&Справка"), this, &MainWindow::showHelp);
+    manual->setObjectName(QStringLiteral("actionHelp"));
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    QAction* about = help->addAction(QIcon::fromTheme(QStringLiteral("help-about")),
+                                     QStringLiteral("&О программе"), this, &MainWindow::showAbout);
+    about->setObjectName(QStringLiteral("actionAbout"));
+}
+
+QStringList MainWindow::recentBooks() const {
+    return windowPlace().value(QStringLiteral("recentBooks")).toStringList();
+}
+
+void MainWindow::rememberRecentBook(const QString& path) {
+    QStringList books = recentBooks();
+    books.removeAll(path);
+    books.prepend(path);
+    while (books.size() > kRecentBooks) books.removeLast();
+    windowPlace().setValue(QStringLiteral("recentBooks"), books);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu() {
+    m_recentMenu->clear();
+    bool any = false;
+    for (const QString& path : recentBooks()) {
+        if (!QFileInfo(path).isFile()) continue;  // gone since: nothing to open
+        any = true;
+        QAction* a = m_recentMenu->addAction(QFileInfo(path).fileName(), this,
+                                             [this, path] { openBookFile(path); });
+        a->setToolTip(path);
+        a->setStatusTip(path);
+    }
+    m_recentMenu->setEnabled(any);
+}
+
+bool MainWindow::openBookFile(const QString& path) {
+    const QFileInfo file(path);
+    if (!import::isBookFileName(s8(file.fileName()))) {
+        showStatus(QStringLiteral("«%1» — не книга: открываются файлы %2")
+                       .arg(file.fileName(), bookFileFilter().section('(', 1).section(')', 0, 0)));
+        return false;
+    }
+    if (!file.isFile()) {
+        showStatus(QStringLiteral("Книги «%1» нет").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    m_libraryPicker->setFolder(file.absolutePath());
+    if (!m_libraryPicker->selectFile(file.fileName())) {
+        showStatus(QStringLiteral("Книгу «%1» не удалось показать в библиотеке")
+                       .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    m_tabs->setCurrentIndex(0);
+    selectBook(file.fileName());
+    rememberRecentBook(QDir::cleanPath(file.absoluteFilePath()));
+    return true;
+}
+
+void MainWindow::showOpenBookDialog() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть книгу"),
+                                                      m_libraryPicker->folder(), bookFileFilter());
+    if (!path.isEmpty()) openBookFile(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedBook(event->mimeData()).isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedBook(event->mimeData());
+    if (path.isEmpty()) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    openBookFile(path);
+}
+
+void MainWindow::showHelp() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("HelpDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Справка — Vocarta"));
+    auto* text = new QTextBrowser;
+    text->setObjectName(QStringLiteral("HelpText"));
+    text->setOpenExternalLinks(true);
+    const QString part = readmeWindowPart();
+    text->setMarkdown(QString::fromUtf8(kBuiltInHelp) + QStringLiteral("\n\n") + part);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    auto* v = new QVBoxLayout(dialog);
+    v->addWidget(text);
+    v->addWidget(buttons);
+    dialog->resize(720, 520);
+    dialog->show();
+}
+
+void MainWindow::showAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("О программе Vocarta"),
+        QStringLiteral("<b>Vocarta %1.%2.%3</b><p>Превращает русскую книгу (TXT, FB2, EPUB, "
+                       "HTML) в аудиокнигу из пронумерованных MP3-файлов: голосом eSpeak NG, "
+                       "кодировщиком lame.</p><p>Командная строка: <code>vocarta-cli "
+                       "--help</code>.</p>")
+            .arg(VOCARTA_VERSION_MAJOR)
+            .arg(VOCARTA_VERSION_MINOR)
+            .arg(VOCARTA_VERSION_PATCH));
+}
+
+// The unfinished run the resume file holds, offered on the library tab.
+void MainWindow::offerUnfinishedRun() {
+    const auto run = RunController::unfinishedRun();
+    m_library->ResumeOffer->setVisible(run.has_value());
+    if (!run) return;
+    m_library->ResumeOfferText->setText(
+        QStringLiteral("Продолжить «%1» с фрагмента %2?").arg(q(run->nazvanie)).arg(run->start));
+}
+
+// With nothing picked in the encoder list, the run takes lame from PATH: say which.
+void MainWindow::showEncoderFound() {
+    QLabel* label = m_paths->EncoderFound;
+    if (!m_encoderPicker->selectedFile().isEmpty()) {
+        label->hide();
+        return;
+    }
+    try {
+        label->setText(QStringLiteral("lame найден: %1")
+                           .arg(QDir::toNativeSeparators(q(conversion::resolveEncoder({})))));
+    } catch (const Error&) {
+        label->setText(
+            QStringLiteral("lame не найден: установите пакет lame или укажите "
+                           "кодировщик в списке"));
+    }
+    label->show();
+}
+
+// The end of a run told outside the window: the tray's message where there is a tray, else
+// notify-send when it is installed.
+void MainWindow::notifyRunEnd(const QString& title, const QString& text) {
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        auto* tray = new QSystemTrayIcon(windowIcon(), this);
+        tray->show();
+        tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+        QTimer::singleShot(12000, tray, &QObject::deleteLater);
+        return;
+    }
+    const QString program = m_notifier.isEmpty()
+                                ? QStandardPaths::findExecutable(QStringLiteral("notify-send"))
+                                : m_notifier;
+    if (program.isEmpty() || !m_services.runner) return;
+    conversion::ProcessRunner* runner = m_services.runner;
+    int pid = 0;
+    try {
+        pid = runner->start(
+            {s8(program), "--app-name=Vocarta", "--icon=vocarta", s8(title), s8(text)});
+    } catch (const Error&) {
+        return;  // no notification is no reason to trouble the user
+    }
+    // Reaped once it has told the desktop; one that hangs is ended.
+    auto* poll = new QTimer(this);
+    auto polls = std::make_shared<int>(0);
+    connect(poll, &QTimer::timeout, this, [runner, pid, poll, polls] {
+        if (runner->poll(pid) || ++*polls > 50) {
+            if (*polls > 50) runner->terminate(pid);
+            poll->deleteLater();
+        }
+    });
+    poll->start(100);
 }
 
 MainWindow::~MainWindow() {
@@ -301,20 +581,8 @@ void MainWindow::selectBook(const QString& fileName) {
     const library::BookInfo& info = book.info;
     m_proizvedenie = info.proizvedenie;
     m_nazvanie = info.nazvanie;
-    L->Command20->setText(q(info.recodeCaption));
-    L->List1->clear();
-    for (const auto& line : info.preview) L->List1->addItem(q(text::cp1251ToUtf8(line)));
-    L->Text2->setText(QString::number(info.size));
-    L->Text2->repaint();
-    L->Text4->setText(q(info.estimate));
-    L->Text4->setCursorPosition(0);  // the whole number may not fit: show where it begins
-    L->Text4->repaint();
-    // During a continued run the bar follows the run's chunks, not the book clicked.
-    if (!m_run->running()) {
-        L->ProgressBar1->setMaximum(
-            clampToInt(std::max<std::int64_t>(1, info.bookProgressMaximum)));
-        L->ProgressBar1->setValue(0);
-    }
+    m_recodeCaption = q(info.recodeCaption);
+    L->showBook(info, !m_run->running());
     if (!info.error.empty()) {
         showStatus(q(info.error));
         return;
@@ -339,9 +607,7 @@ void MainWindow::deleteBook() {
         // What was shown of the book goes with it.
         m_proizvedenie.clear();
         m_nazvanie.clear();
-        m_library->List1->clear();
-        m_library->Text2->clear();
-        m_library->Text4->setText(QStringLiteral("00"));
+        m_library->clearBook(!m_run->running());
     } catch (const Error& e) {
         showStatus(q(e.what()));
     }
@@ -353,7 +619,9 @@ void MainWindow::recodePreview(int code) {
     showChosenCodePage();
     if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
     for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
-    if (pr.size) m_library->Text2->setText(QString::number(*pr.size));
+    if (pr.size) m_library->showFileSize(*pr.size);
+    // A code page pressed for this book: its copy may be written.
+    if (!m_proizvedenie.empty() && pr.error.empty()) m_library->offerRecoding(m_recodeCaption);
     if (!pr.error.empty())
         showStatus(q(pr.error));
     else if (!pr.lines.empty())
@@ -501,6 +769,7 @@ void MainWindow::clearForRun() {
     m_liveLine = false;
     statusBar()->clearMessage();
     m_library->RunSummary->hide();
+    m_library->ResumeOffer->hide();
 }
 
 void MainWindow::startConversion() {
@@ -514,11 +783,24 @@ void MainWindow::continueConversion() {
 // The end of a run: the book's folder, its MP3 files and how long they play together (the
 // run's summary, as vocarta-cli prints it).
 void MainWindow::showRunSummary(const std::string& bookFolder, int files, double seconds) {
-    m_library->RunSummaryText->setText(
-        QStringLiteral("Готово: %1 MP3, общая длительность %2 — в папке «%3»")
-            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds),
-                 QDir::toNativeSeparators(q(bookFolder))));
-    m_library->RunSummaryText->setToolTip(q(bookFolder));
+    const std::vector<std::string> chapters = tagging::chapterSummaryLines(bookFolder);
+    QString summary =
+        QStringLiteral("Готово: %1 MP3, общая длительность %2")
+            .arg(q(text::countRu(files, "файл", "файла", "файлов")), clockText(seconds));
+    if (!chapters.empty())
+        summary += QStringLiteral(", %1").arg(
+            q(text::countRu(static_cast<std::int64_t>(chapters.size()), "глава", "главы", "глав")));
+    summary += QStringLiteral(" — в папке «%1»").arg(QDir::toNativeSeparators(q(bookFolder)));
+    m_library->RunSummaryText->setText(summary);
+    QString tip = q(bookFolder);
+    if (!chapters.empty()) {
+        // Where each chapter begins: in the status box below, and over the summary.
+        QString list = QStringLiteral("Главы:");
+        for (const std::string& line : chapters) list += QStringLiteral("\n  ") + q(line);
+        showStatus(list);
+        tip += QStringLiteral("\n") + list;
+    }
+    m_library->RunSummaryText->setToolTip(tip);
     m_library->RunSummary->show();
     for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
         bar->setValue(bar->maximum());
@@ -526,6 +808,10 @@ void MainWindow::showRunSummary(const std::string& bookFolder, int files, double
 
 void MainWindow::stopConversion() {
     m_run->stop();
+}
+
+void MainWindow::stopRun() {
+    m_run->stopRun();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -539,14 +825,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // The window's size and place are the user's, kept between runs of the program.
 void MainWindow::saveWindowPlace() {
-    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
-                    QStringLiteral("window"));
+    QSettings place = windowPlace();
     place.setValue(QStringLiteral("geometry"), saveGeometry());
 }
 
 void MainWindow::restoreWindowPlace() {
-    QSettings place(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
-                    QStringLiteral("window"));
+    const QSettings place = windowPlace();
     const QByteArray g = place.value(QStringLiteral("geometry")).toByteArray();
     if (!g.isEmpty()) restoreGeometry(g);
 }

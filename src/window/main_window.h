@@ -12,6 +12,7 @@
 // quitRequested(), so tests can drive a stop without ending the test program.
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "settings/settings_file.h"
 #include "window/run_view.h"
 
+class QMenu;
 class QTabWidget;
 
 namespace vocarta::window {
@@ -84,6 +86,12 @@ class MainWindow : public QMainWindow, public RunView {
     // `reloadDictionary` the dictionary named in them is loaded again.
     void applySettings(const settings::Settings& s, bool reloadDictionary = true);
 
+    // The books opened lately, the newest first.
+    QStringList recentBooks() const;
+    // Where the end of a run is told outside the window: the desktop's notifications.
+    // `program`: the notify-send to run; empty looks for one on PATH.
+    void setNotifierProgram(const QString& program) { m_notifier = program; }
+
     // What the core reports a run through: the window's widgets.
     conversion::ConversionObserver& observer();
 
@@ -98,9 +106,18 @@ class MainWindow : public QMainWindow, public RunView {
     void minimise() override { showMinimized(); }
 
   public slots:
-    void startConversion();                    // Command1
-    void continueConversion();                 // Command21
-    void stopConversion();                     // Command10
+    void startConversion();     // Command1
+    void continueConversion();  // Command21
+    void stopConversion();      // Command10
+    void stopRun();             // «Остановить»: the run stops, the window stays
+    // Opens a book anywhere on disk as a click in the library would: its folder in the
+    // library picker, the book selected and shown. The open dialog, a dropped file, a recent
+    // book and the program's first argument come here. False (with a message) when it is no
+    // book file or cannot be shown.
+    bool openBookFile(const QString& path);
+    void showOpenBookDialog();  // «Файл → Открыть книгу…»
+    void showHelp();            // F1
+    void showAbout();
     void saveSettingsFile();                   // Command2, Command6
     void loadSettingsFile();                   // Command3, Command4
     void selectBook(const QString& fileName);  // File1
@@ -117,6 +134,8 @@ class MainWindow : public QMainWindow, public RunView {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void fillEngineList();
@@ -130,6 +149,12 @@ class MainWindow : public QMainWindow, public RunView {
     void restoreWindowPlace();
     void showRunSummary(const std::string& bookFolder, int mp3s, double seconds);
     void checkEngineError();
+    void buildMenus();
+    void rememberRecentBook(const QString& path);
+    void fillRecentMenu();
+    void offerUnfinishedRun();
+    void notifyRunEnd(const QString& title, const QString& text);
+    void showEncoderFound();
 
     // Every text the window has spoken goes through it; CheckNormalise switches it.
     std::unique_ptr<conversion::NormalisingEngine> m_normalising;
@@ -154,11 +179,14 @@ class MainWindow : public QMainWindow, public RunView {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
+    QString m_recodeCaption;                 // Command20's offer for the chosen book
     QString m_doneFolder;                    // the book folder of the last finished run
     std::set<std::string> m_pickedEncoders;  // encoders the user clicked in the list
 
     bool m_liveLine = false;  // the status box's last line is the run's, to be rewritten
     QTimer m_engineErrors;    // picks up background failures of the test phrase
+    QMenu* m_recentMenu = nullptr;
+    QString m_notifier;
 };
 
 }  // namespace vocarta::window

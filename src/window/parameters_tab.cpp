@@ -45,11 +45,11 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     pauzy = makeGroup("паузы", QStringLiteral("паузы в конце абзаца"), pauseTip);
     (new QVBoxLayout(pauzy))
         ->addWidget(makeValueSlider("Slider8", conversion::kPauseRange, 100, d.paragraphPause,
-                                    &Slider8, pauseTip));
+                                    &Slider8, QStringLiteral("мс"), pauseTip));
     Label4 = makeLabel("Label4", QStringLiteral("Размер кусочков"));
-    QWidget* chunkSize =
-        makeValueSlider("Slider1", conversion::kChunkMinutesRange, 5, d.chunkMinutes, &Slider1,
-                        QStringLiteral("Примерная длительность фрагмента в минутах"));
+    QWidget* chunkSize = makeValueSlider(
+        "Slider1", conversion::kChunkMinutesRange, 5, d.chunkMinutes, &Slider1,
+        QStringLiteral("мин"), QStringLiteral("Примерная длительность фрагмента в минутах"));
     Check4 = makeCheck("Check4", QStringLiteral("Единым   файлом"), d.textOnly,
                        QStringLiteral("Только обработка текста (без озвучки)"));
 
@@ -58,17 +58,18 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Frame14 = makeGroup("Frame14", QStringLiteral("Высота голоса"));
     // Each panel holds three slider rows, top to bottom: narration, direct speech, author.
     auto sliderColumn = [](QGroupBox* frame, conversion::IntRange range, int tickStep,
+                           const QString& unit,
                            std::initializer_list<std::tuple<const char*, int, QSlider**>> rows) {
         auto* v = new QVBoxLayout(frame);
         v->setContentsMargins(4, 2, 4, 2);
         for (const auto& [name, value, slider] : rows)
-            v->addWidget(makeValueSlider(name, range, tickStep, value, slider));
+            v->addWidget(makeValueSlider(name, range, tickStep, value, slider, unit));
     };
-    sliderColumn(Frame13, conversion::kSpeedRange, 5,
+    sliderColumn(Frame13, conversion::kSpeedRange, 5, QStringLiteral("слов/мин"),
                  {{"Slider2", d.narrationSpeed, &Slider2},
                   {"Slider3", d.speechSpeed, &Slider3},
                   {"Slider7", d.authorSpeed, &Slider7}});
-    sliderColumn(Frame14, conversion::kPitchRange, 10,
+    sliderColumn(Frame14, conversion::kPitchRange, 10, QStringLiteral("Гц"),
                  {{"Slider4", d.narrationPitch, &Slider4},
                   {"Slider5", d.speechPitch, &Slider5},
                   {"Slider6", d.authorPitch, &Slider6}});
@@ -92,8 +93,9 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         g->addWidget(Frame13, 0, 1);
         g->addWidget(Frame14, 0, 2);
         g->addWidget(Command22, 0, 3, Qt::AlignCenter);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(2, 1);
+        // The speeds' unit is the longer one: their sliders get as much room as the pitches'.
+        g->setColumnStretch(1, 3);
+        g->setColumnStretch(2, 2);
     }
     {
         auto* v = new QVBoxLayout(Frame7);

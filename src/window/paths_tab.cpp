@@ -41,6 +41,9 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
                          2, Drive2, Dir2, nullptr);
     Frame5 = pickerFrame("Frame5", QStringLiteral("Где MP3 компрессор Lame?"),
                          QStringLiteral("Укажите на программу Lame.exe"), 4, Drive4, Dir4, &File4);
+    EncoderFound = makeLabel("EncoderFound", QString());
+    EncoderFound->setWordWrap(true);
+    Frame5->layout()->addWidget(EncoderFound);
     Frame6 = pickerFrame("Frame6", QStringLiteral("Какой использовать словарь?"),
                          QStringLiteral("Выделите словарь"), 5, Drive5, Dir5, &File5);
 

@@ -41,6 +41,7 @@ class PathsTab : public QWidget {
     QComboBox* Drive4;
     QListWidget* Dir4;
     QListWidget* File4;
+    QLabel* EncoderFound;  // with nothing picked: the lame a run will use
     QGroupBox* Frame6;
     QComboBox* Drive5;
     QListWidget* Dir5;

@@ -5,6 +5,7 @@
 
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
+#include "conversion/conversion_state.h"
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
 #include "import/book_preparation.h"
@@ -30,6 +31,7 @@ RunController::RunController(conversion::SpeechEngine* engine, conversion::Proce
 bool RunController::begin() {
     if (m_running || m_stopPending) return false;
     m_running = true;
+    m_observer.setRunActive(true);
     emit runBegins();
     // A test phrase still being spoken would hold up the first chunk, and its loudspeaker
     // failure would be taken for the chunk's.
@@ -42,6 +44,7 @@ bool RunController::begin() {
 
 void RunController::end() {
     m_running = false;
+    m_observer.setRunActive(false);
     emit runEnds();
     if (m_stopPending) finishStop();
 }
@@ -82,8 +85,8 @@ void RunController::continueRun() {
     // Without the resume file there is nothing to continue, whatever the settings say.
     if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
         m_hooks.status(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
-                                      "(он появляется, когда сеанс прерван кнопкой «Закончить "
-                                      "сеанс»)")
+                                      "(он появляется, когда озвучка остановлена кнопкой "
+                                      "«Остановить» или «Закончить сеанс»)")
                            .arg(QDir::toNativeSeparators(QDir::currentPath()),
                                 QString::fromUtf8(conversion::kResumeFileName)));
         return;
@@ -171,10 +174,13 @@ std::string RunController::consentedEncoder(const std::string& configured) {
 
 void RunController::stop() {
     if (m_running) {
-        // The run records where it stands and returns; the rest happens in finishStop().
-        m_stopPending = true;
-        if (m_job) m_job->requestStop();
-        if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
+        // The run would be cut short and the program ended: asked first.
+        if (!m_hooks.confirm(QStringLiteral("Идёт озвучка. Остановить её и закрыть программу? "
+                                            "Место, где она остановилась, будет записано в "
+                                            "«%1», продолжить можно потом.")
+                                 .arg(QString::fromUtf8(conversion::kResumeFileName))))
+            return;
+        requestStop(true);
         return;
     }
     // Nothing runs: the button ends the program, which is asked about first.
@@ -182,13 +188,27 @@ void RunController::stop() {
                                         "сохранены в «%1».")
                              .arg(QString::fromUtf8(settings::kSettingsFileName))))
         return;
+    m_quitAfterStop = true;
     finishStop();
+}
+
+void RunController::stopRun() {
+    if (m_running) requestStop(false);
 }
 
 bool RunController::mayClose() {
     if (!m_running) return true;
-    stop();
+    requestStop(true);
     return false;
+}
+
+// The run records where it stands and returns; the rest happens in finishStop().
+void RunController::requestStop(bool quit) {
+    m_quitAfterStop = m_quitAfterStop || quit;
+    if (m_stopPending) return;
+    m_stopPending = true;
+    if (m_job) m_job->requestStop();
+    if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
 }
 
 void RunController::finishStop() {
@@ -196,7 +216,35 @@ void RunController::finishStop() {
     if (!m_loopStopped) m_hooks.saveSettings();
     m_loopStopped = false;
     if (m_engine) m_engine->stop();
-    emit quitRequested();
+    if (m_quitAfterStop) {
+        m_quitAfterStop = false;
+        emit quitRequested();
+        return;
+    }
+    // The window stays: the panels, the continue and the stop buttons come back.
+    m_observer.panelsVisible(true);
+    m_observer.continueButtonVisible(true);
+    m_observer.stopButtonVisible(true);
+    m_hooks.status(
+        QStringLiteral("Озвучка остановлена: продолжить можно кнопкой «Продолжить "
+                       "сеанс»"));
+    emit runStopped();
+}
+
+std::optional<conversion::ResumePoint> RunController::unfinishedRun() {
+    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) return std::nullopt;
+    conversion::ResumePoint rp;
+    try {
+        rp = conversion::readResumeFile();
+    } catch (const Error&) {
+        return std::nullopt;  // continue itself says what is wrong with it
+    }
+    if (rp.lastNomer < 1 || rp.start < 1 || rp.start > rp.lastNomer) return std::nullopt;
+    // A finished chunk's text is gone; the chunk to voice next still has it.
+    const std::string text = conversion::destFromWorkFolder(rp.Dest) + rp.nazvanie + "/" +
+                             conversion::chunkName(rp.start) + ".txt";
+    if (!QFileInfo(QString::fromStdString(text)).isFile()) return std::nullopt;
+    return rp;
 }
 
 }  // namespace vocarta::window

@@ -12,11 +12,13 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
+#include "conversion/resume_file.h"
 #include "conversion/speech_engine.h"
 #include "conversion/speech_pool.h"
 #include "dictionary/dictionary.h"
@@ -58,14 +60,22 @@ class RunController : public QObject {
     // Speaking workers for runs with several jobs; null: the engine alone speaks.
     void setSpeechPool(conversion::SpeechPool* pool) { m_pool = pool; }
 
-    // Closing the window: false while a run is in progress, which then stops as by the stop
-    // button (nothing may be left half done); true when the window may close.
+    // Closing the window: false while a run is in progress, which then stops and ends the
+    // program (nothing may be left half done); true when the window may close.
     bool mayClose();
+
+    // The run the resume file holds when it is not finished: its chunk `start` still has its
+    // text in the book folder. Nothing when there is no such file or its run is done.
+    static std::optional<conversion::ResumePoint> unfinishedRun();
 
   public slots:
     void start();        // the text side, then the voicing when the job asks for it
     void continueRun();  // the voicing from the resume file
-    void stop();         // during a run: stop it; otherwise end the program (asked first)
+    // End the program (asked first); a run in progress is stopped before, resumable.
+    void stop();
+    // During a run: stop it where it stands (the resume file records the place) and keep the
+    // window. Nothing otherwise.
+    void stopRun();
 
   signals:
     // A run begins and ends.
@@ -76,12 +86,15 @@ class RunController : public QObject {
     void bookVoiced(const QString& bookFolder, int mp3s, double seconds);
     // The settings are saved and the engine stopped: end the program.
     void quitRequested();
+    // A run was stopped by stopRun(): the window stays, the run can be continued.
+    void runStopped();
 
   private:
     bool begin();  // false while another run is in progress or a stop is pending
     void end();
     // Where the window sets the chunk loop going.
     void runChunkLoop(bool rightAfterStart);
+    void requestStop(bool quit);
     void finishStop();
     // The encoder the run is to use instead of `configured`: a settings file's own encoder is
     // asked about once (conversion::checkEncoder decides which); vocarta::Error when the user
@@ -98,6 +111,7 @@ class RunController : public QObject {
 
     bool m_running = false;                        // a start or continue is in progress
     bool m_stopPending = false;                    // stop pressed (or window closed) during a run
+    bool m_quitAfterStop = false;                  // the pending stop ends the program
     conversion::ConversionJob* m_job = nullptr;    // the text side in progress, if any
     conversion::ChunkLoop* m_loop = nullptr;       // the chunk loop in progress, if any
     bool m_loopStopped = false;                    // the loop saved the settings on its stop

@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QThread>
@@ -15,6 +20,18 @@
 #include "window/picker.h"
 
 namespace vocarta::window {
+
+namespace {
+
+// Let layouts settle and the window paint before it is grabbed.
+void settle() {
+    for (int k = 0; k < 10; ++k) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+}  // namespace
 
 bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QString& book,
                        const QString& dictionary) {
@@ -55,6 +72,21 @@ bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& do
         QThread::msleep(20);
     }
     return workingSaved && w.grab().save(done, "PNG");
+}
+
+bool saveMenuScreenshot(MainWindow& w, const QString& file, const QString& recent) {
+    w.resize(800, 538);
+    w.show();
+    if (!recent.isEmpty()) w.openBookFile(QFileInfo(recent).absoluteFilePath());
+    settle();
+    QMenu* menu = w.findChild<QMenu*>(QStringLiteral("menuFile"));
+    if (!menu) return false;
+    w.menuBar()->setActiveAction(menu->menuAction());
+    settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !menu->isVisible()) return false;
+    const QRect area = w.frameGeometry().united(menu->geometry());
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file, "PNG");
 }
 
 }  // namespace vocarta::window

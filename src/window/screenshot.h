@@ -20,4 +20,9 @@ bool saveTabScreenshot(MainWindow& w, int tab, const QString& file, const QStrin
 bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& done,
                         const QString& book);
 
+// Shows the window at 800 x 538 with its «Файл» menu open and saves the screen around both
+// (the menu is a window of its own) as PNG to `file`. With `recent` that book is opened first,
+// so the menu lists it among the recent books. False when the picture could not be written.
+bool saveMenuScreenshot(MainWindow& w, const QString& file, const QString& recent = {});
+
 }  // namespace vocarta::window

@@ -74,7 +74,7 @@ QLabel* makeLabel(const char* name, const QString& text) {
 }
 
 QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickStep, int value,
-                         QSlider** slider, const QString& toolTip) {
+                         QSlider** slider, const QString& unit, const QString& toolTip) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -87,12 +87,16 @@ QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickS
     s->setTickPosition(QSlider::TicksBelow);
     s->setValue(value);
     if (!toolTip.isEmpty()) s->setToolTip(toolTip);
-    auto* shown = new QLabel(QString::number(value));
+    const auto withUnit = [unit](int v) {
+        return unit.isEmpty() ? QString::number(v) : QStringLiteral("%1 %2").arg(v).arg(unit);
+    };
+    auto* shown = new QLabel(withUnit(value));
     shown->setObjectName(QString::fromUtf8(name) + QStringLiteral("Value"));
-    shown->setMinimumWidth(QFontMetrics(shown->font()).horizontalAdvance(QStringLiteral("0000")));
+    shown->setMinimumWidth(QFontMetrics(shown->font()).horizontalAdvance(withUnit(range.max)));
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setBuddy(s);
     QObject::connect(s, &QSlider::valueChanged, shown,
-                     [shown](int v) { shown->setText(QString::number(v)); });
+                     [shown, withUnit](int v) { shown->setText(withUnit(v)); });
     row->addWidget(s, 1);
     row->addWidget(shown);
     *slider = s;

@@ -61,9 +61,10 @@ class ElidedButton : public QPushButton {
 // «Да» / «Нет», «Нет» the default. True for «Да».
 bool askUser(QWidget* parent, const QString& question);
 
-// A horizontal slider with whole steps and its current value shown beside it (a label named
-// name + "Value"). Returns the widget holding both; the slider is in *slider.
+// A horizontal slider with whole steps and its current value shown beside it with its unit
+// ("500 мс", a label named name + "Value"). Returns the widget holding both; the slider is in
+// *slider.
 QWidget* makeValueSlider(const char* name, conversion::IntRange range, int tickStep, int value,
-                         QSlider** slider, const QString& toolTip = {});
+                         QSlider** slider, const QString& unit, const QString& toolTip = {});
 
 }  // namespace vocarta::window

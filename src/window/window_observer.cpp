@@ -75,6 +75,12 @@ void WindowObserver::chunkProgress(std::int64_t value) {
 
 void WindowObserver::stopButtonVisible(bool visible) {
     m_library.Command10->setVisible(visible);
+    m_library.cmdStopRun->setVisible(visible && m_runActive);
+}
+
+void WindowObserver::setRunActive(bool active) {
+    m_runActive = active;
+    m_library.cmdStopRun->setVisible(active && !m_library.Command10->isHidden());
 }
 
 void WindowObserver::continueButtonVisible(bool visible) {

@@ -24,6 +24,9 @@ class WindowObserver : public conversion::ConversionObserver {
     // The chunk loop begins (the book's title for the run's line) and ends.
     void beginVoicing(const QString& title);
     void endVoicing() { m_voicing = false; }
+    // A run is in progress (true) or over: the button that stops it without closing the
+    // window is offered only during one.
+    void setRunActive(bool active);
 
     void status(const std::string& text) override;
     void chunkNumber(const std::string& name) override;
@@ -45,6 +48,7 @@ class WindowObserver : public conversion::ConversionObserver {
     LibraryTab& m_library;
     const conversion::Clock& m_clock;
     bool m_voicing = false;
+    bool m_runActive = false;
     QString m_title, m_phase;
     double m_start = 0;  // when the chunk loop began, on m_clock
     int m_total = 0, m_first = 0, m_current = 0, m_done = 0;

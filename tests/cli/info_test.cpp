@@ -36,9 +36,8 @@ TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
     CliRun r = info({book});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Название: Война и мир\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Размер: 1000000 байт\n"), std::string::npos) << r.out;
-    // The test process has the "C" locale unless told otherwise: a full stop.
-    EXPECT_NE(r.out.find("Время звучания: 18.2 ч (18:14) (скорости 136, 150, 136)"),
+    EXPECT_NE(r.out.find("Размер: 977 КБ (1000000 байт)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Время звучания: ≈ 18 ч 14 мин (скорости 136, 150, 136)"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Кодировка: вероятно, Windows-1251\n"), std::string::npos) << r.out;
@@ -48,7 +47,7 @@ TEST(InfoCommand, PrintsTitleSizeEstimateCodePageAndFirstLines) {
 
     CliRun fast = info({book, "--speed", "190,150,136", "--lines", "2"});
     ASSERT_EQ(fast.code, 0) << fast.err;
-    EXPECT_NE(fast.out.find("16.2 ч (16:10) (скорости 190, 150, 136)"), std::string::npos);
+    EXPECT_NE(fast.out.find("≈ 16 ч 10 мин (скорости 190, 150, 136)"), std::string::npos);
     EXPECT_NE(fast.out.find("Первые строки (2):\nСтрока 1\nСтрока 2\n"), std::string::npos);
     EXPECT_EQ(fast.out.find("Строка 3\n"), std::string::npos);
 }
@@ -73,7 +72,7 @@ TEST(InfoCommand, EmptyBookAndErrors) {
     vocarta::testing::writeFile(dir.file("empty.txt"), "");
     CliRun empty = info({dir.file("empty.txt")});
     EXPECT_EQ(empty.code, 0) << empty.err;
-    EXPECT_NE(empty.out.find("Размер: 0 байт\nВремя звучания: 0.0 ч (0:00)"), std::string::npos)
+    EXPECT_NE(empty.out.find("Размер: 0 байт\nВремя звучания: 0 мин"), std::string::npos)
         << empty.out;
     EXPECT_EQ(empty.out.find("Первые строки"), std::string::npos);
 
@@ -98,11 +97,11 @@ TEST(InfoCommand, EmptyBookAndErrors) {
     }
 }
 
-// The estimate is written with the user's decimal separator, taken from the environment.
+// The size is written with the user's decimal separator, taken from the environment.
 TEST(InfoCommand, RussianLocaleWritesTheCommaSeparator) {
     TempDir dir;
     std::string book = dir.file("m.txt");
-    vocarta::testing::writeFile(book, std::string(1000000, 'a'));
+    vocarta::testing::writeFile(book, std::string(1572864, 'a'));
     std::vector<std::string> env = {"LC_ALL=ru_RU.UTF-8"};
     if (std::system("locale -a 2>/dev/null | grep -qi '^ru_RU.utf-\\?8$'") != 0) {
         std::string cmd =
@@ -112,8 +111,8 @@ TEST(InfoCommand, RussianLocaleWritesTheCommaSeparator) {
     }
     auto ru = vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, env);
     ASSERT_EQ(ru.exitCode, 0) << ru.err;
-    EXPECT_NE(ru.out.find("Время звучания: 18,2 ч (18:14)"), std::string::npos) << ru.out;
+    EXPECT_NE(ru.out.find("Размер: 1,5 МБ (1572864 байт)\n"), std::string::npos) << ru.out;
     auto c =
         vocarta::testing::runCommand({vocarta::testing::cliPath(), "info", book}, {}, {"LC_ALL=C"});
-    EXPECT_NE(c.out.find("Время звучания: 18.2 ч (18:14)"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("Размер: 1.5 МБ (1572864 байт)\n"), std::string::npos) << c.out;
 }

@@ -38,7 +38,11 @@ TEST(Install, TheInstalledProgramWorksFromWhereverThePrefixIsMoved) {
     if (fs::exists(build / "apps/vocarta")) expected.push_back("bin/vocarta");
     if (fs::exists(build / "vocarta-cli.1")) expected.push_back("share/man/man1/vocarta-cli.1");
     for (const auto& f : expected) EXPECT_TRUE(fs::exists(prefix + "/" + f)) << f;
-    EXPECT_NE(readFile(prefix + "/share/applications/vocarta.desktop").find("Exec=vocarta\n"),
+    // The file manager hands the window the book opened with it, of the types it reads.
+    const std::string desktop = readFile(prefix + "/share/applications/vocarta.desktop");
+    EXPECT_NE(desktop.find("Exec=vocarta %f\n"), std::string::npos);
+    EXPECT_NE(desktop.find("MimeType=text/plain;application/x-fictionbook+xml;"
+                           "application/epub+zip;text/html;\n"),
               std::string::npos);
 
     // Moved elsewhere, run from a folder of its own: only the moved tree can supply the data.

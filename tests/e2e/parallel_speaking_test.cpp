@@ -22,6 +22,7 @@
 #include "platform/process_runner_posix.h"
 #include "platform/speak_worker.h"
 #include "platform/worker_speech_pool.h"
+#include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "text/error.h"
@@ -264,27 +265,6 @@ TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
     }
 }
 
-// A prepared book: chunk files 0001.txt.. in <tmp>/Книга, and the resume file.
-struct Book {
-    TempDir dir;
-    std::string folder;
-    std::string resume;
-
-    explicit Book(int n) {
-        folder = dir.str() + "/Книга";
-        fs::create_directories(folder);
-        resume = dir.file("Vocarta.tmp");
-        for (int k = 1; k <= n; ++k)
-            writeCp1251Lines(file(k, "txt"),
-                             {"Фрагмент номер " + std::to_string(k) + ".", " Вторая строка."});
-        conversion::writeResumeFile({1, n, dir.str() + "/", "Книга"}, resume);
-    }
-    std::string file(int k, const std::string& ext) const {
-        return folder + "/" + chunkName(k) + "." + ext;
-    }
-    bool has(int k, const std::string& ext) const { return fs::exists(file(k, ext)); }
-};
-
 // Speaks by writing a short WAV, but only for the chunks the test lets through.
 class HeldPool : public conversion::SpeechPool {
   public:
@@ -327,7 +307,7 @@ class HeldPool : public conversion::SpeechPool {
 
 TEST(ParallelSpeaking, StopRecordsTheLowestChunkNotFinished) {
     REQUIRE_LAME();
-    Book b(6);
+    ChunkBook b(6);
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     RecordingObserver observer;
@@ -385,7 +365,7 @@ class KillingPool : public platform::WorkerSpeechPool {
 
 TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
     REQUIRE_LAME();
-    Book b(5);
+    ChunkBook b(5);
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     RecordingObserver observer;
@@ -417,7 +397,7 @@ TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
 }
 
 TEST(ParallelSpeaking, WorkersThatCannotStartRefuseTheRunBeforeAnyChunk) {
-    Book b(2);
+    ChunkBook b(2);
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     platform::WorkerSpeechPool pool("/nonexistent/vocarta-cli");

@@ -23,6 +23,7 @@
 #include "conversion/speech_watch.h"
 #include "platform/process_runner_posix.h"
 #include "platform/worker_speech_pool.h"
+#include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "text/error.h"
@@ -80,26 +81,6 @@ int deadPid() {
     return static_cast<int>(pid);
 }
 
-// A prepared book of short chunks in <tmp>/Книга, its resume file, and a TMPDIR of its own.
-struct WorkerBook {
-    TempDir dir;
-    std::string folder = dir.file("Книга");
-    std::string resume = dir.file("Vocarta.tmp");
-    std::string tmp = dir.file("tmp");
-    explicit WorkerBook(int n) {
-        fs::create_directories(folder);
-        fs::create_directories(tmp);
-        for (int k = 1; k <= n; ++k)
-            writeCp1251Lines(file(k, "txt"),
-                             {"Фрагмент номер " + std::to_string(k) + ".", " Вторая строка."});
-        conversion::writeResumeFile({1, n, dir.str() + "/", "Книга"}, resume);
-    }
-    std::string file(int k, const std::string& ext) const {
-        return folder + "/" + chunkName(k) + "." + ext;
-    }
-    bool has(int k, const std::string& ext) const { return fs::exists(file(k, ext)); }
-};
-
 // The real workers; the one handed chunk `victim` is stopped (SIGSTOP) at once.
 class StoppingPool : public platform::WorkerSpeechPool {
   public:
@@ -122,7 +103,7 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     } catch (const Error&) {
         GTEST_SKIP() << "lame is not installed";
     }
-    WorkerBook b(5);
+    ChunkBook b(5);
     EnvFor tmp("TMPDIR", b.tmp);
     // Short, yet far longer than a worker takes to start and speak a chunk (the sanitizer
     // build is many times slower).
@@ -188,7 +169,7 @@ TEST(SpeakingWorkerFaults, TheProgramsOwnEngineIsStoppedAtTheDeadline) {
     } catch (const Error&) {
         GTEST_SKIP() << "lame is not installed";
     }
-    WorkerBook b(2);
+    ChunkBook b(2);
     EnvFor deadline("VOCARTA_SPEECH_DEADLINE_MS", "400");
     FakeSpeechEngine engine;
     engine.pollsPerText = 1 << 30;  // never done until stopped

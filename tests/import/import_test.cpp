@@ -629,19 +629,21 @@ TEST(ImportCommands, InfoAndPrepareReadEbooksAndUtf16Text) {
     CliRun r = runCli({"info"}, {"kniga.fb2"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Формат: FB2"), std::string::npos) << r.out;
-    // The size is that of the imported text, which the preview shows.
-    const std::string text = cp("Глава\r\n\r\nЖили-были дед и баба.\r\n");
-    EXPECT_NE(r.out.find("Размер: " + std::to_string(text.size()) + " байт"), std::string::npos)
-        << r.out;
+    // The size is that of the file the user named, not of the text it is imported into.
+    const auto bytes = std::filesystem::file_size(t.file("kniga.fb2"));
+    ASSERT_LT(bytes, 1024u);
+    EXPECT_NE(r.out.find("Размер: " + std::to_string(bytes) + " байт"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Первые строки (3):\nГлава\n\nЖили-были дед и баба.\n"), std::string::npos)
         << r.out;
 
-    // UTF-16 text: info says what to do; prepare imports it into the book folder.
+    // UTF-16 text: info says the program reads it itself; prepare imports it into the book
+    // folder.
     writeFile(t.file("u16.txt"),
               "\xFF\xFE" + iconvConvert("Глава\r\nЖили-были дед и баба.\r\n", "UTF-8", "UTF-16LE"));
     r = runCli({"info"}, {"u16.txt"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("vocarta-cli import"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("программа прочтёт его сама"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("vocarta-cli import"), std::string::npos) << r.out;
     r = runCli({"prepare"}, {"u16.txt", "--no-dict"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Книга импортирована"), std::string::npos) << r.err;

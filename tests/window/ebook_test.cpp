@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "import/book_import.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
+#include "text/human_units.h"
+#include "text/plural.h"
 #include "window/main_window.h"
 #include "window/picker.h"
 #include "window_test_support.h"
@@ -52,8 +55,17 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Глава первая"));
     EXPECT_EQ(preview->item(1)->text(), QString());
     const std::string imported = import::importedText(import::importBook(lib.file("kniga.fb2")));
-    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text().toStdString(), std::to_string(imported.size()));
-    EXPECT_NE(child<QLineEdit>(w, "Text4")->text(), QStringLiteral("0"));
+    // The size is the e-book file's; the tooltip tells that of the text too.
+    const auto fileSize = static_cast<std::int64_t>(fs::file_size(lib.file("kniga.fb2")));
+    const std::string point = QLocale().decimalPoint().toStdString();
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text().toStdString(),
+              text::sizeInUnits(fileSize, point));
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->toolTip().toStdString(),
+              text::countRu(fileSize, "байт", "байта", "байт") + "; текст для озвучивания — " +
+                  text::sizeInUnits(imported.size(), point));
+    EXPECT_NE(imported.size(), static_cast<std::size_t>(fileSize));
+    EXPECT_NE(imported.size(), fileSize);
+    EXPECT_FALSE(child<QLineEdit>(w, "Text4")->text().isEmpty());
 
     QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
     QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start

@@ -66,10 +66,11 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Label5", "text", "Размер файла"},
         {"Text2", "toolTip", "Здесь будет указан размер выделенного файла"},
         {"Frame16", "title", "время звучания"},
-        {"Text4", "text", "00"},
-        {"Label11", "text", "час"},
+        {"Text4", "text", ""},
+        {"Text4", "toolTip", "Примерное время звучания выделенной книги"},
+        {"Label11", "text", ""},
         {"Frame12", "title", "Дополнительная обработка файла"},
-        {"Command7", "text", "УДАЛИТЬ"},
+        {"Command7", "text", "Удалить"},
         {"Command7", "toolTip", "Удалить файл из библиотеки!!!"},
         {"Label9", "text",
          "          укажите                      кодировку             исходного файла"},
@@ -88,9 +89,13 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Frame11", "title", "настройки"},
         {"Command6", "text", "Сохранить"},
         {"Command6", "toolTip", "Сохранить настройки"},
-        {"Command4", "text", "ЗАГРУЗИТЬ"},
+        {"Command4", "text", "Загрузить"},
         {"Command4", "toolTip", "Загрузить ранее сохраненную конфигурацию"},
         {"Label3", "text", "текущий блок"},
+        {"ProgressLabel1", "text", "книга"},
+        {"ProgressLabel2", "text", "фрагмент"},
+        {"ProgressBar1", "toolTip", "Ход обработки книги"},
+        {"ProgressBar2", "toolTip", "Ход озвучивания фрагмента"},
         {"Check2", "text", "Обрезать хвосты"},
         {"Check2", "toolTip", "Однократное \"Конец блока ...\""},
         {"Check1", "text", "Сворачивать при работе"},
@@ -155,7 +160,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     EXPECT_EQ(tabs->tabText(1).remove('&'), QStringLiteral("Параметры"));
     EXPECT_EQ(tabs->tabText(2).remove('&'), QStringLiteral("Пути"));
     EXPECT_EQ(tabs->tabText(3).remove('&'), QStringLiteral("Словарь"));
-    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0);  // the window opens where a book is chosen
     // The version comes from the build: the project's version in CMakeLists.txt.
     const std::string cmake = readFile(std::string(VOCARTA_SOURCE_DIR) + "/CMakeLists.txt");
     const auto at = cmake.find("VERSION ", cmake.find("project(Vocarta"));
@@ -185,7 +190,7 @@ TEST_F(WindowTest, DefaultsAndSlidersShowTheirValues) {
 
     QSlider* s = child<QSlider>(*w, "Slider3");
     s->setValue(175);
-    EXPECT_EQ(child<QLabel>(*w, "Slider3Value")->text(), QStringLiteral("175"));
+    EXPECT_EQ(child<QLabel>(*w, "Slider3Value")->text(), QStringLiteral("175 слов/мин"));
 }
 
 TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
@@ -230,17 +235,23 @@ TEST_F(WindowTest, BookClickFillsPreviewSizeEstimateAndCaption) {
 
     EXPECT_EQ(w->proizvedenie(), path);
     EXPECT_EQ(w->nazvanie(), "Война и мир");
-    EXPECT_EQ(child<QPushButton>(*w, "Command20")->text(),
-              QStringLiteral("Записать Война и мир.WIN"));
+    // A Windows-1251 book needs no recoding: no copy is offered.
+    EXPECT_EQ(child<QPushButton>(*w, "Command20")->text(), QStringLiteral("Перекодировать файл"));
+    EXPECT_FALSE(child<QPushButton>(*w, "Command20")->isEnabled());
     QListWidget* preview = child<QListWidget>(*w, "List1");
     ASSERT_EQ(preview->count(), 100);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Строка номер 1."));
     EXPECT_EQ(preview->item(99)->text(), QStringLiteral("Строка номер 100."));
     const auto size = fs::file_size(path);
-    EXPECT_EQ(child<QLineEdit>(*w, "Text2")->text(), QString::number(size));
-    const QString estimate = child<QLineEdit>(*w, "Text4")->text();
-    EXPECT_TRUE(estimate.startsWith(QStringLiteral("0,"))) << estimate.toStdString();
-    EXPECT_NEAR(QLocale().toDouble(estimate), double(size) / 422 / 130, 1e-9);
+    ASSERT_EQ(size, 4642u);
+    EXPECT_EQ(child<QLineEdit>(*w, "Text2")->text(), QStringLiteral("4,5 КБ"));
+    EXPECT_EQ(child<QLineEdit>(*w, "Text2")->toolTip(), QStringLiteral("4642 байта"));
+    // The time in words; the exact figure, as it always was, in the tooltip.
+    EXPECT_EQ(child<QLineEdit>(*w, "Text4")->text(), QStringLiteral("≈ 5 мин"));
+    const QString estimate = child<QLineEdit>(*w, "Text4")->toolTip();
+    ASSERT_TRUE(estimate.startsWith(QStringLiteral("0,"))) << estimate.toStdString();
+    ASSERT_TRUE(estimate.endsWith(QStringLiteral(" час"))) << estimate.toStdString();
+    EXPECT_NEAR(QLocale().toDouble(estimate.chopped(4)), double(size) / 422 / 130, 1e-9);
     EXPECT_EQ(child<QProgressBar>(*w, "ProgressBar1")->maximum(), static_cast<int>(size));
     EXPECT_EQ(child<QProgressBar>(*w, "ProgressBar1")->value(), 0);
     // A plain cp1251 book gets no code page note.
@@ -847,8 +858,8 @@ TEST_F(WindowTest, KeyboardMnemonicsAndTabOrder) {
         EXPECT_TRUE(tabs->tabText(t).contains('&')) << tabs->tabText(t).toStdString();
     for (const char* b : {"Command1", "Command21", "Command10"})
         EXPECT_TRUE(child<QPushButton>(*w, b)->text().contains('&')) << b;
-    const char* const order[] = {"File1",     "List1",    "Command1", "Command21",
-                                 "Command10", "Command6", "Command4"};
+    const char* const order[] = {"File1",      "List1",     "Command1", "Command21",
+                                 "cmdStopRun", "Command10", "Command6", "Command4"};
     // The next stop of Tab: the next widget in the chain that takes focus and is not a
     // part of the one before (a list's viewport).
     auto nextStop = [](QWidget* from) {

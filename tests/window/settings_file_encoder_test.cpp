@@ -19,6 +19,7 @@
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "window/main_window.h"
+#include "window/picker.h"
 #include "window_test_support.h"
 
 namespace vocarta::testing {

@@ -1,0 +1,62 @@
+// The end of a run in the window lists the book's chapters, each with the file it begins in
+// and where, as `vocarta-cli info` does for the book folder.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <filesystem>
+
+#include "platform/process_runner_posix.h"
+#include "support/test_support.h"
+#include "window/main_window.h"
+#include "window/picker.h"
+#include "window_test_support.h"
+
+namespace vocarta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {
+    qtApp();
+    TempDir dir, lib, work, tools;
+    ScopedCwd cwd(dir.path());
+    std::vector<std::string> lines;
+    for (const char* heading : {"ГЛАВА ПЕРВАЯ", "ГЛАВА ВТОРАЯ"}) {
+        lines.push_back(heading);
+        lines.push_back("");
+        for (int k = 0; k < 20; ++k)
+            lines.push_back("Он шёл по дороге и думал о том, как хорошо было бы вернуться домой.");
+        lines.push_back("");
+    }
+    writeCp1251Lines(lib.file("kniga.txt"), lines);
+    writeCopyEncoder(tools.str());
+
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+    auto shown = showWindow({&engine, &runner, &shutdown});
+    window::MainWindow& w = *shown;
+    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+    w.workPicker()->setFolder(QString::fromStdString(work.str()));
+    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
+    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
+    child<QSlider>(w, "Slider1")->setValue(1);
+    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
+    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0001.mp3"));
+
+    const QString summary = child<QLabel>(w, "RunSummaryText")->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral(", 2 главы — в папке"))) << summary.toStdString();
+    const QString status = statusText(w);
+    EXPECT_TRUE(status.contains(QStringLiteral("Главы:\n  ГЛАВА ПЕРВАЯ — 0001.mp3, ")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("\n  ГЛАВА ВТОРАЯ — 000"))) << status.toStdString();
+    EXPECT_TRUE(child<QLabel>(w, "RunSummaryText")->toolTip().contains("ГЛАВА ВТОРАЯ"));
+}
+
+}  // namespace
+}  // namespace vocarta::testing
