@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <ostream>
 
 #include "command.h"
@@ -17,9 +18,11 @@ class ContinueCommand : public Command {
         return "продолжает прерванную озвучку по файлу Vocarta.tmp";
     }
     std::string usage() const override {
-        return "vocarta-cli continue [параметры]\n"
+        return "vocarta-cli continue [ПАПКА_КНИГИ] [параметры]\n"
                "  Озвучивает фрагменты книги с места, записанного в Vocarta.tmp (текущий\n"
                "  каталог), до последнего. Параметры озвучки — данные здесь или по умолчанию.\n"
+               "  С папкой книги — ту книгу, с её собственного места (каждая папка книги\n"
+               "  помнит его сама, даже когда Vocarta.tmp уже называет другую книгу).\n"
                "Параметры:\n" +
                voicingOptionsUsage();
     }
@@ -28,14 +31,23 @@ class ContinueCommand : public Command {
         std::set<std::string> valueOptions, flags;
         addVoicingOptions(valueOptions, flags);
         Args a(args, valueOptions, flags);
-        a.requirePositional(0, "");
+        std::string bookFolder;
+        if (a.positional().size() == 1 && !a.positional()[0].empty()) {
+            bookFolder = a.positional()[0];
+            std::error_code ec;
+            if (!std::filesystem::is_directory(bookFolder, ec))
+                throw UsageError("«" + bookFolder +
+                                 "» — не папка: укажите папку книги, которую продолжить");
+        } else {
+            a.requirePositional(0, "");
+        }
         RunLock lock;
         settings::Settings s = startingSettings(a);
         conversion::JobParameters p = s.job;
         applyVoicingOptions(a, p);
         tellSettingsEncoder(a, p, err);
         saveSettingsOption(a, s, p);
-        return runVoicing(a, s, p, out, err);
+        return runVoicing(a, s, p, out, err, {}, bookFolder);
     }
 };
 

@@ -39,6 +39,10 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
         out << "  " << conv::chunkName(m.chunk) << ".mp3  " << formatDuration(m.seconds) << "\n";
     out << "MP3-файлов: " << r.summary.mp3s.size() << ", общая длительность "
         << formatDuration(r.summary.seconds) << "\n";
+    if (!r.kept.empty())
+        out << "Озвучены заново: " << r.voiced.size() << "; без изменений оставлены ("
+            << r.kept.size() << "): " << conv::chunkList(r.kept)
+            << " — их текст и настройки озвучки те же\n";
     // Wall time first; the speaking and encoding times are sums over workers and processes
     // that ran side by side and may well exceed it.
     out << "Время работы: " << formatDuration(r.wallSeconds) << "\n";

@@ -25,7 +25,8 @@ namespace vocarta::cli {
 namespace conv = vocarta::conversion;
 
 int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p, std::ostream& out,
-               std::ostream& err, const std::function<int()>& prepare) {
+               std::ostream& err, const std::function<int()>& prepare,
+               const std::string& bookFolder) {
     // Fail early on a missing encoder, before eSpeak starts.
     p.encoderPath = conv::resolveEncoder(p.encoderPath);
 
@@ -54,6 +55,7 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     platform::WorkerSpeechPool pool;
     loop.setSpeechPool(&pool);
     loop.setParameters(p);
+    loop.setBookFolder(bookFolder);
     // The CLI's "settings load" is the parameters it was given: no file is needed.
     loop.setSettingsSource([](conv::JobParameters&) { return std::vector<std::string>{}; });
     loop.setSettingsSink([&](const conv::JobParameters& now) { saveSettingsOption(a, s, now); });

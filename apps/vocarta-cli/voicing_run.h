@@ -14,8 +14,10 @@ namespace vocarta::cli {
 // engine, the encoder and a progress display; prints the summary. Returns the exit code:
 // 0 all chunks MP3, 1 some failed, 130 stopped (Ctrl-C). `prepare`, when given, runs once
 // the encoder and the voice have been checked and before the chunk loop (convert's text
-// side); a non-zero result ends the run with that code.
+// side); a non-zero result ends the run with that code. `bookFolder`, when given, is the
+// book to continue from its own resume point.
 int runVoicing(const Args& a, const settings::Settings& s, conversion::JobParameters p,
-               std::ostream& out, std::ostream& err, const std::function<int()>& prepare = {});
+               std::ostream& out, std::ostream& err, const std::function<int()>& prepare = {},
+               const std::string& bookFolder = {});
 
 }  // namespace vocarta::cli

@@ -19,6 +19,7 @@
 #include "conversion/run_lock.h"
 #include "conversion/speech_marks.h"
 #include "conversion/speech_watch.h"
+#include "conversion/voiced_record.h"
 #include "tagging/book_folder.h"
 #include "tagging/chapter_list.h"
 #include "tagging/mp3_tags.h"
@@ -145,7 +146,13 @@ struct ChunkLoop::Run {
     std::vector<RunningEncoder> encoders;
     int lastFinished = 0;
     bool resumeWarned = false;
-    int missingFrom = 0, missingTo = 0;  // a run of chunks without text, told as one
+    int missingFrom = 0, missingTo = 0;     // a run of chunks without text, told as one
+    VoicedRecord voicedFrom;                // what the book folder's MP3s were made from
+    std::string settingsHash;               // this run's voice settings
+    std::map<int, std::string> textHashes;  // of the chunks begun, before their text goes
+    bool recordWarned = false;
+    std::optional<CutRecord> cut;  // the book folder's, whose resume point the run keeps
+    bool cutWarned = false;
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
@@ -196,12 +203,15 @@ ChunkLoopResult ChunkLoop::run() {
     if (p.voice) m_engine.selectEngine(*p.voice + 1);
 
     RunLock lock(resumeFolderOf(m_resumePath));
-    ResumePoint rp = readResumeFile(m_resumePath);
+    const std::string resumeRead =
+        m_bookFolder.empty() ? m_resumePath : (fs::path(m_bookFolder) / kCutRecordName).string();
+    ResumePoint rp =
+        m_bookFolder.empty() ? readResumeFile(m_resumePath) : bookResumePoint(m_bookFolder);
     if (rp.lastNomer < 1)
-        throw Error("В файле продолжения «" + m_resumePath +
+        throw Error("В файле продолжения «" + resumeRead +
                     "» не записано ни одного фрагмента: озвучивать нечего");
     if (rp.start < 1 || rp.start > rp.lastNomer)
-        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: первый фрагмент " +
+        throw Error("Файл продолжения «" + resumeRead + "» испорчен: первый фрагмент " +
                     std::to_string(rp.start) + " вне промежутка 1–" + std::to_string(rp.lastNomer));
     // Before any chunk is spoken: is there an encoder to run at all?
     p.encoderPath = resolveEncoder(p.encoderPath);
@@ -223,7 +233,7 @@ ChunkLoopResult ChunkLoop::run() {
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
     // Held under the book's lock: a resume file of a cut the folder no longer holds would
     // voice the wrong chunks with the wrong totals.
-    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), m_resumePath); !why.empty())
+    if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), resumeRead); !why.empty())
         throw Error(why);
     m_state.cutId = rp.cut;
     if (m_state.cutId.empty())
@@ -233,7 +243,7 @@ ChunkLoopResult ChunkLoop::run() {
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
     // would only report missing chunks.
     if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)
-        throw Error("Файл продолжения «" + m_resumePath + "» испорчен: последний фрагмент " +
+        throw Error("Файл продолжения «" + resumeRead + "» испорчен: последний фрагмент " +
                     std::to_string(rp.lastNomer) + ", а в папке книги «" + m_state.bookFolder() +
                     "» " +
                     (highest == 0 ? std::string("нет ни одного фрагмента")
@@ -244,6 +254,9 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.start = rp.start;
     r.result.lastNomer = rp.lastNomer;
     r.result.bookFolder = m_state.bookFolder();
+    r.settingsHash = voiceSettingsHash(p);
+    r.voicedFrom = readVoicedRecord(r.result.bookFolder);
+    r.cut = readCutRecord(r.result.bookFolder);
     if (m_observer) m_observer->bookProgressMaximum(rp.lastNomer);
     showProgress(r);
 
@@ -317,7 +330,17 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     m_state.nomer = k - 1;
     m_state.nextNomer(r.p, m_observer);
     std::error_code ec;
-    if (fs::exists(m_state.w, ec)) return true;
+    if (fs::exists(m_state.w, ec)) {
+        const std::string textHash = chunkTextHash(m_state.w);
+        if (!voicedFromSame(r.voicedFrom, k, textHash, r.settingsHash) ||
+            !nonEmptyFile(m_state.mp3)) {
+            r.textHashes[k] = textHash;
+            return true;
+        }
+        // Its MP3 was made from this very text with these settings: it is kept as it is.
+        keepVoicedChunk(r, k);
+        return false;
+    }
     // The text goes only once its MP3 is there, so an MP3 without text is a finished chunk.
     if (nonEmptyFile(m_state.mp3)) {
         // A run killed after the text went but before the tags were written leaves an
@@ -345,6 +368,50 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
     }
     writeResume(r);
     return false;
+}
+
+void ChunkLoop::keepVoicedChunk(Run& r, int k) {
+    VoicedFrom& from = r.voicedFrom[k];
+    // The preparation took its chapters' times over; any it could not are estimated.
+    recordChapterTimes(k, -1, m_state.mp3);
+    // Its tags count the chunks of the cut it was voiced for: a cut of another length
+    // gets them written again.
+    if (from.total != m_state.lastNomer || !startsWithTag(m_state.mp3)) {
+        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
+                                               k, m_state.lastNomer);
+            !w.empty()) {
+            if (m_observer) m_observer->warning(w);
+        } else {
+            from.total = m_state.lastNomer;
+            saveVoicedRecord(r);
+        }
+    }
+    // As after voicing: the text and WAV go as asked.
+    if (r.p.deleteTxt && !removeFileIfPresent(m_state.w) && m_observer)
+        m_observer->warning("Не удалось удалить «" + m_state.w + "»");
+    if (r.p.deleteWav && !removeFileIfPresent(m_state.wav) && m_observer)
+        m_observer->warning("Не удалось удалить «" + m_state.wav + "»");
+    r.result.kept.push_back(k);
+    r.result.alreadyDone.push_back(k);
+    r.lastFinished = std::max(r.lastFinished, k);
+    // A kept chunk is a finished one for the progress too.
+    r.spoken.insert(k);
+    ++r.finished;
+    showProgress(r);
+    writeResume(r);
+}
+
+void ChunkLoop::saveVoicedRecord(Run& r) {
+    try {
+        writeVoicedRecord(m_state.bookFolder(), r.voicedFrom);
+    } catch (const Error& e) {
+        // The MP3s are fine; only a later conversion will voice them again.
+        if (m_observer && !r.recordWarned)
+            m_observer->warning(std::string("Не записано, из какого текста сделаны MP3 (их "
+                                            "озвучат заново при новой обработке книги): ") +
+                                e.what());
+        r.recordWarned = true;
+    }
 }
 
 void ChunkLoop::tellMissing(Run& r) {
@@ -569,12 +636,18 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
                                                k, m_state.lastNomer);
             !w.empty() && m_observer)
             m_observer->warning(w);
+        if (auto hash = r.textHashes.find(k); hash != r.textHashes.end() && !hash->second.empty()) {
+            r.voicedFrom[k] = {hash->second, r.settingsHash, m_state.lastNomer};
+            saveVoicedRecord(r);
+        }
         VoicedChunk v{k, mp3, o.audioSeconds};
         auto at = std::lower_bound(r.result.voiced.begin(), r.result.voiced.end(), k,
                                    [](const VoicedChunk& a, int b) { return a.chunk < b; });
         r.result.voiced.insert(at, v);
         r.lastFinished = std::max(r.lastFinished, k);
     } else {
+        // Whatever MP3 the chunk had before is not the one of its text now.
+        if (r.voicedFrom.erase(k) > 0) saveVoicedRecord(r);
         // Spoken again by the next run, which leaves marks of its own.
         std::error_code ec;
         fs::remove(speechMarksPathFor(fs::path(mp3).replace_extension(".wav").string()), ec);
@@ -598,6 +671,19 @@ void ChunkLoop::writeResume(Run& r) {
     if (!r.inFlight.empty()) first = *r.inFlight.begin();
     if (!r.failed.empty() && (first == 0 || *r.failed.begin() < first)) first = *r.failed.begin();
     if (first == 0) first = r.lastFinished > 0 ? r.lastFinished : r.result.start;
+    // The book's own record: what continue with this book's folder reads, whichever book
+    // the resume file names by then.
+    if (r.cut && r.cut->next != first) {
+        r.cut->next = first;
+        try {
+            writeCutRecord(m_state.bookFolder(), *r.cut);
+        } catch (const Error& e) {
+            if (m_observer && !r.cutWarned)
+                m_observer->warning(std::string("Место озвучки в папке книги не записано: ") +
+                                    e.what());
+            r.cutWarned = true;
+        }
+    }
     try {
         writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie, m_state.cutId},
                         m_resumePath);

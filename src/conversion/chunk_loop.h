@@ -74,6 +74,7 @@ struct ChunkLoopResult {
     std::string bookFolder;
     std::vector<VoicedChunk> voiced;  // became MP3s in this run, in chunk order
     std::vector<int> alreadyDone;     // text gone but the MP3 there: nothing to do
+    std::vector<int> kept;  // among them: MP3s made before from the same text and settings
     std::vector<FailedChunk> failed;  // in chunk order
     int resumeStart = 0;              // line 1 of the resume file as last written
     double speakSeconds = 0;
@@ -113,6 +114,9 @@ class ChunkLoop {
     // Called by a stop.
     void setSettingsSink(SettingsSink s) { m_sink = std::move(s); }
     void setResumePath(const std::string& path) { m_resumePath = path; }
+    // Continues the book of this folder from its own resume point instead of the one the
+    // resume file names (which the run then names this book in). Empty: the resume file's.
+    void setBookFolder(const std::string& folder) { m_bookFolder = folder; }
     // The parameters a run starts from, before the settings source has its say.
     void setParameters(const JobParameters& p) { m_params = p; }
     const JobParameters& parameters() const { return m_params; }
@@ -145,6 +149,8 @@ class ChunkLoop {
     void showProgress(Run& r);  // the counts and the book bar, through the observer
     void chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::string& mp3,
                     FailureReason reason = FailureReason::NotVoiced);
+    void keepVoicedChunk(Run& r, int k);
+    void saveVoicedRecord(Run& r);
     void tellMissing(Run& r);
     void writeResume(Run& r);
     void stopRun(Run& r);
@@ -159,6 +165,7 @@ class ChunkLoop {
     SettingsSource m_source;
     SettingsSink m_sink;
     std::string m_resumePath = kResumeFileName;
+    std::string m_bookFolder;
     JobParameters m_params;
     ConversionState m_state;
     std::atomic<bool> m_stop{false};

@@ -13,7 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "conversion/chapter_collector.h"
@@ -21,6 +23,8 @@
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
 #include "conversion/text_preparation.h"
+#include "conversion/voiced_record.h"
+#include "conversion/voicing.h"
 #include "text/cp1251.h"
 #include "text/error.h"
 #include "text/line_reader.h"
@@ -48,6 +52,10 @@ ConversionJob::ConversionJob(const JobParameters& p, const dictionary::Dictionar
 namespace {
 
 constexpr const char* kPreparingPrefix = ".vocarta-prep-";
+constexpr const char* kOldCutPrefix = "прежняя нарезка ";
+// In a preparation folder until it is swapped in: its MP3s are links to the book folder's,
+// not an old cut to keep.
+constexpr const char* kUnswappedMark = ".vocarta-unswapped";
 
 int chunkFilesIn(const std::string& folder) {
     std::error_code ec;
@@ -68,12 +76,13 @@ void removeStalePreparations(const std::string& dest) {
         if (fd < 0) continue;
         // One that holds finished audio is an old cut caught between two renames: it is
         // the user's, never removed; it is put where the user sees it.
-        bool audio = false;
         std::error_code rc;
+        bool audio = false;
+        const bool unswapped = fs::exists(it->path() / kUnswappedMark, rc);
         for (fs::directory_iterator f(it->path(), rc), e; !rc && f != e && !audio; f.increment(rc))
             audio = f->path().extension() == ".mp3";
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (!audio)
+            if (!audio || unswapped)
                 fs::remove_all(it->path(), rc);
             else
                 fs::rename(it->path(),
@@ -100,6 +109,8 @@ class PreparingFolder {
             throw Error("Не удалось создать папку книги в «" + dest +
                         "»: " + systemErrorText(errno));
         m_path = tmpl;  // the caller locks it as the book folder it will become
+        if (std::FILE* mark = std::fopen((m_path + "/" + kUnswappedMark).c_str(), "wb"))
+            std::fclose(mark);
     }
     ~PreparingFolder() {
         if (!m_path.empty()) {
@@ -113,11 +124,14 @@ class PreparingFolder {
     const std::string& path() const { return m_path; }
     std::string name() const { return fs::path(m_path).filename().string(); }
 
-    // Puts the prepared cut in place of `book`. An old cut there is kept whole in a
-    // subfolder of the new book folder; its name is returned (empty when there was none).
-    // `swapped` runs the moment the new cut is in place, before the old one is tidied away,
-    // so that the resume file changes with the folder and not a while after it.
-    std::string swapInto(const std::string& book, const std::function<void()>& swapped) {
+    // Puts the prepared cut in place of `book`. An old cut there is kept whole in a folder
+    // beside the book folder, named for the time it was replaced; its path is returned (empty
+    // when there was none). An old cut that `oldCutUnchanged` says the new one holds whole
+    // (its texts, and its MP3s carried over) is not kept twice. `swapped` runs the moment the
+    // new cut is in place, before the old one is tidied away, so that the resume file changes
+    // with the folder and not a while after it.
+    std::string swapInto(const std::string& book, bool oldCutUnchanged,
+                         const std::function<void()>& swapped) {
         std::error_code ec;
         // mkdtemp made the folder private; the book folder keeps the mode it had, and a new
         // one gets the user's usual mode, like any folder they make.
@@ -131,6 +145,7 @@ class PreparingFolder {
             mode = 0777 & ~mask;
         }
         ::chmod(m_path.c_str(), mode);
+        removeFileIfPresent(m_path + "/" + kUnswappedMark);
         if (!fs::exists(fs::symlink_status(book, ec))) {
             if (::rename(m_path.c_str(), book.c_str()) != 0)
                 throw Error("Не удалось создать папку книги «" + book +
@@ -157,6 +172,7 @@ class PreparingFolder {
         }
         swapped();
         // m_path now holds the old folder.
+        if (oldCutUnchanged) removeCutFiles(m_path);
         if (chunkFilesIn(m_path) == 0) {
             // No cut of its own: whatever else the user kept there moves over.
             moveBookFiles(m_path, book);
@@ -164,58 +180,137 @@ class PreparingFolder {
             if (!ec) m_path.clear();
             return {};
         }
-        std::string sub = oldCutName(book, m_path);
-        if (::rename(m_path.c_str(), (fs::path(book) / sub).c_str()) != 0)
+        // Beside the book folder, not inside it: a player that takes in a folder with its
+        // subfolders would list the book twice.
+        const std::string aside = oldCutPath(book);
+        if (::rename(m_path.c_str(), aside.c_str()) != 0)
             throw Error("Прежняя нарезка книги осталась в «" + m_path +
-                        "»: не удалось перенести её в папку книги: " + systemErrorText(errno));
+                        "»: не удалось перенести её в «" + aside + "»: " + systemErrorText(errno));
         m_path.clear();
         // What is not the cut itself (the imported text, its metadata and cover, the user's
         // own files) stays with the book.
-        moveBookFiles((fs::path(book) / sub).string(), book);
-        return sub;
+        moveBookFiles(aside, book);
+        return aside;
     }
 
   private:
-    // Moves the files of `from` that are not a cut's own (chunk files, playlists) to `to`,
-    // where `to` has none of that name.
+    static bool isCutFile(const fs::path& f) {
+        const std::string ext = f.extension().string();
+        const std::string name = f.filename().string();
+        return isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" ||
+               name.find(".wav.marks") != std::string::npos || name == tagging::kChapterListName ||
+               name == kVoicedRecordName;
+    }
+
+    // The chunk files, playlists, chapter list and voiced record of an old cut the new one
+    // holds whole.
+    static void removeCutFiles(const std::string& folder) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (isCutFile(it->path())) files.push_back(it->path());
+        for (const auto& f : files) removeFileIfPresent(f.string());
+    }
+
+    // Moves the files of `from` that are not a cut's own (chunk files, playlists, speech marks,
+    // the chapter list, the voiced record) to `to`, where `to` has none of that name. Old cuts that
+    // earlier versions kept inside the book folder go beside it instead.
     static void moveBookFiles(const std::string& from, const std::string& to) {
         std::error_code ec;
         std::vector<fs::path> move;
-        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            const std::string ext = it->path().extension().string();
-            if (isChunkFileName(name) || ext == ".m3u8" || ext == ".m3u" ||
-                name.find(".wav.marks") != std::string::npos || name == tagging::kChapterListName)
-                continue;
-            move.push_back(it->path());
-        }
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+            if (!isCutFile(it->path())) move.push_back(it->path());
+        const std::string nestedPrefix = "прежняя нарезка ";
         for (const auto& f : move) {
             std::error_code rc;
-            const fs::path target = fs::path(to) / f.filename();
+            const std::string name = f.filename().string();
+            fs::path target = fs::path(to) / f.filename();
+            if (name.rfind(nestedPrefix, 0) == 0 && fs::is_directory(fs::symlink_status(f, rc)))
+                target = fs::path(to).parent_path() /
+                         (fs::path(to).filename().string() + " (" + name + ")");
             if (!fs::exists(fs::symlink_status(target, rc))) fs::rename(f, target, rc);
         }
     }
 
-    // A name free in the book folder and in the old cut, whose own folders (earlier old cuts
-    // among them) move up beside it: two preparations in one second never nest.
-    static std::string oldCutName(const std::string& book, const std::string& oldCut) {
+    // «<book> (прежняя нарезка <date time>)» beside the book folder, a name not yet taken.
+    static std::string oldCutPath(const std::string& book) {
         std::time_t now = std::time(nullptr);
         std::tm tm{};
         ::localtime_r(&now, &tm);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tm);
-        std::string base = std::string("прежняя нарезка ") + stamp;
-        std::string name = base;
+        const fs::path folder = fs::path(book);
+        const std::string base =
+            folder.filename().string() + " (" + kOldCutPrefix + std::string(stamp);
+        fs::path name = folder.parent_path() / (base + ")");
         std::error_code ec;
-        for (int k = 2; fs::exists(fs::symlink_status(fs::path(book) / name, ec)) ||
-                        fs::exists(fs::symlink_status(fs::path(oldCut) / name, ec));
-             ++k)
-            name = base + " (" + std::to_string(k) + ")";
-        return name;
+        for (int k = 2; fs::exists(fs::symlink_status(name, ec)); ++k)
+            name = folder.parent_path() / (base + ", " + std::to_string(k) + ")");
+        return name.string();
     }
 
     std::string m_path;
 };
+
+// Puts into the new cut `to` (of `chunks` chunks) the MP3s of the book folder `from` whose
+// chunk has the very same text in the new cut, with their lines of the voiced record; the
+// chunk loop keeps those that were voiced with its settings and voices the rest. The MP3s
+// are linked, not moved: the old cut stays whole. True when the old cut holds nothing the
+// new one lacks: as many chunks, the same texts, every MP3 carried and voiced with `settings`.
+bool carryVoicedChunks(const std::string& from, const std::string& to, int chunks,
+                       const std::string& settings, std::set<int>& carriedChunks) {
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return false;
+    const VoicedRecord old = readVoicedRecord(from);
+    const std::optional<CutRecord> oldCut = readCutRecord(from);
+    bool unchanged = oldCut && oldCut->chunks == chunks;
+    VoicedRecord carried;
+    std::map<int, std::string> newTexts;
+    auto newText = [&](int k) -> const std::string& {
+        auto it = newTexts.find(k);
+        if (it == newTexts.end())
+            it = newTexts
+                     .emplace(k, k <= chunks ? chunkTextHash(to + "/" + chunkName(k) + ".txt")
+                                             : std::string())
+                     .first;
+        return it->second;
+    };
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        files.push_back(it->path());
+    for (const auto& f : files) {
+        const int k = chunkNumberOf(f.filename().string());
+        if (k == 0) continue;
+        const std::string ext = f.extension().string();
+        if (ext == ".txt") {
+            unchanged = unchanged && !newText(k).empty() && chunkTextHash(f.string()) == newText(k);
+            continue;
+        }
+        if (ext != ".mp3") continue;  // a WAV is only ever a step to its MP3
+        auto entry = old.find(k);
+        bool carry = entry != old.end() && !newText(k).empty() &&
+                     entry->second.text == newText(k) && nonEmptyFile(f.string());
+        auto linkInto = [&](const fs::path& file) {
+            const std::string target = to + "/" + file.filename().string();
+            std::error_code rc;
+            return ::link(file.c_str(), target.c_str()) == 0 ||
+                   fs::copy_file(file, target, fs::copy_options::overwrite_existing, rc);
+        };
+        carry = carry && linkInto(f);
+        if (carry) {
+            carried[k] = entry->second;
+            carriedChunks.insert(k);
+            // A WAV kept beside it (the user asked for them) stays with it.
+            fs::path wav = f;
+            wav.replace_extension(".wav");
+            std::error_code rc;
+            if (fs::is_regular_file(wav, rc)) linkInto(wav);
+        }
+        unchanged = unchanged && carry && entry->second.settings == settings;
+    }
+    if (!carried.empty()) writeVoicedRecord(to, carried);
+    return unchanged;
+}
 
 // The resume file must be writable before a whole book is prepared for it.
 void checkResumeWritable(const std::string& resumePath) {
@@ -301,14 +396,34 @@ PrepareResult ConversionJob::prepare() {
         r.bookFolder = bookFolder;
         if (r.stopped) return r;  // a half-prepared book is nothing to continue from
 
+        // Chunks whose text is what their MP3 was voiced from need not be voiced again.
+        std::set<int> carried;
+        const bool oldCutUnchanged =
+            !p.textOnly &&
+            carryVoicedChunks(bookFolder, preparing.path(), s.nomer, voiceSettingsHash(p), carried);
+        // Their chapters are heard where they were.
+        if (!carried.empty() && !r.chapters.empty()) {
+            const std::vector<tagging::Chapter> old = tagging::readChapterList(bookFolder);
+            for (auto& c : r.chapters) {
+                if (c.seconds || !carried.count(c.chunk)) continue;
+                for (const auto& o : old)
+                    if (o.seconds && o.chunk == c.chunk && o.offset == c.offset &&
+                        o.chunkLength == c.chunkLength && o.title == c.title) {
+                        c.seconds = o.seconds;
+                        c.timeSource = o.timeSource;
+                        break;
+                    }
+            }
+        }
         // The folder says which cut it holds, and the resume file names that cut.
         s.cutId = newCutId();
-        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source});
+        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source, 1});
         // Beside the chunk texts, which stay as they are: where each chapter begins.
         if (!r.chapters.empty()) tagging::writeChapterList(preparing.path(), r.chapters);
         // Written out before the swap; putting it in place right after is only a rename.
         auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie, s.cutId}, m_resumePath);
-        std::string oldCut = preparing.swapInto(bookFolder, [&] { resume->commit(); });
+        std::string oldCut =
+            preparing.swapInto(bookFolder, oldCutUnchanged, [&] { resume->commit(); });
         s.setChunk(s.nomer, p);
         s.start = 1;
         s.lastNomer = s.nomer;
@@ -317,11 +432,24 @@ PrepareResult ConversionJob::prepare() {
                 m_observer->warning("Папка «" + s.Dest + ownTitle + "» сделана из другой книги, «" +
                                     taken->source + "»: эта книга — в папке «" + bookFolder + "»");
             if (!oldCut.empty())
-                m_observer->warning("Прежние фрагменты книги перенесены в папку «" + bookFolder +
-                                    "/" + oldCut + "»: с новой нарезкой они не смешаются");
-            // The place of another book's unfinished voicing is gone now: say where it stood.
-            if (before && before->start < before->lastNomer &&
-                (before->Dest != s.Dest || before->nazvanie != s.nazvanie))
+                m_observer->warning("Прежние фрагменты книги перенесены в папку «" + oldCut +
+                                    "» рядом с папкой книги: с новой нарезкой они не смешаются");
+            // The resume file no longer names another book's unfinished voicing: say where
+            // it stood, and that its folder still knows it when it does.
+            const bool another = before && before->start < before->lastNomer &&
+                                 (before->Dest != s.Dest || before->nazvanie != s.nazvanie);
+            const std::string anotherFolder =
+                another ? destFromWorkFolder(before->Dest) + before->nazvanie : std::string();
+            const std::optional<CutRecord> anotherCut =
+                another ? readCutRecord(anotherFolder) : std::nullopt;
+            if (anotherCut && anotherCut->next > 0 && anotherCut->id == before->cut)
+                m_observer->warning("Файл продолжения «" + m_resumePath +
+                                    "» теперь называет эту книгу; незаконченная книга «" +
+                                    before->nazvanie + "» помнит своё место сама (с фрагмента " +
+                                    chunkName(before->start) + " из " +
+                                    chunkName(before->lastNomer) + "): vocarta-cli continue «" +
+                                    anotherFolder + "»");
+            else if (another)
                 m_observer->warning("Внимание: заменён файл продолжения незаконченной книги «" +
                                     before->nazvanie + "» в «" + before->Dest + "» (с фрагмента " +
                                     chunkName(before->start) + " из " +

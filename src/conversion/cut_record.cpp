@@ -45,6 +45,7 @@ void writeCutRecord(const std::string& bookFolder, const CutRecord& record) {
     // A path with a line break cannot be one line: the book is then not known.
     if (record.source.find_first_of("\r\n") == std::string::npos)
         out.writeLine("source " + record.source);
+    if (record.next > 0) out.writeLine("next " + std::to_string(record.next));
     out.commit();
 }
 
@@ -69,9 +70,16 @@ std::optional<CutRecord> readCutRecord(const std::string& bookFolder) {
                 counted = err == std::errc() && p == e && r.chunks > 0;
             } else if (line.rfind("source ", 0) == 0) {
                 r.source = line.substr(7);
+            } else if (line.rfind("next ", 0) == 0) {
+                const char* b = line.data() + 5;
+                const char* e = line.data() + line.size();
+                int next = 0;
+                auto [p, err] = std::from_chars(b, e, next);
+                if (err == std::errc() && p == e && next > 0) r.next = next;
             }
         }
         if (r.id.empty() || !counted) return std::nullopt;
+        if (r.next > r.chunks) r.next = 0;
         return r;
     } catch (const Error&) {
         return std::nullopt;
@@ -92,6 +100,22 @@ std::string resumeCutMismatch(const ResumePoint& point, const std::string& bookF
            "): по нему озвучились бы не те фрагменты, ничего не озвучено. Начните обработку "
            "книги заново (vocarta-cli convert КНИГА) или продолжайте из того каталога, где "
            "книгу подготовили последний раз";
+}
+
+ResumePoint bookResumePoint(const std::string& bookFolder) {
+    const std::optional<CutRecord> cut = readCutRecord(bookFolder);
+    if (!cut)
+        throw Error("В папке «" + bookFolder + "» нет записи о нарезке книги «" +
+                    std::string(kCutRecordName) +
+                    "»: это не папка книги или её подготовила прежняя версия программы. "
+                    "Продолжайте по файлу продолжения (vocarta-cli continue без папки) или "
+                    "начните обработку книги заново");
+    // The folder is where it is now, whatever it was called when the book was prepared.
+    fs::path folder = fs::absolute(bookFolder).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    // Without a recorded place the whole book is walked: finished chunks are only skipped.
+    return {cut->next > 0 ? cut->next : 1, cut->chunks, folder.parent_path().string(),
+            folder.filename().string(), cut->id};
 }
 
 bool sameBook(const std::string& a, const std::string& b) {

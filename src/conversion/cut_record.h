@@ -11,6 +11,11 @@
 //   id 3f9c2a61d0b4e857
 //   chunks 78
 //   source /home/u/Книги/Повесть. Том 1.txt
+//   next 12
+// "next" is the book's own resume point: the first chunk its voicing has not finished, as
+// the resume file's first line says it. «Vocarta.tmp» names only the book voiced last from
+// its folder; this line lets continue take up any book by its folder. Records written
+// before it was kept have none.
 //
 // Usage:
 //   writeCutRecord(preparingFolder, {newCutId(), chunks, source});   // before the swap
@@ -29,7 +34,12 @@ struct CutRecord {
     std::string id;
     int chunks = 0;
     std::string source;  // the book the cut was prepared from (absolute, UTF-8); may be empty
+    int next = 0;        // the first chunk not voiced yet; 0: not recorded
 };
+
+// The resume point of the book in `bookFolder` by its own record: where continue with this
+// folder starts. Throws vocarta::Error (Russian) when the folder has no record.
+ResumePoint bookResumePoint(const std::string& bookFolder);
 
 // A new id: 16 hexadecimal digits, different for every preparation.
 std::string newCutId();

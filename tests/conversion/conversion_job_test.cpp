@@ -187,38 +187,62 @@ std::map<std::string, std::string> filesUnder(const std::string& folder) {
     for (auto& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file()) {
             std::string rel = fs::relative(e.path(), folder).string();
-            if (rel.rfind("прежняя нарезка ", 0) == 0)
-                rel = "OLD" + rel.substr(rel.find('/'));  // the name carries the time
+            // Old cuts' names carry the time.
+            if (rel.rfind("прежняя нарезка ", 0) == 0 ||
+                rel.rfind("Книга (прежняя нарезка ", 0) == 0)
+                rel = "OLD" + rel.substr(rel.find('/'));
             m[rel] = readFile(e.path().string());
         }
     return m;
 }
 
-TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
+TEST(ConversionJob, ANewCutKeepsTheOldOneWholeBesideTheBookFolderAndSaysSo) {
     struct Case {
         const char* name;
         std::map<std::string, std::string> before;
         std::map<std::string, std::string> afterBesidesNewChunk;
         bool told;
+        std::size_t oldCuts;
     } cases[] = {
-        {"no folder yet", {}, {}, false},
+        {"no folder yet", {}, {}, false, 0},
         {"a cut with more chunks and audio",
          {{"0001.txt", "old"}, {"0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
          // The user's own files stay with the book.
          {{"OLD/0001.txt", "old"}, {"OLD/0099.mp3", "old audio"}, {"обложка.jpg", "c"}},
-         true},
-        {"only the user's own files", {{"обложка.jpg", "c"}}, {{"обложка.jpg", "c"}}, false},
+         true,
+         1},
+        {"only the user's own files", {{"обложка.jpg", "c"}}, {{"обложка.jpg", "c"}}, false, 0},
+        // Earlier versions kept old cuts inside the book folder: they come out beside it.
+        {"an old cut nested inside",
+         {{"0001.mp3", "a"}, {"прежняя нарезка 2026-01-01 10-00-00/0002.mp3", "older"}},
+         {{"OLD/0001.mp3", "a"}, {"OLD/0002.mp3", "older"}},
+         true,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JobSetup s;
         const std::string folder = s.p.workFolder + "/Книга";
         if (!c.before.empty()) fs::create_directory(folder);
-        for (const auto& [name, bytes] : c.before) writeFile(folder + "/" + name, bytes);
+        for (const auto& [name, bytes] : c.before) {
+            fs::create_directories(fs::path(folder + "/" + name).parent_path());
+            writeFile(folder + "/" + name, bytes);
+        }
         writeCp1251Lines(s.p.bookPath, {"Новый текст."});
         RecordingObserver obs;
         s.run(&obs);
-        auto after = filesUnder(folder);
+        std::map<std::string, std::string> after;
+        std::vector<fs::path> oldCuts;
+        const std::string inBook = "Книга/";
+        for (const auto& [path, bytes] : filesUnder(s.p.workFolder)) {
+            std::string rel = path;
+            if (rel.rfind(inBook, 0) == 0) rel.erase(0, inBook.size());
+            after[rel] = bytes;
+        }
+        for (auto& e : fs::directory_iterator(s.p.workFolder))
+            if (e.path() != fs::path(folder)) oldCuts.push_back(e.path().filename());
+        for (auto& f : fs::directory_iterator(folder))
+            EXPECT_FALSE(f.is_directory()) << "nested: " << f.path();
         ASSERT_TRUE(after.count("0001.txt"));
         EXPECT_NE(after["0001.txt"], "old");
         after.erase("0001.txt");
@@ -227,10 +251,12 @@ TEST(ConversionJob, ANewCutKeepsTheOldOneWholeInASubfolderAndSaysSo) {
         bool told = false;
         for (const auto& w : obs.warnings)
             told = told || w.find("Прежние фрагменты книги перенесены в папку «" + folder +
-                                  "/прежняя нарезка ") != std::string::npos;
+                                  " (прежняя нарезка ") != std::string::npos;
         EXPECT_EQ(told, c.told);
-        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(s.p.workFolder), {}),
-                  std::vector<fs::path>{folder});  // no preparation folder left behind
+        // Beside the book folder, each an old cut; no preparation folder left behind.
+        for (const auto& name : oldCuts)
+            EXPECT_EQ(name.string().rfind("Книга (прежняя нарезка ", 0), 0u) << name;
+        EXPECT_EQ(oldCuts.size(), c.oldCuts);
     }
 }
 
@@ -259,6 +285,11 @@ TEST(ConversionJob, LeftoversOfKilledPreparationsAreCleared) {
     writeFile(half + "/0001.txt", "half");
     fs::create_directory(old);
     writeFile(old + "/0001.mp3", "audio");
+    // MP3s a killed preparation took over from the book folder are not an old cut.
+    const std::string linked = s.p.workFolder + "/.vocarta-prep-cccccc";
+    fs::create_directory(linked);
+    writeFile(linked + "/0001.mp3", "kept audio");
+    writeFile(linked + "/.vocarta-unswapped", "");
     writeCp1251Lines(s.p.bookPath, {"Текст."});
     s.run();
     auto left = filesUnder(s.p.workFolder);

@@ -52,11 +52,25 @@ bool chunkText(const std::string& name) {
            name.find_first_not_of("0123456789") == dot;
 }
 
-std::vector<std::string> oldCutsIn(const fs::path& folder) {
+// Folders of old cuts inside `folder`, as earlier versions kept them.
+std::vector<std::string> nestedOldCutsIn(const fs::path& folder) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(folder))
         if (e.is_directory() && e.path().filename().string().rfind("прежняя нарезка", 0) == 0)
             v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The old cuts of the book folder `book`: folders beside it, «<book> (прежняя нарезка …)»;
+// none is ever inside it.
+std::vector<fs::path> oldCutsOf(const fs::path& book) {
+    EXPECT_TRUE(nestedOldCutsIn(book).empty()) << book;
+    const std::string prefix = book.filename().string() + " (прежняя нарезка ";
+    std::vector<fs::path> v;
+    for (auto& e : fs::directory_iterator(book.parent_path()))
+        if (e.is_directory() && e.path().filename().string().rfind(prefix, 0) == 0)
+            v.push_back(e.path());
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -227,22 +241,26 @@ TEST(BookFolder, AnEbookTitledLikeAChunkKeepsItsTextInTheBookFolder) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GE(conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer, 3)
         << "chunk 0003 exists, beside the book's own text";
-    EXPECT_TRUE(oldCutsIn(book).empty()) << "a first cut has no old one";
+    EXPECT_TRUE(oldCutsOf(book).empty()) << "a first cut has no old one";
     EXPECT_EQ(r.err.find("Прежние фрагменты"), std::string::npos) << r.err;
     ASSERT_EQ(textsIn(book).size(), 1u);
 
     r = runCommand(cli({"convert", "0003.fb2", "--minutes", "1"}, true), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(textsIn(book).size(), 1u) << "the text stays where it was imported";
-    for (const auto& old : oldCutsIn(book)) EXPECT_TRUE(textsIn(book / old).empty()) << old;
+    for (const auto& old : oldCutsOf(book)) EXPECT_TRUE(textsIn(old).empty()) << old;
     EXPECT_EQ(mp3sIn(book.string()), conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer);
 }
 
-// Old cuts made within one second of each other sit side by side in the book folder.
+// Old cuts made within one second of each other sit side by side beside the book folder.
 TEST(BookFolder, OldCutsOfOneSecondAreNeverNested) {
     TempDir d;
-    writeFile(d.file("Книга.txt"), readFile(fixture("convert_book.txt")));
+    const std::string text = readFile(fixture("convert_book.txt"));
+    int preparations = 0;
     auto prepare = [&] {
+        // A text changed each time, so that each preparation is a new cut.
+        writeFile(d.file("Книга.txt"),
+                  text + "\r\n" + cp("Прибавлено " + std::to_string(++preparations) + ".\r\n"));
         auto r = runCommand(cli({"prepare", "Книга.txt", "--minutes", "1"}), d.str());
         ASSERT_EQ(r.exitCode, 0) << r.err;
     };
@@ -251,26 +269,26 @@ TEST(BookFolder, OldCutsOfOneSecondAreNeverNested) {
     // Pretend the old cut of the second preparation was made this very second, or in the
     // next few: whichever second the third preparation comes in, its old cut's name is taken.
     const fs::path book = d.file("Книга");
-    auto first = oldCutsIn(book);
+    auto first = oldCutsOf(book);
     ASSERT_EQ(first.size(), 1u);
     const std::time_t now = std::time(nullptr);
-    std::vector<std::string> made;
+    std::vector<fs::path> made;
     for (int s = 0; s < 5; ++s) {
         const std::time_t t = now + s;
         std::tm tm{};
         ::localtime_r(&t, &tm);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tm);
-        const std::string name = std::string("прежняя нарезка ") + stamp;
+        const fs::path name = d.file(std::string("Книга (прежняя нарезка ") + stamp + ")");
         if (name == first.front()) continue;
-        fs::create_directories(book / name);
-        writeFile((book / name / "0001.txt").string(), "x");
+        fs::create_directories(name);
+        writeFile((name / "0001.txt").string(), "x");
         made.push_back(name);
     }
     prepare();
-    const auto all = oldCutsIn(book);
-    EXPECT_EQ(all.size(), made.size() + 2) << "every old cut at the book folder's level";
-    for (const auto& old : all) EXPECT_TRUE(oldCutsIn(book / old).empty()) << old;
+    const auto all = oldCutsOf(book);
+    EXPECT_EQ(all.size(), made.size() + 2) << "every old cut beside the book folder";
+    for (const auto& old : all) EXPECT_TRUE(nestedOldCutsIn(old).empty()) << old;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
+#include "conversion/voiced_record.h"
 #include "platform/process_runner_posix.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
@@ -91,7 +92,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
     }
     expected.push_back("chapters.json");  // the fixture has two chapters
     expected.push_back("Паром.m3u8");
-    expected.insert(expected.begin(), conversion::kCutRecordName);
+    expected.insert(expected.begin(), {conversion::kCutRecordName, conversion::kVoicedRecordName});
     EXPECT_EQ(namesIn(folder), expected);
     EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastNomer)), std::string::npos)
         << r.out;
@@ -108,8 +109,8 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
-    // + playlist, the cut's record and the chapter list
-    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 3));
+    // + playlist, the cut's record, the chapter list and the voiced record
+    EXPECT_EQ(namesIn(folder).size(), static_cast<std::size_t>(3 * last + 4));
 }
 
 TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
@@ -194,7 +195,8 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
         }
         expected.push_back("chapters.json");
         expected.push_back("Паром.m3u8");  // and nothing a killed tagging left behind
-        expected.insert(expected.begin(), conversion::kCutRecordName);
+        expected.insert(expected.begin(),
+                        {conversion::kCutRecordName, conversion::kVoicedRecordName});
         EXPECT_EQ(namesIn(folder), expected);
     }
 }

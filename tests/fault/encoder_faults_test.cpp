@@ -10,6 +10,7 @@
 
 #include "conversion/audio_duration.h"
 #include "conversion/cut_record.h"
+#include "conversion/voiced_record.h"
 #include "support/test_support.h"
 
 namespace vocarta::testing {
@@ -29,8 +30,9 @@ std::string writeEncoder(const TempDir& d, const std::string& name, const std::s
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() != ".m3u8" &&  // the book's playlist and its cut's record
-            e.path().filename() != conversion::kCutRecordName)
+        if (e.path().extension() != ".m3u8" &&  // the book's playlist and its records
+            e.path().filename() != conversion::kCutRecordName &&
+            e.path().filename() != conversion::kVoicedRecordName)
             v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;

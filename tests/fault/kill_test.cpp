@@ -16,6 +16,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/cut_record.h"
 #include "conversion/resume_file.h"
+#include "conversion/voiced_record.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
 #include "tagging/chapter_list.h"
@@ -90,6 +91,7 @@ void expectWholeBook(const std::string& folder, int last) {
     for (auto& e : fs::directory_iterator(folder))
         if (!e.is_directory() && e.path().extension() != ".m3u8" &&  // the book's playlist
             e.path().filename() != conversion::kCutRecordName &&
+            e.path().filename() != conversion::kVoicedRecordName &&
             e.path().filename() != tagging::kChapterListName)
             names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -166,15 +168,20 @@ TEST(Kill, ANewCutKilledAnywhereNeverMixesWithTheOldOne) {
         auto point = conversion::readResumeFile(b.d.file("Vocarta.tmp"));
         expectWholeBook(b.folder, point.lastNomer);
         // Either the old cut is whole where it was, or the new one is and the old one
-        // waits whole in its subfolder.
+        // waits whole in a folder beside it, never inside it.
+        for (auto& e : fs::directory_iterator(b.folder)) EXPECT_FALSE(e.is_directory()) << e.path();
+        const std::string title = fs::path(b.folder).filename().string();
         std::vector<fs::path> old;
-        for (auto& e : fs::directory_iterator(b.folder))
-            if (e.is_directory()) old.push_back(e.path());
+        for (auto& e : fs::directory_iterator(b.d.str()))
+            if (e.is_directory() && e.path() != fs::path(b.folder)) old.push_back(e.path());
         if (old.empty()) {
             EXPECT_EQ(point.lastNomer, oldChunks);
         } else {
             ASSERT_EQ(old.size(), 1u);
-            EXPECT_EQ(old[0].filename().string().rfind("прежняя нарезка ", 0), 0u) << old[0];
+            const std::string name = old[0].filename().string();
+            EXPECT_TRUE(name.rfind(title + " (прежняя нарезка ", 0) == 0 ||
+                        name.rfind("прежняя нарезка ", 0) == 0)
+                << old[0];
             EXPECT_GT(point.lastNomer, oldChunks);
             expectWholeBook(old[0].string(), oldChunks);
         }

@@ -12,6 +12,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/encoder_command.h"
 #include "conversion/resume_file.h"
+#include "conversion/voiced_record.h"
 #include "platform/process_runner_posix.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
@@ -102,8 +103,8 @@ TEST(ChunkLoop, VoicesEveryChunkAndLeavesOnlyMp3s) {
     EXPECT_FALSE(r.stopped);
     EXPECT_TRUE(r.failed.empty());
     ASSERT_EQ(r.voiced.size(), 3u);
-    EXPECT_EQ(b.names(),
-              (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3", "Книга.m3u8"}));
+    EXPECT_EQ(b.names(), (std::vector<std::string>{kVoicedRecordName, "0001.mp3", "0002.mp3",
+                                                   "0003.mp3", "Книга.m3u8"}));
     for (int k = 1; k <= 3; ++k) {
         double s = mp3Seconds(b.file(k, "mp3"));
         EXPECT_NEAR(s, r.voiced[k - 1].audioSeconds, 0.2) << k;
@@ -138,8 +139,9 @@ TEST(ChunkLoop, KeepsAllThreeKindsWhenDeletingIsOffAndShutsDownWhenAsked) {
     p.shutDown = true;
     Rig rig(b, p);
     rig.loop.run();
-    EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0001.txt", "0001.wav", "0002.mp3",
-                                                   "0002.txt", "0002.wav", "Книга.m3u8"}));
+    EXPECT_EQ(b.names(),
+              (std::vector<std::string>{kVoicedRecordName, "0001.mp3", "0001.txt", "0001.wav",
+                                        "0002.mp3", "0002.txt", "0002.wav", "Книга.m3u8"}));
     EXPECT_EQ(rig.shutdown.calls, 1);
 }
 
@@ -262,8 +264,8 @@ TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
         auto again = rig.loop.run();
         EXPECT_FALSE(again.stopped);
         EXPECT_TRUE(again.failed.empty());
-        EXPECT_EQ(b.names(), (std::vector<std::string>{"0001.mp3", "0002.mp3", "0003.mp3",
-                                                       "0004.mp3", "Книга.m3u8"}));
+        EXPECT_EQ(b.names(), (std::vector<std::string>{kVoicedRecordName, "0001.mp3", "0002.mp3",
+                                                       "0003.mp3", "0004.mp3", "Книга.m3u8"}));
     }
 }
 
@@ -366,7 +368,7 @@ TEST(ChunkLoop, ParallelEncodingKeepsToJobs) {
     auto r = rig.loop.run();
     EXPECT_TRUE(r.failed.empty());
     EXPECT_EQ(r.voiced.size(), 6u);
-    EXPECT_EQ(b.names().size(), 7u);  // the MP3s and the playlist
+    EXPECT_EQ(b.names().size(), 8u);  // the MP3s, the playlist and the voiced record
     std::ifstream in(t.file("counts"));
     int n, most = 0;
     while (in >> n) most = std::max(most, n);

@@ -1,0 +1,142 @@
+#include "conversion/voiced_record.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "conversion/conversion_state.h"
+#include "conversion/encoder_command.h"
+#include "text/error.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace vocarta::conversion {
+
+namespace {
+
+constexpr const char* kHeader = "vocarta-voiced 1";
+constexpr std::uint64_t kMaxRecordBytes = 4 * 1024 * 1024;
+
+// FNV-1a over 64 bits: no defence against a forged text, only a check that a chunk is the
+// same as before.
+class Fnv {
+  public:
+    void add(const char* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            m_h ^= static_cast<unsigned char>(data[i]);
+            m_h *= 0x100000001b3ULL;
+        }
+    }
+    void add(const std::string& s) {
+        add(s.data(), s.size());
+        add("\0", 1);  // "ab"+"c" is not "a"+"bc"
+    }
+    std::string hex() const {
+        static const char digits[] = "0123456789abcdef";
+        std::string s(16, '0');
+        std::uint64_t v = m_h;
+        for (int k = 15; k >= 0; --k, v >>= 4) s[static_cast<std::size_t>(k)] = digits[v & 15];
+        return s;
+    }
+
+  private:
+    std::uint64_t m_h = 0xcbf29ce484222325ULL;
+};
+
+std::string recordPath(const std::string& bookFolder) {
+    return (fs::path(bookFolder) / kVoicedRecordName).string();
+}
+
+bool isHash(const std::string& s) {
+    return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
+
+std::string chunkTextHash(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    Fnv h;
+    char buf[65536];
+    std::size_t n;
+    std::uint64_t size = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        h.add(buf, n);
+        size += n;
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return {};
+    h.add(std::to_string(size));
+    return h.hex();
+}
+
+std::string voiceSettingsHash(const JobParameters& p) {
+    std::string encoder = p.encoderPath;
+    try {
+        encoder = resolveEncoder(p.encoderPath);
+    } catch (const Error&) {
+        // No encoder to run: nothing is voiced with these settings anyway.
+    }
+    Fnv h;
+    h.add("voice " + (p.voice ? std::to_string(*p.voice) : std::string("-")));
+    h.add("speed " + std::to_string(p.narrationSpeed) + " " + std::to_string(p.speechSpeed) + " " +
+          std::to_string(p.authorSpeed));
+    h.add("pitch " + std::to_string(p.narrationPitch) + " " + std::to_string(p.speechPitch) + " " +
+          std::to_string(p.authorPitch));
+    h.add("pause " + std::to_string(p.paragraphPause));
+    h.add(std::string("trim ") + (p.trimTails ? "1" : "0"));
+    h.add(std::string("normalise ") + (p.normalise ? "1" : "0"));
+    h.add("encoder " + encoder);
+    h.add("options " + p.encoderOptions);
+    return h.hex();
+}
+
+VoicedRecord readVoicedRecord(const std::string& bookFolder) {
+    VoicedRecord r;
+    const std::string path = recordPath(bookFolder);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxRecordBytes) return r;
+    try {
+        text::LineReader in(path);
+        std::string line;
+        if (!in.next(line) || line != kHeader) return r;
+        while (in.next(line)) {
+            std::istringstream fields(line);
+            std::string chunk, textHash, settingsHash, total;
+            if (!(fields >> chunk >> textHash >> settingsHash >> total)) continue;
+            const int k = chunkNumberOf(chunk + ".mp3");
+            int t = 0;
+            auto [p, err] = std::from_chars(total.data(), total.data() + total.size(), t);
+            if (k <= 0 || !isHash(textHash) || !isHash(settingsHash) || err != std::errc() ||
+                p != total.data() + total.size() || t < k)
+                continue;
+            r[k] = {textHash, settingsHash, t};
+        }
+    } catch (const Error&) {
+        r.clear();
+    }
+    return r;
+}
+
+void writeVoicedRecord(const std::string& bookFolder, const VoicedRecord& record) {
+    text::LineWriter out(recordPath(bookFolder), text::LineWriter::Mode::Atomic);
+    out.writeLine(kHeader);
+    for (const auto& [k, from] : record)
+        out.writeLine(chunkName(k) + " " + from.text + " " + from.settings + " " +
+                      std::to_string(from.total));
+    out.commit();
+}
+
+bool voicedFromSame(const VoicedRecord& record, int k, const std::string& textHash,
+                    const std::string& settingsHash) {
+    auto it = record.find(k);
+    return it != record.end() && !textHash.empty() && it->second.text == textHash &&
+           it->second.settings == settingsHash;
+}
+
+}  // namespace vocarta::conversion
