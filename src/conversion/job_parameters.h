@@ -52,6 +52,9 @@ struct JobParameters {
     // Every chunk after the first begins with "блок N" and every chunk ends with "конец
     // блока N", so a listener knows where a track starts and ends.
     bool announceChunks = true;
+    // Once every chunk is voiced, the book is also built into one «<название>.m4b» with its
+    // chapters beside the book folder.
+    bool buildM4b = false;
 };
 
 // Encoders to run at once when nobody chose: one per core, within kJobsRange.

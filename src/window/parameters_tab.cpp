@@ -132,6 +132,11 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Каждый фрагмент, кроме первого, начинается словами «блок N», каждый "
                        "кончается словами «конец блока N»"));
 
+    CheckM4b = makeCheck(
+        "CheckM4b", QStringLiteral("Собрать книгу в M4B с главами"), d.buildM4b,
+        QStringLiteral("Когда все фрагменты готовы, рядом с папкой книги появляется один файл "
+                       "«<название>.m4b» с главами, тегами и обложкой (нужен ffmpeg)"));
+
     // Sound presets over the encoder option line.
     SoundLabel = makeLabel("SoundLabel", QStringLiteral("Звук"));
     SoundPreset = named(new QComboBox, "SoundPreset");
@@ -164,6 +169,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     jobsRow->addStretch(1);
     checks->addLayout(jobsRow);
     checks->addWidget(CheckAnnounce);
+    checks->addWidget(CheckM4b);
     auto* soundRow = new QHBoxLayout;
     soundRow->addWidget(SoundLabel);
     soundRow->addWidget(SoundPreset);
@@ -206,6 +212,7 @@ void ParametersTab::readInto(conversion::JobParameters& p) const {
     p.normalise = CheckNormalise->isChecked();
     p.jobs = Jobs->value();
     p.announceChunks = CheckAnnounce->isChecked();
+    p.buildM4b = CheckM4b->isChecked();
 }
 
 void ParametersTab::showValues(const conversion::JobParameters& p) {
@@ -227,6 +234,7 @@ void ParametersTab::showValues(const conversion::JobParameters& p) {
     CheckNormalise->setChecked(p.normalise);
     Jobs->setValue(p.jobs);
     CheckAnnounce->setChecked(p.announceChunks);
+    CheckM4b->setChecked(p.buildM4b);
     // A line of the user's own is shown as it is.
     if (!conversion::soundPresetOfOptions(p.encoderOptions)) SoundDetails->setChecked(true);
 }

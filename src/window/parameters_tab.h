@@ -61,6 +61,7 @@ class ParametersTab : public QWidget {
 
     // Sound and announcement: what the listener hears besides the book.
     QCheckBox* CheckAnnounce;  // "блок N" / "конец блока N" in every chunk
+    QCheckBox* CheckM4b;       // one M4B file with chapters once the book is voiced
     // The sound as words: the presets, and «Свои параметры» for a line of the user's own.
     // «Подробнее» shows the encoder option line (Text3) under them, in Frame10.
     QLabel* SoundLabel;

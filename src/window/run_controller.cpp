@@ -1,5 +1,7 @@
 #include "window/run_controller.h"
 
+#include <atomic>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,6 +9,7 @@
 #include "conversion/conversion_job.h"
 #include "conversion/conversion_state.h"
 #include "conversion/encoder_command.h"
+#include "conversion/m4b_book.h"
 #include "conversion/resume_file.h"
 #include "import/book_preparation.h"
 #include "import/book_reading.h"
@@ -136,9 +139,11 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     try {
         const conversion::ChunkLoopResult r = loop.run();
         m_observer.endVoicing();
-        if (!r.stopped)
+        if (!r.stopped) {
             emit bookVoiced(q(r.bookFolder), static_cast<int>(r.summary.mp3s.size()),
                             r.summary.seconds);
+            if (m_hooks.parameters().buildM4b) buildM4b(r);
+        }
     } catch (const Error& e) {
         m_observer.endVoicing();
         m_hooks.status(q(e.what()));
@@ -149,6 +154,29 @@ void RunController::runChunkLoop(bool rightAfterStart) {
         m_observer.stopButtonVisible(true);
     }
     m_loop = nullptr;
+}
+
+// The one M4B file of a book whose every chunk is voiced; a stop leaves the folder as it was.
+void RunController::buildM4b(const conversion::ChunkLoopResult& r) {
+    if (!r.failed.empty()) {
+        m_hooks.status(QStringLiteral("M4B не собран: не все фрагменты озвучены"));
+        return;
+    }
+    m_hooks.status(QStringLiteral("Сборка M4B…"));
+    std::atomic<bool> stop{false};
+    m_m4bStop = &stop;
+    try {
+        const conversion::M4bResult m =
+            conversion::buildM4b(r.bookFolder, *m_runner, stop, [this] { m_observer.pump(true); });
+        for (const std::string& w : m.warnings) m_hooks.status(q("Внимание: " + w));
+        m_hooks.status(m.stopped ? QStringLiteral("Сборка M4B прервана; папка осталась как была")
+                                 : QStringLiteral("Файл M4B: %1 (глав: %2)")
+                                       .arg(q(m.plan.output))
+                                       .arg(m.plan.chapters.size()));
+    } catch (const Error& e) {
+        m_hooks.status(q(e.what()));
+    }
+    m_m4bStop = nullptr;
 }
 
 std::string RunController::consentedEncoder(const std::string& configured) {
@@ -209,6 +237,7 @@ void RunController::requestStop(bool quit) {
     m_stopPending = true;
     if (m_job) m_job->requestStop();
     if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
+    if (m_m4bStop) *m_m4bStop = true;
 }
 
 void RunController::finishStop() {

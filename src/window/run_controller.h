@@ -10,12 +10,14 @@
 //   connect(&run, &RunController::quitRequested, ...);
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/chunk_loop.h"
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
 #include "conversion/resume_file.h"
@@ -94,6 +96,7 @@ class RunController : public QObject {
     void end();
     // Where the window sets the chunk loop going.
     void runChunkLoop(bool rightAfterStart);
+    void buildM4b(const conversion::ChunkLoopResult& r);
     void requestStop(bool quit);
     void finishStop();
     // The encoder the run is to use instead of `configured`: a settings file's own encoder is
@@ -110,6 +113,7 @@ class RunController : public QObject {
     RunHooks m_hooks;
 
     bool m_running = false;                        // a start or continue is in progress
+    std::atomic<bool>* m_m4bStop = nullptr;        // while the M4B is built
     bool m_stopPending = false;                    // stop pressed (or window closed) during a run
     bool m_quitAfterStop = false;                  // the pending stop ends the program
     conversion::ConversionJob* m_job = nullptr;    // the text side in progress, if any

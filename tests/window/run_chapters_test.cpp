@@ -2,6 +2,7 @@
 // and where, as `vocarta-cli info` does for the book folder.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {
-    qtApp();
-    TempDir dir, lib, work, tools;
-    ScopedCwd cwd(dir.path());
+// A book of two chapters in `lib`, started in the window with the copying encoder; `m4b`
+// ticks the box that builds the M4B afterwards.
+void voiceTwoChapters(window::MainWindow& w, const TempDir& lib, const TempDir& work,
+                      const TempDir& tools, bool m4b) {
     std::vector<std::string> lines;
     for (const char* heading : {"ГЛАВА ПЕРВАЯ", "ГЛАВА ВТОРАЯ"}) {
         lines.push_back(heading);
@@ -33,21 +34,29 @@ TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {
     }
     writeCp1251Lines(lib.file("kniga.txt"), lines);
     writeCopyEncoder(tools.str());
-
-    FakeSpeechEngine engine;
-    platform::PosixProcessRunner runner;
-    FakeShutdown shutdown;
-    auto shown = showWindow({&engine, &runner, &shutdown});
-    window::MainWindow& w = *shown;
     w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w.workPicker()->setFolder(QString::fromStdString(work.str()));
     w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
     ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
     child<QSlider>(w, "Slider1")->setValue(1);
+    child<QCheckBox>(w, "CheckM4b")->setChecked(m4b);
     ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
     QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
     QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+}
+
+TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {
+    qtApp();
+    TempDir dir, lib, work, tools;
+    ScopedCwd cwd(dir.path());
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+    auto shown = showWindow({&engine, &runner, &shutdown});
+    window::MainWindow& w = *shown;
+    voiceTwoChapters(w, lib, work, tools, false);
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0001.mp3"));
+    EXPECT_FALSE(fs::exists(work.path() / "kniga.m4b"));
 
     const QString summary = child<QLabel>(w, "RunSummaryText")->text();
     EXPECT_TRUE(summary.contains(QStringLiteral(", 2 главы — в папке"))) << summary.toStdString();
@@ -56,6 +65,26 @@ TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("\n  ГЛАВА ВТОРАЯ — 000"))) << status.toStdString();
     EXPECT_TRUE(child<QLabel>(w, "RunSummaryText")->toolTip().contains("ГЛАВА ВТОРАЯ"));
+}
+
+TEST(WindowRunChapters, TheM4bBoxBuildsTheBookIntoOneFileWithItsChapters) {
+    if (runCommand({"sh", "-c", "command -v ffmpeg"}).exitCode != 0) {
+        if (corpusRequired()) FAIL() << "ffmpeg is not installed";
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+    }
+    qtApp();
+    TempDir dir, lib, work, tools;
+    ScopedCwd cwd(dir.path());
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+    auto shown = showWindow({&engine, &runner, &shutdown});
+    window::MainWindow& w = *shown;
+    voiceTwoChapters(w, lib, work, tools, true);
+    ASSERT_TRUE(fs::exists(work.path() / "kniga.m4b")) << statusText(w).toStdString();
+    EXPECT_TRUE(statusText(w).contains(QStringLiteral("(глав: 2)"))) << statusText(w).toStdString();
+    for (const auto& e : fs::directory_iterator(work.path()))
+        EXPECT_EQ(e.path().filename().string().find(".m4b."), std::string::npos) << e.path();
 }
 
 }  // namespace
