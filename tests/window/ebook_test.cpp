@@ -42,12 +42,7 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     FakeShutdown shutdown;
     auto shown = showWindow({&engine, &runner, &shutdown});
     window::MainWindow& w = *shown;
-    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    w.workPicker()->setFolder(QString::fromStdString(work.str()));
-    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
-    child<QSlider>(w, "Slider1")->setValue(1);
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.fb2")));
+    ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.fb2")));
 
     // The preview, size and sounding time are those of the text the conversion will read.
     auto* preview = child<QListWidget>(w, "List1");

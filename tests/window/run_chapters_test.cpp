@@ -34,13 +34,8 @@ void voiceTwoChapters(window::MainWindow& w, const TempDir& lib, const TempDir& 
     }
     writeCp1251Lines(lib.file("kniga.txt"), lines);
     writeCopyEncoder(tools.str());
-    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    w.workPicker()->setFolder(QString::fromStdString(work.str()));
-    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
-    child<QSlider>(w, "Slider1")->setValue(1);
+    ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
     child<QCheckBox>(w, "CheckM4b")->setChecked(m4b);
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
     QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
     QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
 }

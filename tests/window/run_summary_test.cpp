@@ -42,12 +42,7 @@ TEST(WindowRunSummary, TheWindowAndTheCommandLineReportTheSameBook) {
     FakeShutdown shutdown;
     auto shown = showWindow({&engine, &runner, &shutdown});
     window::MainWindow& w = *shown;
-    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    w.workPicker()->setFolder(QString::fromStdString(work.str()));
-    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
-    child<QSlider>(w, "Slider1")->setValue(1);
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
+    ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
     QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
     QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0002.mp3"));

@@ -43,12 +43,7 @@ TEST(WindowVoice, AVoiceOutOfTheListIsRefused) {
         FakeShutdown shutdown;
         auto shown = showWindow({&engine, &runner, &shutdown});
         window::MainWindow& w = *shown;
-        w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-        w.workPicker()->setFolder(QString::fromStdString(work.str()));
-        w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
-        child<QSlider>(w, "Slider1")->setValue(1);
-        ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
+        ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
         QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save
         setSavedVoice(20);
         if (loadedBeforeStart) w.loadSettingsFile();

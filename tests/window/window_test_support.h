@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
 #include "window/main_window.h"
+#include "window/picker.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -76,6 +78,18 @@ inline QString statusText(QWidget& w) {
 // The ten panels a run hides and gives back.
 inline constexpr const char* kRunPanels[] = {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2",
                                              "Frame7", "Frame3",  "Frame8",  "Frame5",  "Frame6"};
+
+// The window ready to voice `book` of the folder `lib` into `work`: the copying encoder of
+// `tools` (writeCopyEncoder) picked, chunks of one minute.
+inline bool chooseBookForRun(window::MainWindow& w, const TempDir& lib, const TempDir& work,
+                             const TempDir& tools, const QString& book) {
+    w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
+    w.workPicker()->setFolder(QString::fromStdString(work.str()));
+    w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
+    if (!clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder"))) return false;
+    child<QSlider>(w, "Slider1")->setValue(1);
+    return clickItem(child<QListWidget>(w, "File1"), book);
+}
 
 // "copy-encoder" in `dir`: it encodes the WAV (its next-to-last argument) to the MP3 (its
 // last) with lame's defaults, whatever options the window hands over.
