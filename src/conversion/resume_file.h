@@ -18,13 +18,13 @@ inline constexpr const char* kResumeFileName = "Vocarta.tmp";
 
 struct ResumePoint {
     ResumePoint() = default;
-    ResumePoint(int start, int lastNomer, std::string Dest, std::string nazvanie,
-                std::string cut = {})
-        : start(start),
-          lastNomer(lastNomer),
-          Dest(std::move(Dest)),
-          nazvanie(std::move(nazvanie)),
-          cut(std::move(cut)) {}
+    ResumePoint(int startLine, int lastChunk, std::string workFolder, std::string title,
+                std::string cutId = {})
+        : start(startLine),
+          lastNomer(lastChunk),
+          Dest(std::move(workFolder)),
+          nazvanie(std::move(title)),
+          cut(std::move(cutId)) {}
 
     int start = 1;         // line 1
     int lastNomer = 0;     // line 2

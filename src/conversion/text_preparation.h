@@ -52,7 +52,6 @@ class TextPreparation {
         if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
         m_chunk.commit();
     }
-    bool chunkOpen() const { return m_chunk.isOpen(); }
 
     // Prepares `stroka` (the line just read, without its line end), writes it and changes
     // chunks when the fill passes the budget. On return `stroka` is the line as written.

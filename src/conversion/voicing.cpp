@@ -123,7 +123,10 @@ std::string lastLogLine(const std::string& log) {
     std::size_t cut = all.find_last_of("\r\n");
     std::string line = cut == std::string::npos ? all : all.substr(cut + 1);
     line.erase(0, line.find_first_not_of(' '));
-    if (line.size() > 300) line = line.substr(0, 300) + "…";
+    if (line.size() > 300) {
+        line.resize(300);
+        line += "…";
+    }
     return line;
 }
 

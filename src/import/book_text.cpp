@@ -278,7 +278,7 @@ void BookText::heading(std::string_view utf8, int rank) {
     const char end = line.back();
     const bool closed = end == ';' || end == ':' || end == '?' || end == '!' || end == '.';
     if (!closed && line.size() >= 40) line += '.';
-    if (m_headings++ == 0) m_firstHeading = line;
+    ++m_headings;
     m_headingLines.push_back(m_lines.size());
     m_headingLevels.push_back(-1 - std::max(0, rank));
     m_headingTitles.emplace_back();
@@ -339,7 +339,6 @@ void BookText::removeLine(std::size_t index) {
     m_headingLevels = std::move(levels);
     m_headingTitles = std::move(titles);
     m_headings = m_headingLines.size();
-    m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
 }
 
 BookText BookText::splitAt(std::size_t index) {
@@ -358,7 +357,6 @@ BookText BookText::splitAt(std::size_t index) {
             levels.push_back(m_headingLevels[i]);
             titles.push_back(std::move(m_headingTitles[i]));
         } else {
-            if (tail.m_headingLines.empty()) tail.m_firstHeading = tail.m_lines[h - index];
             tail.m_headingLines.push_back(h - index);
             tail.m_headingLevels.push_back(m_headingLevels[i]);
             tail.m_headingTitles.push_back(std::move(m_headingTitles[i]));
@@ -368,7 +366,6 @@ BookText BookText::splitAt(std::size_t index) {
     m_headingLevels = std::move(levels);
     m_headingTitles = std::move(titles);
     m_headings = m_headingLines.size();
-    m_firstHeading = m_headingLines.empty() ? std::string() : m_lines[m_headingLines.front()];
     tail.m_headings = tail.m_headingLines.size();
     return tail;
 }
@@ -388,7 +385,6 @@ void BookText::append(BookText&& other) {
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) continue;
         m_lines.push_back(std::move(l));
     }
-    if (m_firstHeading.empty()) m_firstHeading = other.m_firstHeading;
     m_headings += other.m_headings;
     m_dropped += other.m_dropped;
     m_banners += other.m_banners;

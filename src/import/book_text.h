@@ -53,8 +53,6 @@ class BookText {
     void removeLine(std::size_t index);
     // Moves the lines from `index` on into a part of their own, which it returns.
     BookText splitAt(std::size_t index);
-    // The first heading line written (cp1251), empty when none was.
-    const std::string& firstHeading() const { return m_firstHeading; }
 
     const std::vector<std::string>& lines() const { return m_lines; }
     std::vector<std::string>& lines() { return m_lines; }
@@ -71,7 +69,6 @@ class BookText {
     std::string map(std::string_view utf8, bool collapse);
     void push(std::string line);
     std::vector<std::string> m_lines;
-    std::string m_firstHeading;
     std::vector<std::size_t> m_headingLines;
     // For each heading line: the level of the chapter it begins, or for none -1 - its rank.
     std::vector<int> m_headingLevels;

@@ -37,9 +37,9 @@ std::string resolve(const std::string& base, std::string href) {
         }
     }
     std::vector<std::string> parts;
-    const std::string full = decoded.empty() || decoded[0] == '/'
-                                 ? decoded.substr(decoded.empty() ? 0 : 1)
-                                 : base + decoded;
+    const std::string full = decoded.empty()     ? std::string()
+                             : decoded[0] == '/' ? decoded.substr(1)
+                                                 : base + decoded;
     std::size_t start = 0;
     while (start <= full.size()) {
         std::size_t slash = full.find('/', start);

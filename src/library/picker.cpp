@@ -130,7 +130,7 @@ std::vector<std::string> listFolders(const std::string& folder, bool showHidden)
 std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern,
                                    bool showHidden) {
     const bool all = pattern.empty() || pattern == "*";
-    const bool programs = pattern == "*.exe";
+    const bool programs = pattern == kExecutableFiles;
     return listEntries(
         folder, showHidden,
         [&](const fs::path& path, const std::string& name, const fs::file_status& st) {

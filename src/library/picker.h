@@ -22,9 +22,13 @@ std::string driveOf(const std::string& folder, const std::string& mountsFile = k
 // (".name") only when asked.
 std::vector<std::string> listFolders(const std::string& folder, bool showHidden = false);
 
+// The pattern of listFiles that lists programs: files with an execute bit, whatever their names.
+// No file name holds a '/', so no wildcard can mean the same.
+inline constexpr const char* kExecutableFiles = "/executable";
+
 // Names of the files of `folder` that match `pattern`, sorted as the folders:
 //   "" or "*"  every file;
-//   "*.exe"    executable files (what a program is on Linux);
+//   kExecutableFiles  files this user may run (an execute bit set), whatever their names;
 //   "*.dic"    files whose name ends in exactly that extension, in any letter case;
 //   otherwise  a shell wildcard, letter case ignored.
 std::vector<std::string> listFiles(const std::string& folder, const std::string& pattern,

@@ -121,22 +121,22 @@ struct Tables {
 
 const Tables& tables() {
     static const Tables t = [] {
-        Tables t;
-        for (const auto& r : kCardinals) t.cardinal[r.value] = paradigm(r.forms);
-        t.oneFem = paradigm(kOneFem);
-        t.oneNeut = paradigm(kOneNeut);
-        t.twoFem = paradigm(kTwoFem);
-        t.thousandSg = paradigm(kThousandSg);
-        t.thousandPl = paradigm(kThousandPl);
-        t.millionSg = paradigm(kMillionSg);
-        t.millionPl = paradigm(kMillionPl);
-        t.billionSg = paradigm(kBillionSg);
-        t.billionPl = paradigm(kBillionPl);
-        for (const auto& r : kOrdinals) t.ordinal[r.value] = {text::cp(r.stem), r.type};
+        Tables built;
+        for (const auto& r : kCardinals) built.cardinal[r.value] = paradigm(r.forms);
+        built.oneFem = paradigm(kOneFem);
+        built.oneNeut = paradigm(kOneNeut);
+        built.twoFem = paradigm(kTwoFem);
+        built.thousandSg = paradigm(kThousandSg);
+        built.thousandPl = paradigm(kThousandPl);
+        built.millionSg = paradigm(kMillionSg);
+        built.millionPl = paradigm(kMillionPl);
+        built.billionSg = paradigm(kBillionSg);
+        built.billionPl = paradigm(kBillionPl);
+        for (const auto& r : kOrdinals) built.ordinal[r.value] = {text::cp(r.stem), r.type};
         const char* const* sets[] = {kHardEndings, kStressedEndings, kSoftEndings};
         for (int s = 0; s < 3; ++s)
-            for (int f = 0; f < 4; ++f) t.endings[s][f] = paradigm(sets[s][f]);
-        return t;
+            for (int f = 0; f < 4; ++f) built.endings[s][f] = paradigm(sets[s][f]);
+        return built;
     }();
     return t;
 }

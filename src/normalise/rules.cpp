@@ -362,7 +362,7 @@ struct Tables {
 
 const Tables& tables() {
     static const Tables t = [] {
-        Tables t;
+        Tables built;
         for (const auto& r : kNouns) {
             auto n = std::make_unique<Noun>();
             auto sg = words(r.singular), pl = words(r.plural);
@@ -378,22 +378,22 @@ const Tables& tables() {
             n->ordinalBefore = has(r.roles, 'o');
             n->degree = has(r.roles, 'd');
             const Noun* p = n.get();
-            for (int pl = 0; pl < 2; ++pl)
+            for (int number = 0; number < 2; ++number)
                 for (int c = 0; c < kCaseCount; ++c) {
-                    NounForm& f = t.nounForms[n->forms[pl][c]];
+                    NounForm& f = built.nounForms[n->forms[number][c]];
                     f.noun = p;
-                    std::pair<Case, bool> reading{static_cast<Case>(c), pl == 1};
+                    std::pair<Case, bool> reading{static_cast<Case>(c), number == 1};
                     bool seen = false;
                     for (auto& x : f.readings) seen = seen || x == reading;
                     if (!seen) f.readings.push_back(reading);
                 }
-            t.nounByName[n->forms[0][0]] = p;
-            t.nouns.push_back(std::move(n));
+            built.nounByName[n->forms[0][0]] = p;
+            built.nouns.push_back(std::move(n));
         }
         for (const auto& r : kPrepositions) {
             std::vector<Case> cases;
             for (const char* c = r.cases; *c; ++c) cases.push_back(caseOf(*c));
-            for (const auto& w : words(r.words)) t.prepositions[w] = cases;
+            for (const auto& w : words(r.words)) built.prepositions[w] = cases;
         }
         for (const auto& r : kPhrases) {
             PhraseAbbreviation a;
@@ -417,12 +417,12 @@ const Tables& tables() {
             a.notAfterNumber = has(r.flags, 'n');
             a.endsSentence = has(r.flags, 'e');
             a.agrees = has(r.flags, 'a');
-            t.phrases.push_back(std::move(a));
+            built.phrases.push_back(std::move(a));
         }
         for (const auto& r : kNounAbbreviations) {
             NounAbbreviation a;
             a.key = lookupKey(text::cp(r.written));
-            a.noun = t.nounByName.at(lookupKey(text::cp(r.noun)));
+            a.noun = built.nounByName.at(lookupKey(text::cp(r.noun)));
             a.plural = has(r.flags, 'p');
             a.lowerOnly = has(r.flags, 'l');
             a.needsNumber = has(r.flags, '#');
@@ -432,34 +432,34 @@ const Tables& tables() {
             a.dotOptional = has(r.flags, 'o');
             a.unit = has(r.flags, 'u');
             a.beforeNumber = has(r.flags, 'n');
-            t.nounAbbreviations.push_back(a);
+            built.nounAbbreviations.push_back(a);
         }
         for (const auto& r : kNames) {
             std::string stem = text::cp(r.stem);
             Form g = (r.declension == 'a' || r.declension == 'g' || r.declension == 'y')
                          ? Form::Fem
                          : Form::Masc;
-            t.names[lookupKey(text::cp(r.nominative))] = {true, Case::Nom, g};
+            built.names[lookupKey(text::cp(r.nominative))] = {true, Case::Nom, g};
             for (const auto& [d, endings] : kNameEndings) {
                 if (d != r.declension) continue;
                 std::istringstream in{text::cp(endings)};
                 int c = 1;
                 for (std::string e; in >> e; ++c) {
                     std::string key = lookupKey(stem + e);
-                    if (!t.names.count(key)) t.names[key] = {true, static_cast<Case>(c), g};
+                    if (!built.names.count(key)) built.names[key] = {true, static_cast<Case>(c), g};
                 }
             }
         }
         for (const auto& [e, c] : kSurnameEndingsMasc)
-            t.surnameMasc.emplace_back(text::cp(e), caseOf(c));
+            built.surnameMasc.emplace_back(text::cp(e), caseOf(c));
         for (const auto& [e, c] : kSurnameEndingsFem)
-            t.surnameFem.emplace_back(text::cp(e), caseOf(c));
-        t.months = words(kMonths);
-        t.surnameEndings = words(kSurnameEndings);
-        t.titleStems = words(kTitleStems);
-        t.cities = words(kCities);
-        t.cityEndings = words(kCityEndings);
-        return t;
+            built.surnameFem.emplace_back(text::cp(e), caseOf(c));
+        built.months = words(kMonths);
+        built.surnameEndings = words(kSurnameEndings);
+        built.titleStems = words(kTitleStems);
+        built.cities = words(kCities);
+        built.cityEndings = words(kCityEndings);
+        return built;
     }();
     return t;
 }

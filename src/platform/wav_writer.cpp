@@ -148,7 +148,7 @@ void WavWriter::commit() {
         throw Error("Не удалось записать файл WAV «" + m_path + "»" + reasonOf(saved));
     }
     if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        int saved = errno;
+        saved = errno;
         std::remove(m_temp.c_str());
         throw Error("Не удалось сохранить файл WAV «" + m_path + "»: " + systemErrorText(saved));
     }

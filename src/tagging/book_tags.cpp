@@ -30,7 +30,8 @@ std::string capped(const std::string& s) {
 std::string iso639_2(std::string code) {
     for (char& c : code)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    code = code.substr(0, code.find_first_of("-_"));
+    if (const std::size_t cut = code.find_first_of("-_"); cut != std::string::npos)
+        code.resize(cut);
     static const std::pair<const char*, const char*> table[] = {
         {"ru", "rus"}, {"uk", "ukr"}, {"be", "bel"}, {"en", "eng"},
         {"de", "deu"}, {"fr", "fra"}, {"bg", "bul"}, {"sr", "srp"},
@@ -122,7 +123,7 @@ bool readBookMetadata(const std::string& path, BookTags& t) {
     if (!authors.empty()) t.authors = authors;
     std::string year = stringField(j, "year");
     if (year.empty()) year = stringField(j, "date");
-    year = year.substr(0, 4);  // "1885-03-01" is a date; ID3 takes the year
+    if (year.size() > 4) year.resize(4);  // "1885-03-01" is a date; ID3 takes the year
     if (year.size() == 4 && year.find_first_not_of("0123456789") == std::string::npos)
         t.year = year;
     if (std::string lang = iso639_2(stringField(j, "language")); !lang.empty()) t.language = lang;

@@ -38,7 +38,6 @@ LineReader& LineReader::operator=(LineReader&& o) noexcept {
         m_buf = std::move(o.m_buf);
         m_pos = std::exchange(o.m_pos, 0);
         m_eof = std::exchange(o.m_eof, false);
-        m_consumed = std::exchange(o.m_consumed, 0);
     }
     return *this;
 }
@@ -50,7 +49,6 @@ void LineReader::open(const std::string& path) {
     m_buf.clear();
     m_pos = 0;
     m_eof = false;
-    m_consumed = 0;
 }
 
 void LineReader::close() {
@@ -98,14 +96,12 @@ bool LineReader::next(std::string& line) {
             }
             const std::size_t skip = end + 1 < m_buf.size() && m_buf[end + 1] == '\n' ? 2 : 1;
             line.assign(m_buf, m_pos, end - m_pos);
-            m_consumed += end + skip - m_pos;
             m_pos = end + skip;
             return true;
         }
         if (nl) {
             const std::size_t end = nl - base;
             line.assign(m_buf, m_pos, end - m_pos);
-            m_consumed += end + 1 - m_pos;
             m_pos = end + 1;
             return true;
         }
@@ -113,7 +109,6 @@ bool LineReader::next(std::string& line) {
         if (!fill()) {
             if (m_pos >= m_buf.size()) return false;
             line.assign(m_buf, m_pos, std::string::npos);
-            m_consumed += m_buf.size() - m_pos;
             m_pos = m_buf.size();
             return true;
         }

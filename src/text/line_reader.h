@@ -24,8 +24,6 @@ class LineReader {
     // Next line without its line end; false at the end of the file.
     bool next(std::string& line);
     void close();
-    // Bytes consumed so far, line ends included.
-    std::uint64_t bytesRead() const { return m_consumed; }
     const std::string& path() const { return m_path; }
 
   private:
@@ -35,7 +33,6 @@ class LineReader {
     std::string m_buf;
     std::size_t m_pos = 0;
     bool m_eof = false;
-    std::uint64_t m_consumed = 0;
 };
 
 // Size of a file in bytes, or vocarta::Error.

@@ -39,15 +39,15 @@ void LineWriter::open(const std::string& path, Mode mode) {
             throw Error("Не удалось создать файл «" + path + "»: " + systemErrorText(errno));
         // mkstemp makes the file 0600; give it the mode the target has (or would get).
         struct stat st {};
-        mode_t mode;
+        mode_t permissions;
         if (::stat(path.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
+            permissions = st.st_mode & 07777;
         } else {
             mode_t mask = ::umask(0);
             ::umask(mask);
-            mode = 0666 & ~mask;
+            permissions = 0666 & ~mask;
         }
-        ::fchmod(fd, mode);
+        ::fchmod(fd, permissions);
         m_file = fdopen(fd, "wb");
         if (!m_file) {
             ::close(fd);

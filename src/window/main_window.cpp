@@ -776,10 +776,6 @@ void MainWindow::startConversion() {
     m_run->start();
 }
 
-void MainWindow::continueConversion() {
-    m_run->continueRun();
-}
-
 // The end of a run: the book's folder, its MP3 files and how long they play together (the
 // run's summary, as vocarta-cli prints it).
 void MainWindow::showRunSummary(const std::string& bookFolder, int files, double seconds) {
@@ -804,14 +800,6 @@ void MainWindow::showRunSummary(const std::string& bookFolder, int files, double
     m_library->RunSummary->show();
     for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
         bar->setValue(bar->maximum());
-}
-
-void MainWindow::stopConversion() {
-    m_run->stop();
-}
-
-void MainWindow::stopRun() {
-    m_run->stopRun();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

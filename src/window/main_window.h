@@ -62,7 +62,6 @@ class MainWindow : public QMainWindow, public RunView {
     QTabWidget* tabs() const { return m_tabs; }
     LibraryTab* libraryTab() const { return m_library; }
     ParametersTab* parametersTab() const { return m_parameters; }
-    PathsTab* pathsTab() const { return m_paths; }
     DictionaryTab* dictionaryTab() const { return m_dictionaryTab; }
     // Preselects the default dictionary in the dictionary picker and loads it, unless the
     // saved settings named one.
@@ -106,10 +105,7 @@ class MainWindow : public QMainWindow, public RunView {
     void minimise() override { showMinimized(); }
 
   public slots:
-    void startConversion();     // Command1
-    void continueConversion();  // Command21
-    void stopConversion();      // Command10
-    void stopRun();             // «Остановить»: the run stops, the window stays
+    void startConversion();  // Command1
     // Opens a book anywhere on disk as a click in the library would: its folder in the
     // library picker, the book selected and shown. The open dialog, a dropped file, a recent
     // book and the program's first argument come here. False (with a message) when it is no

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "library/picker.h"
 #include "window/picker.h"
 #include "window/widget_helpers.h"
 
@@ -36,11 +37,13 @@ QGroupBox* pickerFrame(const char* name, const QString& title, const QString& to
 
 PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     Frame3 = pickerFrame("Frame3", QStringLiteral("Рабочий каталог"),
-                         QStringLiteral("Здесь будет сформированы *.bat файл и папка  с названиями "
-                                        "идентичными обрабатываемому файлу "),
+                         QStringLiteral("Здесь будет создана папка книги с тем же названием, что "
+                                        "и её файл: в неё лягут MP3-файлы книги"),
                          2, Drive2, Dir2, nullptr);
     Frame5 = pickerFrame("Frame5", QStringLiteral("Где MP3 компрессор Lame?"),
-                         QStringLiteral("Укажите на программу Lame.exe"), 4, Drive4, Dir4, &File4);
+                         QStringLiteral("Кодировщик MP3 (lame): укажите на программу, обычно "
+                                        "/usr/bin/lame"),
+                         4, Drive4, Dir4, &File4);
     EncoderFound = makeLabel("EncoderFound", QString());
     EncoderFound->setWordWrap(true);
     Frame5->layout()->addWidget(EncoderFound);
@@ -86,7 +89,8 @@ PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
     all->addLayout(bottom);
 
     m_work = new Picker(Drive2, Dir2, nullptr, QString(), this);
-    m_encoder = new Picker(Drive4, Dir4, File4, QStringLiteral("*.exe"), this);
+    m_encoder =
+        new Picker(Drive4, Dir4, File4, QString::fromLatin1(library::kExecutableFiles), this);
     m_dictionary = new Picker(Drive5, Dir5, File5, QStringLiteral("*.dic"), this);
 }
 

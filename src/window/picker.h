@@ -37,10 +37,6 @@ class Picker : public QObject {
     void refreshFiles();
     void refreshDrives();
 
-    QComboBox* driveList() const { return m_drives; }
-    QListWidget* folderList() const { return m_folders; }
-    QListWidget* fileList() const { return m_files; }
-
   signals:
     void folderChanged(const QString& folder);
     void fileClicked(const QString& name);

@@ -128,7 +128,8 @@ TEST(ListFiles, PatternsOfThePickers) {
         Names names;
     } cases[] = {
         {"*.dic", {"a.dic", "B.DIC"}},
-        {"*.exe", {"lame"}},  // executable files, whatever their names; not folders
+        {kExecutableFiles, {"lame"}},  // executable files, whatever their names; not folders
+        {"*.exe", {"lame.exe"}},       // a name like any other, run or not
         {"*", {"a.dic", "B.DIC", "book.txt", "c.dict", "d.dic.bak", "lame", "lame.exe", "noext"}},
         {"", {"a.dic", "B.DIC", "book.txt", "c.dict", "d.dic.bak", "lame", "lame.exe", "noext"}},
         {"*.TXT", {"book.txt"}},

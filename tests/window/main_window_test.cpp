@@ -126,15 +126,15 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"Text3", "text", " -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO "},
         {"Frame3", "title", "Рабочий каталог"},
         {"Frame3", "toolTip",
-         "Здесь будет сформированы *.bat файл и папка  с названиями идентичными обрабатываемому "
-         "файлу "},
+         "Здесь будет создана папка книги с тем же названием, что и её файл: в неё лягут MP3-файлы "
+         "книги"},
         {"Frame8", "title", "Предварительные установки"},
         {"Command3", "text", "загрузить настройки"},
         {"Command3", "toolTip", "Загрузить ранее сохраненные пути и настройки Lame"},
         {"Command2", "text", "сохранить настройки"},
         {"Command2", "toolTip", "Сохранить настройки"},
         {"Frame5", "title", "Где MP3 компрессор Lame?"},
-        {"Frame5", "toolTip", "Укажите на программу Lame.exe"},
+        {"Frame5", "toolTip", "Кодировщик MP3 (lame): укажите на программу, обычно /usr/bin/lame"},
         {"Frame6", "title", "Какой использовать словарь?"},
         {"Frame6", "toolTip", "Выделите словарь"},
     };
