@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,15 @@ namespace vocarta::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names in a folder, sorted; none for a folder that is not there.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> v;
+    if (!fs::is_directory(folder)) return v;
+    for (auto& e : fs::directory_iterator(folder)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 class EncoderTrial : public ::testing::Test {
   protected:
@@ -58,7 +68,7 @@ TEST_F(EncoderTrial, RefusedOptionsStopEveryVoicingCommandBeforeSpeech) {
             ASSERT_EQ(cli({"prepare", "Кот.txt", "--no-dict"}).exitCode, 0);
         }
         const auto before =
-            fs::exists(d.file("Кот")) ? namesIn(d.file("Кот")) : std::vector<std::string>{};
+            fs::exists(d.file("Кот")) ? entriesOf(d.file("Кот")) : std::vector<std::string>{};
         const std::string resumeBefore =
             fs::exists(d.file("Vocarta.tmp")) ? readFile(d.file("Vocarta.tmp")) : "";
         fs::remove(enc + ".ran");
@@ -72,7 +82,7 @@ TEST_F(EncoderTrial, RefusedOptionsStopEveryVoicingCommandBeforeSpeech) {
         // One short encode, and nothing spoken, prepared or recorded.
         EXPECT_EQ(runs(enc), 1) << r.err;
         const auto after =
-            fs::exists(d.file("Кот")) ? namesIn(d.file("Кот")) : std::vector<std::string>{};
+            fs::exists(d.file("Кот")) ? entriesOf(d.file("Кот")) : std::vector<std::string>{};
         EXPECT_EQ(after, before);
         EXPECT_EQ(fs::exists(d.file("Vocarta.tmp")) ? readFile(d.file("Vocarta.tmp")) : "",
                   resumeBefore);
@@ -86,7 +96,7 @@ TEST_F(EncoderTrial, GoodOptionsCostOneShortEncodeAndTheBookIsVoiced) {
     const std::string enc = countingLame();
     RunResult r = cli({"convert", "Кот.txt", "--no-dict", "--encoder", enc, "--jobs", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto names = namesIn(d.file("Кот"));
+    const auto names = entriesOf(d.file("Кот"));
     const int chunks =
         static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
             return fs::path(n).extension() == ".mp3";
