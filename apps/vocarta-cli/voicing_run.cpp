@@ -36,10 +36,12 @@ bool checkEncoderOnTrial(const conv::JobParameters& p) {
     }
     if (t.stopped) return false;
     if (!t.problem.empty())
+        // The options in quotes: their leading and trailing blanks are part of them.
         throw Error(
-            "Озвучка не начата: MP3-кодировщик не закодировал пробный звук — проверьте "
-            "кодировщик и его параметры (--encoder-options): " +
-            t.problem);
+            "Озвучка не начата: MP3-кодировщик не закодировал пробный звук с "
+            "параметрами «\"" +
+            p.encoderOptions +
+            "\"» — проверьте кодировщик и его параметры (--encoder-options): " + t.problem);
     return true;
 }
 

@@ -78,6 +78,8 @@ TEST_F(EncoderTrial, RefusedOptionsStopEveryVoicingCommandBeforeSpeech) {
         RunResult r = cli(args);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("Озвучка не начата"), std::string::npos) << r.err;
+        // The options as given, their blanks shown by the quotes.
+        EXPECT_NE(r.err.find("«\" --no-such-option \"»"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("unrecognized option --no-such-option"), std::string::npos) << r.err;
         // One short encode, and nothing spoken, prepared or recorded.
         EXPECT_EQ(runs(enc), 1) << r.err;
