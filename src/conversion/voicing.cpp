@@ -333,6 +333,8 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
     e.line = cmd.line;
+    if (m_observer)
+        m_observer->detail("Кодировщик фрагмента " + chunkName(s.nomer) + ": " + e.line);
     int fd = ::open(e.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const std::string first = cmd.line + "\n";
