@@ -22,3 +22,19 @@ trap 'rm -f "$include"' EXIT
 } >"$include"
 help2man --locale=C.UTF-8 --no-info --no-discard-stderr --section 1 \
     --include "$include" --output "$out" "$cli"
+# help2man fills the overview's command list into one paragraph; each command becomes an
+# entry of its own: its name in bold, its summary under it.
+awk '
+    /^\.SS "Команды:"$/ { print; inCommands = 1; next }
+    inCommands && /^\.(SS|PP|SH)/ { inCommands = 0 }
+    inCommands && /^\.IP$/ { next }
+    inCommands && / — / {
+        name = substr($0, 1, index($0, " — ") - 1)
+        print ".TP"
+        print "\\fB" name "\\fR"
+        print substr($0, index($0, " — ") + length(" — "))
+        next
+    }
+    { print }
+' "$out" >"$out.new"
+mv "$out.new" "$out"

@@ -10,6 +10,7 @@
 #include "conversion/audio_duration.h"
 #include "conversion/conversion_state.h"
 #include "conversion/cut_record.h"
+#include "conversion/encoder_command.h"
 #include "conversion/job_parameters.h"
 #include "conversion/resume_file.h"
 #include "conversion/run_lock.h"
@@ -222,7 +223,7 @@ class BatchCommand : public Command {
         if (a.flag("--continue")) {
             if (args.size() != 1) throw UsageError("--continue: другие параметры не нужны");
             b = loadBatch();
-            checkOptions(b.options);
+            if (!checkOptions(b.options)) return kExitInterrupted;
         } else {
             if (fs::exists(kBatchFileName))
                 throw Error("В текущем каталоге есть незаконченный пакет (" +
@@ -243,7 +244,7 @@ class BatchCommand : public Command {
             for (const auto& p : books)
                 if (!fs::is_regular_file(p)) throw UsageError("нет файла книги «" + p + "»");
             b.options = optionArgs(args, valueOptions);
-            checkOptions(b.options);
+            if (!checkOptions(b.options)) return kExitInterrupted;
             for (const auto& p : books) b.books.push_back({BookState::Pending, p});
             saveBatch(b);
         }
@@ -252,8 +253,9 @@ class BatchCommand : public Command {
 
   private:
     // Every value in its range before the first book starts (convert would say it only
-    // for the first book, after the batch file is written).
-    static void checkOptions(const std::vector<std::string>& options) {
+    // for the first book, after the batch file is written). False when Ctrl-C stopped the
+    // encoder's trial.
+    static bool checkOptions(const std::vector<std::string>& options) {
         std::set<std::string> valueOptions, flags;
         addJobOptions(valueOptions, flags);
         addVoicingOptions(valueOptions, flags);
@@ -264,6 +266,12 @@ class BatchCommand : public Command {
         applyJobOptions(a, p, dictionaries);
         codePageOption(a);
         applyVoicingOptions(a, p);
+        // The encoder and its options, once, before the first book is voiced.
+        if (!p.textOnly) {
+            p.encoderPath = conv::resolveEncoder(p.encoderPath);
+            return checkEncoderOnTrial(p);
+        }
+        return true;
     }
 
     // The options of `args` without the books and the batch's own.

@@ -5,6 +5,7 @@
 
 #include "args.h"
 #include "command.h"
+#include "progress_display.h"
 #include "text/error.h"
 #include "text/system_error.h"
 
@@ -36,6 +37,8 @@ void printHelp(std::ostream& out) {
     out << "\nОбщие параметры:\n"
            "  -q, --quiet   ничего не писать в стандартную ошибку, если команда удалась;\n"
            "                если нет — написать всё, что она сказала\n"
+           "  -v, --verbose  подробнее: команда каждого кодировщика и время каждого\n"
+           "                 фрагмента (convert, continue, batch)\n"
            "Файл «-» — стандартный ввод (книга prepare и convert, say -f) или вывод (say -o).\n"
            "\nПодробнее: vocarta-cli КОМАНДА --help\n";
 }
@@ -97,6 +100,11 @@ int dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostr
     for (const std::string& a : given) {
         if (!positionalOnly && (a == "-q" || a == "--quiet")) {
             quiet = true;
+            continue;
+        }
+        // -v, --verbose, as anywhere before "--": the voicing's details on standard error.
+        if (!positionalOnly && (a == "-v" || a == "--verbose")) {
+            setVerbose(true);
             continue;
         }
         positionalOnly = positionalOnly || a == "--";

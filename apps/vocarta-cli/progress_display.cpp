@@ -38,6 +38,25 @@ void ProgressDisplay::chunksDone(std::int64_t before, std::int64_t spoken, std::
     }
 }
 
+namespace {
+bool g_verbose = false;
+}  // namespace
+
+void setVerbose(bool on) {
+    g_verbose = on;
+}
+
+bool verbose() {
+    return g_verbose;
+}
+
+void ProgressDisplay::detail(const std::string& t) {
+    if (!g_verbose || m_finished) return;
+    clearLine();
+    m_err << t << "\n";
+    m_err.flush();
+}
+
 void ProgressDisplay::warning(const std::string& t) {
     // The loop's closing words (failed chunks, a refused shutdown) are for the window's
     // status box; the command prints its own summary of them.

@@ -13,6 +13,11 @@ namespace vocarta::cli {
 // "1:02:03" or "2:03".
 std::string formatDuration(double seconds);
 
+// -v, --verbose: the chunk loop's details (each encoder's command line, each chunk's times)
+// are shown too. Off unless set.
+void setVerbose(bool on);
+bool verbose();
+
 // Progress of the chunk loop: one redrawn line on a terminal, plain lines otherwise.
 // Elapsed and remaining time are counted on `clock` from the moment of construction.
 class ProgressDisplay : public conversion::ConversionObserver {
@@ -27,6 +32,8 @@ class ProgressDisplay : public conversion::ConversionObserver {
     void status(const std::string& t) override { m_status = t; }
     void finished(const conversion::ChunkLoopResult&) override { m_finished = true; }
     void warning(const std::string& t) override;
+    // Shown only with -v (setVerbose).
+    void detail(const std::string& t) override;
     void pump(bool waiting) override;
     void clearLine();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
 
 #include "command.h"
@@ -9,6 +10,7 @@
 #include "conversion/clock.h"
 #include "conversion/encoder_command.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/voicing.h"
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
@@ -24,11 +26,32 @@ namespace vocarta::cli {
 
 namespace conv = vocarta::conversion;
 
+bool checkEncoderOnTrial(const conv::JobParameters& p) {
+    platform::PosixProcessRunner runner;
+    std::atomic<bool> stop{false};
+    conv::TrialEncode t;
+    {
+        InterruptGuard guard(stop);
+        t = conv::trialEncode(runner, p, stop);
+    }
+    if (t.stopped) return false;
+    if (!t.problem.empty())
+        // The options in quotes: their leading and trailing blanks are part of them.
+        throw Error(
+            "Озвучка не начата: MP3-кодировщик не закодировал пробный звук с "
+            "параметрами «\"" +
+            p.encoderOptions +
+            "\"» — проверьте кодировщик и его параметры (--encoder-options): " + t.problem);
+    return true;
+}
+
 int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p, std::ostream& out,
                std::ostream& err, const std::function<int()>& prepare,
                const std::string& bookFolder) {
     // Fail early on a missing encoder, before eSpeak starts.
     p.encoderPath = conv::resolveEncoder(p.encoderPath);
+    // Options the encoder refuses are found now, not once the first chunk is spoken.
+    if (!checkEncoderOnTrial(p)) return kExitInterrupted;
 
     platform::EspeakEngine espeak;
     conv::NormalisingEngine engine(espeak);

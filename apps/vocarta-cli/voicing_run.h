@@ -10,6 +10,11 @@
 
 namespace vocarta::cli {
 
+// Encodes a short silence with `p`'s encoder (resolved) and options; throws vocarta::Error
+// with the encoder's last message when it fails, so that no book is voiced with them.
+// False when Ctrl-C stopped it (the encoder has ended).
+bool checkEncoderOnTrial(const conversion::JobParameters& p);
+
 // Runs the chunk loop from the resume file in the current directory with the real speech
 // engine, the encoder and a progress display; prints the summary. Returns the exit code:
 // 0 all chunks MP3, 1 some failed, 130 stopped (Ctrl-C). `prepare`, when given, runs once

@@ -150,6 +150,7 @@ struct ChunkLoop::Run {
     VoicedRecord voicedFrom;                // what the book folder's MP3s were made from
     std::string settingsHash;               // this run's voice settings
     std::map<int, std::string> textHashes;  // of the chunks begun, before their text goes
+    std::map<int, std::chrono::steady_clock::time_point> begun;  // for the chunk's times
     bool recordWarned = false;
     std::optional<CutRecord> cut;  // the book folder's, whose resume point the run keeps
     bool cutWarned = false;
@@ -327,6 +328,7 @@ void ChunkLoop::recordChapterTimes(int k, double audioSeconds, const std::string
 }
 
 bool ChunkLoop::beginChunk(Run& r, int k) {
+    r.begun[k] = std::chrono::steady_clock::now();
     m_state.nomer = k - 1;
     m_state.nextNomer(r.p, m_observer);
     std::error_code ec;
@@ -630,6 +632,17 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
     r.inFlight.erase(k);
     r.spoken.insert(k);
     ++r.finished;
+    if (auto b = r.begun.find(k); b != r.begun.end()) {
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - b->second).count();
+        r.begun.erase(b);
+        if (m_observer && o.kind == ChunkOutcome::Kind::Done) {
+            char line[160];
+            std::snprintf(line, sizeof line, "Фрагмент %s: %.1f с звука за %.1f с",
+                          chunkName(k).c_str(), o.audioSeconds, took);
+            m_observer->detail(line);
+        }
+    }
     if (o.kind == ChunkOutcome::Kind::Done) {
         recordChapterTimes(k, o.audioSeconds, mp3);
         if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,

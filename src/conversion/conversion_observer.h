@@ -38,6 +38,9 @@ class ConversionObserver {
     // A problem with one item (a chunk that failed, a file that was missing): the run
     // goes on. Shown in the status box / on stderr.
     virtual void warning(const std::string& text) { (void)text; }
+    // What a closer look shows and the run needs nobody to read: each encoder's command line,
+    // each chunk's times. The command line shows it when asked (-v); the window does not.
+    virtual void detail(const std::string& text) { (void)text; }
     // Let the window handle pending events. `waiting` is true inside a polling wait,
     // where the pump should sleep briefly instead of spinning.
     virtual void pump(bool waiting) { (void)waiting; }

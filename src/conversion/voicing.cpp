@@ -136,6 +136,85 @@ void makeEncoderLogFolder() {
     LogFolder::path();
 }
 
+namespace {
+// A mono 16-bit WAV of silence, as the speech engine writes its chunks.
+bool writeSilentWav(const std::string& path, int rate, double seconds) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(rate * seconds);
+    const std::uint32_t data = frames * 2;
+    std::string head;
+    auto u32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) head += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        head += static_cast<char>(v & 0xFF);
+        head += static_cast<char>(v >> 8);
+    };
+    head += "RIFF";
+    u32(36 + data);
+    head += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    head += "data";
+    u32(data);
+    head.append(data, '\0');
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+    return std::fclose(f) == 0 && ok;
+}
+}  // namespace
+
+TrialEncode trialEncode(ProcessRunner& runner, const JobParameters& params,
+                        const std::atomic<bool>& stop) {
+    const std::string folder = LogFolder::path();
+    const std::string wav = folder + "/vocarta-trial.wav";
+    const std::string mp3 = folder + "/vocarta-trial.mp3";
+    const std::string log = folder + "/vocarta-trial.log";
+    auto cleanUp = [&] {
+        removeFileIfPresent(wav);
+        removeFileIfPresent(mp3);
+        removeFileIfPresent(log);
+    };
+    cleanUp();
+    TrialEncode t;
+    if (!writeSilentWav(wav, 22050, 0.2)) {
+        cleanUp();
+        return t;  // nothing to try with: the run finds out for itself
+    }
+    const auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, wav, mp3);
+    int pid = 0;
+    try {
+        pid = runner.start(cmd.argv, log);
+    } catch (const Error& e) {
+        cleanUp();
+        t.problem = e.what();
+        return t;
+    }
+    const double limit =
+        params.encoderTimeoutMs > 0 ? std::min(5.0, params.encoderTimeoutMs / 1000.0) : 5.0;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+    std::optional<int> code;
+    while (!(code = runner.poll(pid)) && !stop.load() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!code) {
+        endProcesses(runner, {pid}, [] {});
+        cleanUp();
+        t.stopped = stop.load();
+        return t;
+    }
+    const std::string why = *code != 0 ? lastLogLine(log) : std::string();
+    cleanUp();
+    if (*code != 0)
+        t.problem = "кодировщик завершился с кодом " + std::to_string(*code) +
+                    (why.empty() ? std::string() : ": " + why) + " (команда: " + cmd.line + ")";
+    return t;
+}
+
 bool nonEmptyFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
@@ -257,6 +336,8 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     removeFileIfPresent(e.log);
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
     e.line = cmd.line;
+    if (m_observer)
+        m_observer->detail("Кодировщик фрагмента " + chunkName(s.nomer) + ": " + e.line);
     int fd = ::open(e.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const std::string first = cmd.line + "\n";

@@ -113,6 +113,20 @@ class Voicing {
 // encoder), removing those of earlier runs that were killed. Throws vocarta::Error.
 void makeEncoderLogFolder();
 
+// Encodes a fifth of a second of silence with the run's encoder and options, in this
+// process's private folder, so that options the encoder refuses are found before a whole
+// chunk is spoken. Returns why it failed (the encoder's exit code and last message, or why
+// it could not start), empty when it worked. An encoder that takes longer than
+// `params.encoderTimeoutMs` (or five seconds) is ended and passes: its run watches it again.
+// When `stop` is set meanwhile the encoder is ended and `stopped` says so.
+// `params.encoderPath` must name the program to run (see resolveEncoder).
+struct TrialEncode {
+    std::string problem;
+    bool stopped = false;
+};
+TrialEncode trialEncode(ProcessRunner& runner, const JobParameters& params,
+                        const std::atomic<bool>& stop);
+
 // True when `path` is a regular file with something in it.
 bool nonEmptyFile(const std::string& path);
 

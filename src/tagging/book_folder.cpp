@@ -90,7 +90,8 @@ std::string writeBookPlaylist(const std::string& bookFolder, const std::string& 
     }
 }
 
-FolderTagResult tagBookFolder(const std::string& folder) {
+FolderTagResult tagBookFolder(const std::string& folder, const std::string& givenTitle,
+                              const std::vector<std::string>& givenAuthors) {
     std::error_code ec;
     fs::path dir = fs::path(folder).lexically_normal();
     if (!dir.has_filename()) dir = dir.parent_path();
@@ -127,7 +128,13 @@ FolderTagResult tagBookFolder(const std::string& folder) {
                         title + ".txt» или её описания «" + metadataName(title) +
                         "», ни списка воспроизведения «" + playlistName + "». Теги не записаны");
     }
+    bool hasMp3 = false;
+    for (int k = 1; k <= r.lastNomer && !hasMp3; ++k)
+        hasMp3 = fs::is_regular_file(dir / chunkFileName(k), ec);
+    if (!hasMp3) throw Error("В папке «" + folder + "» нет MP3-файлов фрагментов (0001.mp3, …)");
     removeLeftovers(dir);
+    if (!givenTitle.empty() || !givenAuthors.empty())
+        rememberBookNames(dir.string(), title, givenTitle, givenAuthors);
     BookTags t = loadBookTags(dir.string(), title);
     r.title = t.title;
     for (int k = 1; k <= r.lastNomer; ++k) {

@@ -36,7 +36,10 @@ struct FolderTagResult {
 // rewrites its playlist. Throws vocarta::Error, before any file is changed, when the folder is
 // missing, is no book folder (it holds no cut record, no chunk texts, no text or metadata
 // of the book and no playlist of it) or holds no chunk MP3. A chunk or a playlist that cannot be
-// written is told in the result.
-FolderTagResult tagBookFolder(const std::string& folder);
+// written is told in the result. `title` and `authors`, when given, are kept in the book
+// folder's metadata first (rememberBookNames), so the tags, the playlist and later runs name
+// them.
+FolderTagResult tagBookFolder(const std::string& folder, const std::string& title = {},
+                              const std::vector<std::string>& authors = {});
 
 }  // namespace vocarta::tagging

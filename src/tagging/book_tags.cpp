@@ -6,8 +6,11 @@
 #include <system_error>
 
 #include "tagging/replacement_file.h"
+#include "tagging/text_book_names.h"
 #include "text/cp1251.h"
+#include "text/error.h"
 #include "text/file_name.h"
+#include "text/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +106,29 @@ std::string metadataName(const std::string& title) {
     return text::fittedFileName(title, ".meta.json");
 }
 
+void rememberBookNames(const std::string& bookFolder, const std::string& folderTitle,
+                       const std::string& title, const std::vector<std::string>& authors) {
+    const fs::path path = fs::path(bookFolder) / metadataName(folderTitle);
+    nlohmann::json j = nlohmann::json::object();
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        nlohmann::json old = nlohmann::json::parse(in, nullptr, false);
+        if (!old.is_discarded() && old.is_object()) j = old;
+    }
+    if (!j.contains("format")) j["format"] = 1;
+    if (!title.empty()) j["title"] = capped(title);
+    if (!authors.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& a : authors)
+            if (!a.empty()) list.push_back(capped(a));
+        j["authors"] = list;
+        j.erase("author");
+    }
+    if (int why = replaceFileContents(path.string(), j.dump(2) + "\n"); why != 0)
+        throw Error("Описание книги «" + path.string() + "» не записано: " + systemErrorText(why));
+}
+
 bool readBookMetadata(const std::string& path, BookTags& t) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
@@ -147,8 +173,15 @@ BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
         if (!beside.empty() && readBookMetadata(beside.string(), found)) {
             keepInBookFolder(beside, folder, title, found);
             t = found;
-        } else {
-            readBookMetadata((folder / metadataName(title)).string(), t);
+        } else if (const std::string kept = (folder / metadataName(title)).string();
+                   !readBookMetadata(kept, t) && !bookPath.empty()) {
+            // A plain text has no metadata: what its first lines clearly say is kept in the
+            // book folder, where continue and tag find it without the book.
+            if (auto names = namesFromFirstLines(bookPath)) {
+                t.title = capped(names->title);
+                t.authors = {capped(names->author)};
+                rememberBookNames(bookFolder, title, t.title, t.authors);
+            }
         }
         // A cover put into the folder by hand counts too.
         for (const char* name : {"cover.jpg", "cover.jpeg", "cover.png", "folder.jpg"}) {

@@ -43,6 +43,13 @@ std::string metadataName(const std::string& title);
 BookTags loadBookTags(const std::string& bookFolder, const std::string& title,
                       const std::string& bookPath = std::string());
 
+// Keeps `title` and `authors` (UTF-8; an empty title or no authors: that one as it was) in
+// the book folder's metadata file «<folderTitle>.meta.json», the rest of what it holds as it
+// was. The tags and the playlist then name them. Throws vocarta::Error when it cannot be
+// written; the old file stays whole.
+void rememberBookNames(const std::string& bookFolder, const std::string& folderTitle,
+                       const std::string& title, const std::vector<std::string>& authors);
+
 // Reads a metadata file (JSON: "title", "authors" or "author", "year" or "date",
 // "language", "cover"). False when it is missing or unreadable; `t` keeps what it had for
 // every key the file lacks or holds no usable value in. The cover must be a JPEG, PNG or GIF

@@ -81,7 +81,7 @@ TEST(CliDictCheck, UsageAndFileErrors) {
         {{}, 2, "укажите хотя бы один файл словаря"},
         {{dir.file("a.dic"), "--save"}, 2, "--version"},
         {{dir.file("a.dic"), "--version", "00001"}, 2, "только вместе с --save"},
-        {{dir.file("a.dic"), "--verbose"}, 2, "неизвестный параметр --verbose"},
+        {{dir.file("a.dic"), "--loud"}, 2, "неизвестный параметр --loud"},
         {{dir.file("нет.dic")}, 1, "нет.dic"},
     };
     for (const auto& c : cases) {

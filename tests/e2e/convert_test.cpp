@@ -55,8 +55,8 @@ void expectDecodes(const std::string& mp3) {
 // An encoder that notes its pid, waits a little, then is lame.
 std::string writeSlowEncoder(const TempDir& d, const std::string& pids, double delay) {
     std::string path = d.file("slow-lame.sh");
-    writeFile(path, "#!/bin/sh\necho $$ >> '" + pids + "'\nsleep " + std::to_string(delay) +
-                        "\nexec lame \"$@\"\n");
+    writeFile(path, "#!/bin/sh\n" + std::string(kTrialToLame) + "echo $$ >> '" + pids +
+                        "'\nsleep " + std::to_string(delay) + "\nexec lame \"$@\"\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }

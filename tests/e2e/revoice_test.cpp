@@ -47,7 +47,8 @@ class Revoice : public ::testing::Test {
         }
         book = writeFixtureBook(d.str(), "Паром", 2);
         encoder = d.file("counting-lame.sh");
-        writeFile(encoder, "#!/bin/sh\necho run >> '" + d.file("runs") + "'\nexec lame \"$@\"\n");
+        writeFile(encoder, "#!/bin/sh\n" + std::string(kTrialToLame) + "echo run >> '" +
+                               d.file("runs") + "'\nexec lame \"$@\"\n");
         fs::permissions(encoder, fs::perms::owner_all);
         folder = d.file("Паром");
     }

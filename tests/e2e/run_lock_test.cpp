@@ -38,7 +38,8 @@ TEST(RunLockProcesses, ASecondRunOfABookIsRefusedWhileTheFirstVoicesIt) {
         // Encodes only once the test lets it: the first run is busy until then.
         const std::string started = d.file("encoder-started"), go = d.file("go");
         const std::string encoder = d.file("held-encoder");
-        writeFile(encoder, "#!/bin/sh\ntouch '" + started + "'\ni=0\nwhile [ ! -e '" + go +
+        writeFile(encoder, "#!/bin/sh\n" + std::string(kTrialToLame) + "touch '" + started +
+                               "'\ni=0\nwhile [ ! -e '" + go +
                                "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
                                "exec lame \"$@\"\n");
         fs::permissions(encoder, fs::perms::owner_all);

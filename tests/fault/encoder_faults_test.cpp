@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 std::string writeEncoder(const TempDir& d, const std::string& name, const std::string& body) {
     const std::string path = d.file(name);
     // $wav and $mp3: the last two arguments, as the program hands them over.
-    writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do wav=\"$mp3\"; mp3=\"$a\"; done\necho $$ >> '" +
+    writeFile(path, "#!/bin/sh\n" + std::string(kTrialToLame) +
+                        "for a in \"$@\"; do wav=\"$mp3\"; mp3=\"$a\"; done\necho $$ >> '" +
                         d.file("pids") + "'\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;

@@ -177,18 +177,19 @@ TEST(FailureMessages, AnEncodersTerminalDrawingIsLeftOutOfItsMessage) {
     // What lame writes to its log when the disk fills up under its progress table: the
     // table redrawn in place with "clear to end of line" and "cursor up".
     const std::string enc = d.file("enc.sh");
-    writeFile(enc,
-              "#!/bin/sh\n"
-              "printf 'LAME 3.100 64bits (http://lame.sf.net)\\n'\n"
-              "printf '\\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    "
-              "ETA \\n'\n"
-              "printf '   200/1151   (17%%)|    0:00/    0:00|    0:00/    0:00|   439.88x|    "
-              "0:00 \\n'\n"
-              "printf -- '-------00:27-------------------------\\033[K\\n'\n"
-              "printf '   kbps      mono %%     long switch short %%\\033[K\\n'\n"
-              "printf '   32.0      100.0        97.0   2.0   1.0\\033[K\\033[A\\033[A\\033[A'\n"
-              "printf '\\033]0;lame\\007' >&2\n"
-              "exit 1\n");
+    writeFile(
+        enc,
+        std::string("#!/bin/sh\n") + kTrialToLame +
+            "printf 'LAME 3.100 64bits (http://lame.sf.net)\\n'\n"
+            "printf '\\r    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    "
+            "ETA \\n'\n"
+            "printf '   200/1151   (17%%)|    0:00/    0:00|    0:00/    0:00|   439.88x|    "
+            "0:00 \\n'\n"
+            "printf -- '-------00:27-------------------------\\033[K\\n'\n"
+            "printf '   kbps      mono %%     long switch short %%\\033[K\\n'\n"
+            "printf '   32.0      100.0        97.0   2.0   1.0\\033[K\\033[A\\033[A\\033[A'\n"
+            "printf '\\033]0;lame\\007' >&2\n"
+            "exit 1\n");
     fs::permissions(enc, fs::perms::owner_all);
     auto r = runCommand({cliPath(), "convert", book, "--no-dict", "--encoder", enc, "--jobs", "1"},
                         d.str());

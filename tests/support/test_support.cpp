@@ -171,8 +171,9 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::string& cw
 
 std::string writeFailingEncoder(const std::string& dir, int code) {
     std::string path = (fs::path(dir) / "failing-encoder.sh").string();
-    writeFile(path, "#!/bin/sh\necho 'encoder failed on purpose' >&2\nexit " +
-                        std::to_string(code) + "\n");
+    writeFile(path, std::string("#!/bin/sh\n") + kTrialToLame +
+                        "echo 'encoder failed on purpose' >&2\nexit " + std::to_string(code) +
+                        "\n");
     chmod(path.c_str(), 0755);
     return path;
 }

@@ -95,7 +95,13 @@ RunResult runCommand(const std::vector<std::string>& argv, const std::string& cw
 // `seconds`: what a working encoder leaves, for tests without one.
 std::string silentMp3(double seconds);
 
-// Writes an executable shell script that ignores its input and exits with `code`.
+// A line for a test's encoder script: the short silence a voicing run encodes first (to try
+// the encoder's options) goes to lame, so that the script's behaviour meets the book's chunks.
+inline constexpr const char* kTrialToLame =
+    "case \"$*\" in *vocarta-trial.wav*) exec lame \"$@\";; esac\n";
+
+// Writes an executable shell script that ignores its input and exits with `code` (the
+// voicing run's trial encode excepted, see kTrialToLame).
 std::string writeFailingEncoder(const std::string& dir, int code = 1);
 
 // Records every observer call as text lines, e.g. "status: обработка словарём".

@@ -444,7 +444,8 @@ TEST_F(RunTest, ARunOfTheCommandLineInTheSameFolderKeepsTheWindowOut) {
     writeLongBook(lib.file("Другая.txt"), 40);
     const std::string started = tools.file("started");
     const std::string encoder = tools.file("waiting-encoder");
-    writeFile(encoder, "#!/bin/sh\necho $$ > '" + started + "'\nexec sleep 60\n");
+    writeFile(encoder, "#!/bin/sh\n" + std::string(kTrialToLame) + "echo $$ > '" + started +
+                           "'\nexec sleep 60\n");
     chmod(encoder.c_str(), 0755);
     platform::PosixProcessRunner cli;
     const int pid = cli.start({"/bin/sh", "-c",
