@@ -9,6 +9,7 @@
 #include "conversion/conversion_state.h"
 #include "conversion/encoder_command.h"
 #include "text/error.h"
+#include "text/fnv_hash.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -21,30 +22,18 @@ namespace {
 constexpr const char* kHeader = "vocarta-voiced 1";
 constexpr std::uint64_t kMaxRecordBytes = 4 * 1024 * 1024;
 
-// FNV-1a over 64 bits: no defence against a forged text, only a check that a chunk is the
-// same as before.
-class Fnv {
+// A hash over strings, each closed by a NUL so that "ab"+"c" is not "a"+"bc".
+class FieldHash {
   public:
-    void add(const char* data, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            m_h ^= static_cast<unsigned char>(data[i]);
-            m_h *= 0x100000001b3ULL;
-        }
-    }
     void add(const std::string& s) {
-        add(s.data(), s.size());
-        add("\0", 1);  // "ab"+"c" is not "a"+"bc"
+        m_h.add(s);
+        m_h.add(std::string_view("\0", 1));
     }
-    std::string hex() const {
-        static const char digits[] = "0123456789abcdef";
-        std::string s(16, '0');
-        std::uint64_t v = m_h;
-        for (int k = 15; k >= 0; --k, v >>= 4) s[static_cast<std::size_t>(k)] = digits[v & 15];
-        return s;
-    }
+    void addBytes(std::string_view bytes) { m_h.add(bytes); }
+    std::string hex() const { return m_h.hex(); }
 
   private:
-    std::uint64_t m_h = 0xcbf29ce484222325ULL;
+    text::Fnv1a m_h;
 };
 
 std::string recordPath(const std::string& bookFolder) {
@@ -60,12 +49,12 @@ bool isHash(const std::string& s) {
 std::string chunkTextHash(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return {};
-    Fnv h;
+    FieldHash h;
     char buf[65536];
     std::size_t n;
     std::uint64_t size = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        h.add(buf, n);
+        h.addBytes(std::string_view(buf, n));
         size += n;
     }
     const bool failed = std::ferror(f) != 0;
@@ -82,7 +71,7 @@ std::string voiceSettingsHash(const JobParameters& p) {
     } catch (const Error&) {
         // No encoder to run: nothing is voiced with these settings anyway.
     }
-    Fnv h;
+    FieldHash h;
     h.add("voice " + (p.voice ? std::to_string(*p.voice) : std::string("-")));
     h.add("speed " + std::to_string(p.narrationSpeed) + " " + std::to_string(p.speechSpeed) + " " +
           std::to_string(p.authorSpeed));

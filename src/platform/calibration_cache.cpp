@@ -18,27 +18,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "text/fnv_hash.h"
+
 namespace fs = std::filesystem;
 
 namespace vocarta::platform {
 namespace {
 
 constexpr std::size_t kMaxFileSize = 64 * 1024;  // a file is well under 2 KB
-
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string hex(std::uint64_t v) {
-    char buf[17];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-    return std::string(16 - static_cast<std::size_t>(r.ptr - buf), '0') + std::string(buf, r.ptr);
-}
 
 // The whole file when it is a regular file of at most kMaxFileSize bytes. The size is
 // looked at before anything is read: a huge file (a damaged cache) costs nothing.
@@ -80,7 +67,7 @@ std::string stamp(const fs::path& path) {
 std::string contentHash(const fs::path& path) {
     std::string body;
     if (!readSmallFile(path, body)) return "none";
-    return std::to_string(body.size()) + " " + hex(fnv1a(body));
+    return std::to_string(body.size()) + " " + text::fnv1aHex(body);
 }
 
 std::string lower(std::string s) {
@@ -138,7 +125,7 @@ bool readInt(const std::string& s, int& v) {
 // The last line of every file: a checksum of all the bytes before it, so that a file edited
 // by hand (or damaged in the middle) is told from one this program wrote.
 std::string checksumLine(const std::string& body) {
-    return "checksum " + hex(fnv1a(body)) + "\n";
+    return "checksum " + text::fnv1aHex(body) + "\n";
 }
 
 // The file without its checksum line; nothing when that line is missing or wrong.
@@ -291,7 +278,7 @@ std::string calibrationKey(const CalibrationSource& source, const std::string& k
     key += "dictionary " + dict + " " + stamp(data / dict) + "\n";
     key += "voice " + source.voice + "\n";
     key += "voice-file " + voicePath.lexically_relative(data).string() + " " +
-           std::to_string(voiceText.size()) + " " + hex(fnv1a(voiceText)) + "\n";
+           std::to_string(voiceText.size()) + " " + text::fnv1aHex(voiceText) + "\n";
     if (!variant.empty())
         key += "variant-file " + contentHash(data / "voices" / "!v" / variant) + "\n";
     key += "sample-rate " + std::to_string(source.sampleRate) + "\n";
@@ -367,7 +354,7 @@ std::string CalibrationCache::fileFor(const std::string& kind, const std::string
         voice = key.substr(at + marker.size(), key.find('\n', at + 1) - at - marker.size());
     for (char& c : voice)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-    return m_folder + "/" + kind + "-" + voice + "-" + hex(fnv1a(key)) + ".txt";
+    return m_folder + "/" + kind + "-" + voice + "-" + text::fnv1aHex(key) + ".txt";
 }
 
 std::optional<PitchCurve> CalibrationCache::loadPitch(const std::string& key) const {
