@@ -145,9 +145,18 @@ class SayCommand : public Command {
         }
 
         const std::string voiceName = args.value("--voice").value_or("");
-        if (voiceName.rfind(kNeuralVoicePrefix, 0) == 0)
-            return sayWithNeuralVoice(
-                args, voiceName.substr(std::string(kNeuralVoicePrefix).size()), text, out, err);
+        if (voiceName.rfind(kNeuralVoicePrefix, 0) == 0) {
+            std::optional<std::string> wav = args.value("-o");
+            if (wav && isStandardStream(*wav)) {
+                wavOut.emplace("say.wav");
+                wav = wavOut->path();
+            }
+            const int code =
+                sayWithNeuralVoice(args, voiceName.substr(std::string(kNeuralVoicePrefix).size()),
+                                   text, wav, out, err);
+            if (code == kExitOk && wavOut) copyFileTo(wavOut->path(), out);
+            return code;
+        }
         if (args.has("--voices-dir"))
             throw UsageError("--voices-dir: только для нейронного голоса (--voice piper:ИМЯ)");
 

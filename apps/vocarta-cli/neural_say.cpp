@@ -3,17 +3,18 @@
 #include <filesystem>
 
 #include "command.h"
-#include "normalise/normaliser.h"
+#include "conversion/normalising_engine.h"
 #include "platform/neural_speaker.h"
 #include "settings/default_dictionary.h"
+#include "settings/reading_data.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
 
 int sayWithNeuralVoice(const Args& args, const std::string& name, const std::string& text,
-                       std::ostream& out, std::ostream& err) {
+                       const std::optional<std::string>& wav, std::ostream& out,
+                       std::ostream& err) {
     const bool phonemesOnly = args.flag("--phonemes");
-    const auto wav = args.value("-o");
     if (!phonemesOnly && !wav)
         throw UsageError("нейронный голос пока говорит только в файл: укажите -o ФАЙЛ.wav");
     const std::string dir = args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
@@ -21,7 +22,7 @@ int sayWithNeuralVoice(const Args& args, const std::string& name, const std::str
         platform::findNeuralVoice(dir, name), platform::findNeuralPython(),
         (std::filesystem::path(settings::dataDir()) / "piper" / "neural_voice.py").string());
     const std::string spoken =
-        args.flag("--no-normalise") ? text : normalise::normaliseSpeech(text);
+        conversion::spokenText(text, !args.flag("--no-normalise"), settings::yoWords());
     if (phonemesOnly) {
         for (const auto& sentence : speaker.phonemes(spoken)) {
             for (const std::string& p : sentence) out << p;

@@ -1,5 +1,6 @@
 #pragma once
 // `say --voice piper:NAME`: a text spoken by a neural voice into a WAV file.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,9 +11,10 @@ namespace vocarta::cli {
 inline constexpr const char* kNeuralVoicePrefix = "piper:";
 
 // Speaks the cp1251 `text` (tags, stress marks; already through the dictionaries) with the
-// neural voice `name`. Throws vocarta::Error for a missing voice, runtime or a bad model,
-// before anything is written.
+// neural voice `name` into the WAV `wavPath` (none: only with --phonemes). Throws vocarta::Error
+// for a missing voice, runtime or a bad model, before anything is written.
 int sayWithNeuralVoice(const Args& args, const std::string& name, const std::string& text,
-                       std::ostream& out, std::ostream& err);
+                       const std::optional<std::string>& wavPath, std::ostream& out,
+                       std::ostream& err);
 
 }  // namespace vocarta::cli

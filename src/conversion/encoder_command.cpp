@@ -55,7 +55,7 @@ bool isExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string findOnPath(const std::string& name) {
+std::string searchPath(const std::string& name) {
     const char* env = std::getenv("PATH");
     std::string_view path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
     while (true) {
@@ -71,6 +71,11 @@ std::string findOnPath(const std::string& name) {
     return {};
 }
 }  // namespace
+
+std::string findOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+    return searchPath(name);
+}
 
 std::string resolveEncoder(const std::string& configured) {
     if (configured.empty()) {

@@ -29,6 +29,10 @@ std::string lameLine(const std::string& encoder, const std::string& options, con
 EncoderCommand encoderCommand(const std::string& encoder, const std::string& options,
                               const std::string& wav, const std::string& mp3);
 
+// The program `name` as it would run: a path with a "/" when it is an executable file, a bare
+// name from PATH; empty when there is none.
+std::string findOnPath(const std::string& name);
+
 // The encoder program to run: `configured` when given (a bare name is looked up on PATH),
 // else "lame" on PATH. Throws vocarta::Error with a clear message when there is none.
 std::string resolveEncoder(const std::string& configured);

@@ -12,6 +12,10 @@
 #include <system_error>
 
 #include "conversion/audio_duration.h"
+#include "conversion/conversion_state.h"
+#include "conversion/cut_record.h"
+#include "conversion/encoder_command.h"
+#include "conversion/voicing.h"
 #include "tagging/book_tags.h"
 #include "tagging/chapter_list.h"
 #include "tagging/mp3_tags.h"
@@ -24,31 +28,6 @@ namespace fs = std::filesystem;
 
 namespace vocarta::conversion {
 namespace {
-
-std::string fourDigits(int k) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d", k);
-    return b;
-}
-
-bool nonEmpty(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
-}
-
-std::string programOnPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
-    const char* env = std::getenv("PATH");
-    std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
-    std::stringstream dirs(path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return {};
-}
 
 // ffmetadata escapes '=', ';', '#', '\' and line ends with a backslash.
 std::string metaValue(const std::string& s) {
@@ -108,29 +87,30 @@ M4bPlan planM4b(const std::string& bookFolder) {
     if (!fs::is_directory(dir, ec)) throw Error("Папки книги «" + bookFolder + "» нет");
     M4bPlan plan;
     plan.folder = dir.string();
+    // The cut says how many chunks the book has; a folder without its record (an older one)
+    // ends with its highest chunk that has sound.
     int last = 0;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (name.size() != 8 || (ext != ".mp3" && ext != ".wav")) continue;
-        const std::string digits = name.substr(0, 4);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        last = std::max(last, std::stoi(digits));
-    }
+    if (auto cut = readCutRecord(plan.folder)) last = cut->chunks;
+    if (last == 0)
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            const std::string ext = e.path().extension().string();
+            if (ext == ".mp3" || ext == ".wav")
+                last = std::max(last, chunkNumberOf(e.path().filename().string()));
+        }
     if (last == 0)
         throw Error("В папке «" + bookFolder + "» нет озвученных фрагментов (0001.mp3, …)");
     bool allWav = true;
     for (int k = 1; k <= last; ++k) {
-        const fs::path wav = dir / (fourDigits(k) + ".wav"), mp3 = dir / (fourDigits(k) + ".mp3");
-        if (!nonEmpty(wav) && !nonEmpty(mp3))
-            throw Error("Фрагмент " + fourDigits(k) +
+        const fs::path wav = dir / (chunkName(k) + ".wav"), mp3 = dir / (chunkName(k) + ".mp3");
+        if (!nonEmptyFile(wav.string()) && !nonEmptyFile(mp3.string()))
+            throw Error("Фрагмент " + chunkName(k) +
                         " не озвучен (нет ни MP3, ни WAV): сначала закончите озвучку (continue)");
-        allWav = allWav && nonEmpty(wav);
+        allWav = allWav && nonEmptyFile(wav.string());
     }
     plan.fromWav = allWav;
     std::vector<double> chunkSeconds;
     for (int k = 1; k <= last; ++k) {
-        const fs::path p = dir / (fourDigits(k) + (allWav ? ".wav" : ".mp3"));
+        const fs::path p = dir / (chunkName(k) + (allWav ? ".wav" : ".mp3"));
         const double s = allWav ? wavSeconds(p.string()) : mp3Seconds(p.string());
         if (s <= 0) throw Error("Файл «" + p.string() + "» не читается как звук");
         plan.sources.push_back(p.string());
@@ -183,7 +163,7 @@ M4bResult buildM4b(const std::string& bookFolder, ProcessRunner& runner,
     M4bResult r;
     r.plan = planM4b(bookFolder);
     const M4bPlan& plan = r.plan;
-    const std::string program = programOnPath(ffmpeg);
+    const std::string program = findOnPath(ffmpeg);
     if (program.empty())
         throw Error("Программа «" + ffmpeg +
                     "» не найдена: для файла M4B нужен ffmpeg (пакет ffmpeg)");
@@ -235,7 +215,7 @@ M4bResult buildM4b(const std::string& bookFolder, ProcessRunner& runner,
                 }
                 ::usleep(5000);
             }
-            return *code == 0 && nonEmpty(temp) ? 0 : (*code == 0 ? -1 : *code);
+            return *code == 0 && nonEmptyFile(temp) ? 0 : (*code == 0 ? -1 : *code);
         };
         const bool cover = !tags.coverPath.empty();
         std::optional<int> code = encode(cover);

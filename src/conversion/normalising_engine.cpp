@@ -4,10 +4,15 @@
 
 namespace vocarta::conversion {
 
-std::string NormalisingEngine::spokenText(const std::string& cp1251Text) const {
-    if (!m_on) return cp1251Text;
+std::string spokenText(const std::string& cp1251Text, bool normalising,
+                       const normalise::YoWords* yo) {
+    if (!normalising) return cp1251Text;
     std::string spoken = normalise::normaliseSpeech(cp1251Text);
-    return m_yo ? m_yo->restore(spoken) : spoken;
+    return yo ? yo->restore(spoken) : spoken;
+}
+
+std::string NormalisingEngine::spokenText(const std::string& cp1251Text) const {
+    return conversion::spokenText(cp1251Text, m_on, m_yo);
 }
 
 void NormalisingEngine::speak(const std::string& cp1251Text) {

@@ -19,6 +19,11 @@
 
 namespace vocarta::conversion {
 
+// The text an engine is given for `cp1251Text`: numbers and abbreviations in words and «ё»
+// restored from `yo` (when not null), or the text as it is when `normalising` is off.
+std::string spokenText(const std::string& cp1251Text, bool normalising,
+                       const normalise::YoWords* yo);
+
 class NormalisingEngine final : public SpeechEngine {
   public:
     explicit NormalisingEngine(SpeechEngine& inner) : m_inner(inner) {}

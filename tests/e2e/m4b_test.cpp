@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "conversion/audio_duration.h"
+#include "conversion/cut_record.h"
 #include "conversion/m4b_book.h"
 #include "platform/process_runner_posix.h"
 #include "support/test_support.h"
@@ -161,6 +162,14 @@ TEST(M4b, AFolderWithAChunkNotVoicedIsRefused) {
     auto r = runCommand({cliPath(), "m4b", folder.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("0001"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d.path() / "Книга.m4b"));
+
+    // The book's last chunks not voiced yet: its cut says how many there are.
+    m4bToneMp3((folder / "0001.mp3").string(), 1, 440);
+    conv::writeCutRecord(folder.string(), {conv::newCutId(), 3, ""});
+    r = runCommand({cliPath(), "m4b", folder.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("0003"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(d.path() / "Книга.m4b"));
 }
 
