@@ -139,10 +139,12 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     try {
         const conversion::ChunkLoopResult r = loop.run();
         m_observer.endVoicing();
+        // The loop has ended: a stop from here on is the M4B's alone.
+        m_loop = nullptr;
         if (!r.stopped) {
+            if (m_hooks.parameters().buildM4b) buildM4b(r);
             emit bookVoiced(q(r.bookFolder), static_cast<int>(r.summary.mp3s.size()),
                             r.summary.seconds);
-            if (m_hooks.parameters().buildM4b) buildM4b(r);
         }
     } catch (const Error& e) {
         m_observer.endVoicing();
@@ -237,7 +239,10 @@ void RunController::requestStop(bool quit) {
     m_stopPending = true;
     if (m_job) m_job->requestStop();
     if (m_loop) m_loop->stop();  // saves the settings, records the chunk, ends encoders
-    if (m_m4bStop) *m_m4bStop = true;
+    if (m_m4bStop) {
+        *m_m4bStop = true;  // the book is voiced: only its M4B is given up
+        m_m4bStopped = true;
+    }
 }
 
 void RunController::finishStop() {
@@ -248,6 +253,12 @@ void RunController::finishStop() {
     if (m_quitAfterStop) {
         m_quitAfterStop = false;
         emit quitRequested();
+        return;
+    }
+    if (m_m4bStopped) {
+        // Nothing to continue: the M4B step has said that it stopped.
+        m_m4bStopped = false;
+        emit runStopped();
         return;
     }
     // The window stays: the panels, the continue and the stop buttons come back.
