@@ -114,6 +114,7 @@ class RunController : public QObject {
 
     bool m_running = false;                        // a start or continue is in progress
     std::atomic<bool>* m_m4bStop = nullptr;        // while the M4B is built
+    bool m_m4bStopped = false;                     // a stop that ended the M4B step
     bool m_stopPending = false;                    // stop pressed (or window closed) during a run
     bool m_quitAfterStop = false;                  // the pending stop ends the program
     conversion::ConversionJob* m_job = nullptr;    // the text side in progress, if any
