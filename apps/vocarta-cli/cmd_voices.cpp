@@ -7,6 +7,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/neural_speaker.h"
 #include "platform/voice_download.h"
+#include "text/human_units.h"
 
 namespace vocarta::cli {
 namespace {
@@ -37,18 +38,6 @@ class VoicesCommand : public Command {
     }
 
   private:
-    static std::string megabytes(std::int64_t bytes) {
-        char buf[32];
-        if (bytes < 1000000)
-            std::snprintf(buf, sizeof buf, "%.1f КБ", static_cast<double>(bytes) / 1e3);
-        else
-            std::snprintf(buf, sizeof buf, "%.1f МБ", static_cast<double>(bytes) / 1e6);
-        std::string s = buf;
-        for (char& c : s)
-            if (c == '.') c = ',';
-        return s;
-    }
-
     // Progress lines: one per tenth of a file of known size, else one per 5 MB.
     static int download(const Args& args, const std::string& name, std::ostream& out,
                         std::ostream& err) {
@@ -66,14 +55,18 @@ class VoicesCommand : public Command {
                 const std::int64_t step = total > 0 ? got * 10 / total : got / 5000000;
                 if (step == shownStep || (got == 0 && total <= 0)) return;
                 shownStep = step;
-                err << "Скачиваю " << file << ": " << megabytes(got);
-                if (total > 0) err << " из " << megabytes(total) << " (" << step * 10 << " %)";
+                err << "Скачиваю " << file << ": "
+                    << text::sizeInUnits(static_cast<std::uint64_t>(got), ",");
+                if (total > 0)
+                    err << " из " << text::sizeInUnits(static_cast<std::uint64_t>(total), ",")
+                        << " (" << step * 10 << " %)";
                 err << "\n";
             });
         std::error_code ec;
         const auto size =
             std::filesystem::file_size(std::filesystem::path(dir) / (name + ".onnx"), ec);
-        out << "Голос " << name << " скачан в " << dir << " (" << megabytes(ec ? 0 : size) << ")\n";
+        out << "Голос " << name << " скачан в " << dir << " ("
+            << text::sizeInUnits(ec ? 0 : size, ",") << ")\n";
         return kExitOk;
     }
 };

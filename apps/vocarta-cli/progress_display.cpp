@@ -7,12 +7,12 @@
 #include <ostream>
 #include <thread>
 
-#include "tagging/chapter_summary.h"
+#include "text/human_units.h"
 
 namespace vocarta::cli {
 
 std::string formatDuration(double seconds) {
-    return tagging::clockTime(seconds);
+    return text::clockTime(seconds);
 }
 
 namespace {

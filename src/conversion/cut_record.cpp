@@ -7,6 +7,7 @@
 
 #include "conversion/conversion_state.h"
 #include "text/error.h"
+#include "text/fnv_hash.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -30,11 +31,7 @@ std::string newCutId() {
     std::uint64_t v = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     // random_device may be a fixed sequence on some systems: the clock tells two runs apart.
     v ^= static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    char hex[17];
-    static const char digits[] = "0123456789abcdef";
-    for (int k = 15; k >= 0; --k, v >>= 4) hex[k] = digits[v & 15];
-    hex[16] = '\0';
-    return hex;
+    return text::Fnv1a::hexDigits(v);
 }
 
 void writeCutRecord(const std::string& bookFolder, const CutRecord& record) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/human_units.h"
+
 namespace vocarta::import::detail {
 
 namespace {
@@ -390,20 +392,16 @@ bool isPictureOf(std::string_view b, std::string_view extension) {
     return false;
 }
 
-std::string megabytes(std::uint64_t bytes) {
-    const std::uint64_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " МБ";
-}
-
 }  // namespace
 
 void takeCover(std::string bytes, std::string_view mediaType, ImportedBook& book) {
     const std::string extension = imageExtension(mediaType);
     if (extension.empty()) return;
     if (bytes.size() > kMaxCoverBytes) {
-        book.warnings.push_back(
-            "Файл обложки больше " + std::to_string(kMaxCoverBytes / (1024 * 1024)) + " МБ (" +
-            megabytes(bytes.size()) + "): в теги MP3 такой не вставить, обложка пропущена");
+        book.warnings.push_back("Файл обложки больше " +
+                                std::to_string(kMaxCoverBytes / (1024 * 1024)) + " МБ (" +
+                                text::sizeInUnits(bytes.size(), ",") +
+                                "): в теги MP3 такой не вставить, обложка пропущена");
         return;
     }
     if (!isPictureOf(bytes, extension)) {

@@ -9,20 +9,11 @@
 #include "tagging/chapter_list.h"
 #include "tagging/mp3_tags.h"
 #include "tagging/playlist.h"
+#include "text/human_units.h"
 
 namespace fs = std::filesystem;
 
 namespace vocarta::tagging {
-
-std::string clockTime(double seconds) {
-    const long s = !(seconds > 0) ? 0 : std::lround(seconds);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
 
 std::vector<std::string> chapterSummaryLines(const std::string& bookFolder) {
     fs::path dir = fs::path(bookFolder).lexically_normal();
@@ -33,9 +24,9 @@ std::vector<std::string> chapterSummaryLines(const std::string& bookFolder) {
         const std::string file = chunkFileName(c.chunk);
         std::string when;
         if (c.seconds) {
-            when = clockTime(*c.seconds);
+            when = text::clockTime(*c.seconds);
         } else if (const double s = mp3Duration((dir / file).string()); s > 0) {
-            when = "около " + clockTime(estimatedChapterSeconds(c, s));
+            when = "около " + text::clockTime(estimatedChapterSeconds(c, s));
         } else {
             when = "ещё не озвучена";
         }

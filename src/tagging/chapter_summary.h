@@ -8,9 +8,6 @@
 
 namespace vocarta::tagging {
 
-// "m:ss", or "h:mm:ss" from an hour on; a negative time is 0:00.
-std::string clockTime(double seconds);
-
 // "  I — 0001.mp3, 0:12" (UTF-8): two blanks a level below the first; the time is the one
 // recorded while the chunk was spoken, "около …" where only an estimate from the file's length
 // is to be had, "ещё не озвучена" before the chunk has its MP3. Empty without a chapter list.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "text/plural.h"
@@ -36,6 +37,16 @@ std::string sizeInUnits(std::uint64_t bytes, std::string_view decimalSeparator) 
     if (shown < 10 && tenths % 10 != 0)
         s += std::string(decimalSeparator) + std::to_string(tenths % 10);
     return s + " " + units[unit];
+}
+
+std::string clockTime(double seconds) {
+    const long s = !(seconds > 0) ? 0 : std::lround(seconds);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
 }
 
 }  // namespace vocarta::text

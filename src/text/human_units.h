@@ -12,6 +12,9 @@ namespace vocarta::text {
 // "меньше минуты" below half a minute, "0 мин" for nothing at all (0, a negative or a NaN).
 std::string approximateDuration(double seconds);
 
+// A clock time: "m:ss", or "h:mm:ss" from an hour on; a negative time (or a NaN) is 0:00.
+std::string clockTime(double seconds);
+
 // A size in bytes: "0 байт", "512 байт", "1,5 КБ", "977 КБ", "12 МБ", "1,2 ГБ" (1 КБ is 1024
 // bytes). One decimal below 10 units, a whole number from 10 up; a decimal of 0 is left out.
 // `decimalSeparator` is the user's ("," in a Russian locale).

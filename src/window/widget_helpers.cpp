@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "text/human_units.h"
+
 namespace vocarta::window {
 
 int clampToInt(std::int64_t v) {
@@ -16,13 +18,7 @@ int clampToInt(std::int64_t v) {
 }
 
 QString clockText(double seconds) {
-    const auto t = static_cast<long long>(std::max(0.0, seconds) + 0.5);
-    const long long h = t / 3600, m = t / 60 % 60, sec = t % 60;
-    return h > 0 ? QStringLiteral("%1:%2:%3")
-                       .arg(h)
-                       .arg(m, 2, 10, QLatin1Char('0'))
-                       .arg(sec, 2, 10, QLatin1Char('0'))
-                 : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(text::clockTime(seconds));
 }
 
 void ensureIconTheme() {

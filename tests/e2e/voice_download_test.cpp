@@ -102,10 +102,10 @@ TEST_F(VoiceDownload, AVoiceArrivesWholeWithProgressAndSize) {
     writeFile((fs::path(served).parent_path() / "MODEL_CARD").string(), "Licence: test\n");
     const RunResult r = download("ru_RU-test-medium");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Голос ru_RU-test-medium скачан в " + voices() + " (200,0 КБ)"),
+    EXPECT_NE(r.out.find("Голос ru_RU-test-medium скачан в " + voices() + " (195 КБ)"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.err.find("Скачиваю ru_RU-test-medium.onnx: 200,0 КБ из 200,0 КБ (100 %)"),
+    EXPECT_NE(r.err.find("Скачиваю ru_RU-test-medium.onnx: 195 КБ из 195 КБ (100 %)"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(voiceFiles(),
