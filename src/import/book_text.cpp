@@ -255,10 +255,13 @@ bool isDownloadBanner(std::string_view cp1251) {
         }
     }
     if (!address) return false;
-    // ... with what a download site says about itself.
-    for (const char* stem : {"скача", "скачи", "библиотек", "сайт", "книг", "download", "library"})
+    // ... with what a download site says about itself. A story may name a site in passing
+    // («зашёл на сайт yandex.ru»): a mere «сайт» or «книг» takes a written-out link as well.
+    for (const char* stem : {"скача", "скачи", "библиотек", "download", "library"})
         if (folded.find(text::cp(stem)) != std::string::npos) return true;
-    return false;
+    const bool link =
+        folded.find("http") != std::string::npos || folded.find("www.") != std::string::npos;
+    return link && folded.find(text::cp("книг")) != std::string::npos;
 }
 
 void BookText::paragraph(std::string_view utf8) {

@@ -27,7 +27,9 @@ TEST(ImportFrontMatter, DownloadBannersAreKnownAndTheTextIsNot) {
     for (const char* text :
          {"Вы же ведь знаете, у меня книг нет, я не читаю.",  // dostoevsky_besy.fb2
           "В книгу вошла повесть А.П.Чехова «Палата № 6».",   // chekhov_palata_no_6.epub
-          "Сайт нашего уезда. Он поехал в г. Орел.", "jurgennt.nm.ru"})
+          "Сайт нашего уезда. Он поехал в г. Орел.", "jurgennt.nm.ru",
+          // A story that names a site in passing.
+          "Он зашёл на сайт yandex.ru и долго читал.", "Он заказал книги с ozon.ru."})
         EXPECT_FALSE(import::isDownloadBanner(cp(text))) << text;
 }
 
