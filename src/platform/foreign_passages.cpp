@@ -155,7 +155,12 @@ std::vector<LanguageRun> splitForeignPassages(const conversion::SpeechSegment& r
         for (std::size_t k = a; k <= b; ++k)
             numerals = numerals && isRomanNumeral(std::string_view(s).substr(
                                        words[k].begin, words[k].end - words[k].begin));
-        if (numerals) {
+        // "BBC", "USA": an abbreviation is spelled by eSpeak, not read as a Russian word.
+        std::size_t capitals = 0;
+        if (a == b)
+            for (std::size_t k = words[a].begin; k < words[a].end; ++k)
+                capitals += s[k] >= 'A' && s[k] <= 'Z';
+        if (numerals || capitals >= 2) {
             // "XIV", "Louis XIV" aside: numerals the normaliser left are eSpeak's to read.
         } else if (b > a) {
             // A passage: its own punctuation right after it goes with it.

@@ -52,6 +52,8 @@ TEST(ForeignPassages, RunsOfLatinWordsAreTheirOwnPiecesAndSingleNamesReadInRussi
          {"звуки |", "Mein lieber Augustin.|xx", " Марсельеза|"}},
         // Roman numerals the normaliser left stay as written; Russian text is one piece.
         {"dostoevsky_besy.fb2", "Глава VIII, 32-36.", {"Глава VIII, 32-36.|"}},
+        // An abbreviation is spelled, not read as a word («Ббк»).
+        {"-", "передавали по BBC вчера", {"передавали по BBC вчера|"}},
         {"dostoevsky_besy.fb2",
          "Варвара Петровна была ужасно поражена.",
          {"Варвара Петровна была ужасно поражена.|"}},
