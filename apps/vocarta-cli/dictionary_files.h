@@ -10,12 +10,10 @@
 
 namespace vocarta::cli {
 
-// Throws vocarta::Error when `path` is plainly something else given by mistake (a book, a
-// picture, a program): a file with NUL bytes or with no "=" in its start. A file that cannot
-// be read, or is no plain file, is left to the load to refuse with its own message.
-void requireDictionaryText(const std::string& path);
+using dictionary::requireDictionaryText;
 
-// Loads `paths` as dictionary::loadFiles does, each file checked first. Running out of
+// Loads `paths` as dictionary::loadFiles does, each file checked first (settings::
+// loadDictionaryFile checks it itself). Running out of
 // memory names the file being loaded.
 void loadNamedDictionaries(dictionary::Dictionary& d, const std::vector<std::string>& paths,
                            const dictionary::LoadOne& loadOne = {});

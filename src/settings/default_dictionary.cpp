@@ -56,6 +56,8 @@ std::string defaultDictionaryPath() {
 }
 
 void loadDictionaryFile(dictionary::Dictionary& d, const std::string& path, bool merge) {
+    // A book or a picture picked by mistake is refused before memory changes.
+    dictionary::requireDictionaryText(path);
     const std::string def = defaultDictionaryPath();
     std::error_code ec;
     auto isDefault = [&](const std::string& p) {
