@@ -24,6 +24,7 @@
 #include "tagging/chapter_list.h"
 #include "tagging/mp3_tags.h"
 #include "text/error.h"
+#include "text/line_writer.h"
 #include "text/system_error.h"
 
 namespace fs = std::filesystem;
@@ -232,6 +233,9 @@ ChunkLoopResult ChunkLoop::run() {
                     systemErrorText(errno) +
                     "): озвучка не начата. Разрешите запись в эту папку и продолжите сеанс");
     lock.add(m_state.bookFolder(), RunLock::Kind::Book);
+    // A run killed while it wrote one of the folder's records left its temporary copy.
+    for (const char* record : {kVoicedRecordName, kCutRecordName, tagging::kChapterListName})
+        text::removeTemporaryCopies(m_state.bookFolder() + "/" + record);
     // Held under the book's lock: a resume file of a cut the folder no longer holds would
     // voice the wrong chunks with the wrong totals.
     if (std::string why = resumeCutMismatch(rp, m_state.bookFolder(), resumeRead); !why.empty())

@@ -22,13 +22,7 @@ void writeSpeechMarks(const std::string& wavPath, const SpeechMarks& m) {
         s += std::to_string(offset) + " " + std::to_string(sample) + "\n";
     // A speaker killed while it wrote the marks left its temporary copy.
     const fs::path target(speechMarksPathFor(wavPath));
-    const std::string leftover = "." + target.filename().string() + ".";
-    std::error_code ec;
-    std::vector<fs::path> gone;
-    for (const auto& e : fs::directory_iterator(
-             target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec))
-        if (e.path().filename().string().rfind(leftover, 0) == 0) gone.push_back(e.path());
-    for (const auto& p : gone) fs::remove(p, ec);
+    text::removeTemporaryCopies(target.string());
     text::LineWriter w(target.string(), text::LineWriter::Mode::Atomic);
     w.write(s);
     w.commit();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "text/error.h"
 #include "text/file_name.h"
@@ -16,6 +17,22 @@ namespace vocarta::text {
 
 LineWriter::LineWriter(const std::string& path, Mode mode) {
     open(path, mode);
+}
+
+void removeTemporaryCopies(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+    // The names open() gives: its template with the six X made letters and digits.
+    std::string prefix = temporaryFileName(p.filename().string(), ".XXXXXX");
+    prefix.resize(prefix.size() - 6);
+    std::error_code ec;
+    std::vector<std::filesystem::path> gone;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            gone.push_back(e.path());
+    }
+    for (const auto& g : gone) std::filesystem::remove(g, ec);
 }
 
 LineWriter::~LineWriter() {

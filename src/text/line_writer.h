@@ -13,6 +13,10 @@
 
 namespace vocarta::text {
 
+// Removes what an atomic write of `path` that was killed halfway left: its temporary copies
+// beside it. Only for a file no other writer may be writing now (one under a run lock).
+void removeTemporaryCopies(const std::string& path);
+
 class LineWriter {
   public:
     enum class Mode { Direct, Atomic, Append };
