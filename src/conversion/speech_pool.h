@@ -21,6 +21,11 @@ namespace vocarta::conversion {
 struct SpeakerSettings {
     int engine = 1;                // selectEngine(), from 1
     std::vector<std::string> set;  // further "NAME VALUE" settings, passed on as they are
+    // The voice of each role by its id ("espeak:ru+f2", "piper:ru_RU-irina-medium"):
+    // narration, character, author. A chunk text switches to role N's voice with the tag
+    // \vce=N\ (N from 1). Empty: every role speaks with `engine`.
+    std::vector<std::string> voices;
+    std::string voicesDir;  // where the neural voices are; empty: the user's default folder
 };
 
 struct SpeechReply {
