@@ -90,8 +90,10 @@ PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Started from the home folder, as the desktop menu starts it: the window's pickers open
+# there and nothing it writes lands in the source tree.
 run: build
-	@$(BUILD)/apps/vocarta
+	@cd "$$HOME" && exec "$(abspath $(BUILD))/apps/vocarta"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-nowindow $(BUILD)-sanitize

@@ -2,6 +2,7 @@
 // event loop. Nothing is computed here.
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/system_shutdown.h"
 #include "platform/worker_speech_pool.h"
 #include "settings/default_dictionary.h"
+#include "settings/places.h"
 #include "text/error.h"
 #include "window/main_window.h"
 #include "window/screenshot.h"
@@ -19,16 +21,21 @@
 namespace {
 
 const char* const kHelp =
-    "Использование: vocarta [КНИГА]\n"
+    "Использование: vocarta [КНИГА] [--settings ФАЙЛ]\n"
     "\n"
     "Окно Vocarta: русская книга (TXT, FB2, FB2.ZIP, EPUB, HTML, XHTML) становится аудиокнигой\n"
     "из пронумерованных MP3-файлов.\n"
     "\n"
     "  КНИГА        открыть эту книгу в окне сразу (на вкладке «Библиотека»)\n"
+    "  --settings ФАЙЛ  читать и сохранять настройки в этом файле\n"
     "  -h, --help   показать эту справку и выйти\n"
     "\n"
-    "Настройки окна хранятся в файле Vocarta.ini текущей папки, место остановки озвучки —\n"
-    "в Vocarta.tmp там же. Озвучка без окна: vocarta-cli --help.\n";
+    "Настройки окна: Vocarta.ini текущей папки, если он там есть, иначе\n"
+    "$XDG_CONFIG_HOME/vocarta/Vocarta.ini (~/.config/vocarta/). Какая книга озвучивалась\n"
+    "последней и где остановилась (Vocarta.tmp), размер окна и недавние книги —\n"
+    "в $XDG_STATE_HOME/vocarta/ (~/.local/state/vocarta/), а при Vocarta.ini в текущей\n"
+    "папке — Vocarta.tmp рядом с ним. При первом запуске окно спрашивает, куда складывать\n"
+    "аудиокниги (предлагает ~/Аудиокниги). Озвучка без окна: vocarta-cli --help.\n";
 
 }  // namespace
 
@@ -37,11 +44,20 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == vocarta::platform::kSpeakWorkerArgument)
         return vocarta::platform::runSpeakWorker();
     // Help needs no window (nor a display to open one on).
-    for (int k = 1; k < argc; ++k)
+    std::string settingsFile;
+    for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (std::strcmp(argv[k], "--settings") == 0) {
+            if (k + 1 >= argc || !*argv[k + 1]) {
+                std::fputs("vocarta: параметру --settings нужен файл настроек\n", stderr);
+                return 2;
+            }
+            settingsFile = argv[++k];
+        }
+    }
     QApplication app(argc, argv);
 
     std::unique_ptr<vocarta::platform::EspeakEngine> engine;
@@ -58,13 +74,17 @@ int main(int argc, char** argv) {
 
     vocarta::platform::WorkerSpeechPool pool;
 
-    vocarta::window::MainWindow window({engine.get(), &runner, &shutdown, &pool});
+    vocarta::window::WindowServices services{engine.get(), &runner, &shutdown, &pool};
+    const vocarta::settings::Places places = vocarta::settings::userPlaces(settingsFile);
+    services.places = &places;
+    vocarta::window::MainWindow window(services);
     window.preselectDictionary(vocarta::settings::defaultDictionaryPath());
     if (!engineProblem.isEmpty()) window.showStatus(engineProblem);
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,
                      &QApplication::quit, Qt::QueuedConnection);
 
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (const auto s = args.indexOf(QStringLiteral("--settings")); s > 0) args.remove(s, 2);
     // A book handed over by the file manager or the command line («vocarta %f»).
     if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) window.openBookFile(args[1]);
 
@@ -88,6 +108,13 @@ int main(int argc, char** argv) {
     if (m >= 0 && m + 1 < args.size())
         return vocarta::window::saveMenuScreenshot(window, args[m + 1], args.value(m + 2)) ? 0 : 1;
 
+    // And of the first start's question: --screenshot-first-start FILE.
+    const int f = static_cast<int>(args.indexOf(QStringLiteral("--screenshot-first-start")));
+    if (f >= 0 && f + 1 < args.size())
+        return vocarta::window::saveFirstStartScreenshot(window, args[f + 1]) ? 0 : 1;
+
     window.show();
+    // Where audiobooks go, asked once the window is on screen.
+    QTimer::singleShot(0, &window, &vocarta::window::MainWindow::askForBooksFolder);
     return app.exec();
 }

@@ -62,7 +62,9 @@ std::string s8(const QString& s) {
 
 constexpr int kRecentBooks = 8;
 
-QSettings windowPlace() {
+// `file`: the window's state file; empty: Qt's place for the user's settings.
+QSettings windowPlace(const std::string& file) {
+    if (!file.empty()) return QSettings(QString::fromStdString(file), QSettings::IniFormat);
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vocarta"),
                      QStringLiteral("window"));
 }
@@ -121,7 +123,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       m_normalising(services.engine
                         ? std::make_unique<conversion::NormalisingEngine>(*services.engine)
                         : nullptr),
-      m_services(services) {
+      m_services(services),
+      m_places(services.places ? *services.places : settings::Places{}) {
     if (m_normalising) {
         m_normalising->setYoWords(settings::yoWords());
         m_services.engine = m_normalising.get();
@@ -156,6 +159,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                  [this](const std::string& path) { return m_pickedEncoders.count(path) > 0; }},
         this);
     m_run->setSpeechPool(m_services.pool);
+    m_run->setPlaces(m_places.settingsFile, m_places.resumeFile);
     connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
     connect(m_run, &RunController::runEnds, this, [this] { setRunControlsEnabled(true); });
     connect(m_run, &RunController::bookVoiced, this,
@@ -243,7 +247,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
 
     // The user's saved settings, so that what stop saves is what the user had.
-    if (QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).isFile())
+    if (QFileInfo(q(m_places.settingsFile)).isFile())
         for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
 
     // The window opens where a book is chosen and started.
@@ -289,7 +293,9 @@ void MainWindow::buildMenus() {
 }
 
 QStringList MainWindow::recentBooks() const {
-    return windowPlace().value(QStringLiteral("recentBooks")).toStringList();
+    return windowPlace(m_places.windowStateFile)
+        .value(QStringLiteral("recentBooks"))
+        .toStringList();
 }
 
 void MainWindow::rememberRecentBook(const QString& path) {
@@ -297,7 +303,7 @@ void MainWindow::rememberRecentBook(const QString& path) {
     books.removeAll(path);
     books.prepend(path);
     while (books.size() > kRecentBooks) books.removeLast();
-    windowPlace().setValue(QStringLiteral("recentBooks"), books);
+    windowPlace(m_places.windowStateFile).setValue(QStringLiteral("recentBooks"), books);
     fillRecentMenu();
 }
 
@@ -390,9 +396,36 @@ void MainWindow::showAbout() {
             .arg(VOCARTA_VERSION_PATCH));
 }
 
+void MainWindow::askForBooksFolder() {
+    if (!m_places.askForBooksFolder || QFileInfo::exists(q(m_places.settingsFile))) return;
+    m_places.askForBooksFolder = false;  // once a session
+    const QString offered = q(settings::offeredBooksFolder());
+    if (!askUser(this, QStringLiteral("Куда складывать аудиокниги? Предлагается папка «%1»: в "
+                                      "ней появится папка каждой книги с её MP3-файлами.\n\n"
+                                      "«Да» — взять эту папку (она будет создана), «Нет» — "
+                                      "выбрать папку потом на вкладке «Пути».")
+                           .arg(QDir::toNativeSeparators(offered)))) {
+        showStatus(
+            QStringLiteral("Папку для аудиокниг выберите на вкладке «Пути»; кнопка "
+                           "«Сохранить» запомнит её"));
+        return;
+    }
+    if (!QDir().mkpath(offered)) {
+        showStatus(QStringLiteral("Не удалось создать папку «%1»: выберите папку для аудиокниг "
+                                  "на вкладке «Пути»")
+                       .arg(QDir::toNativeSeparators(offered)));
+        return;
+    }
+    m_workPicker->setFolder(offered);
+    if (writeSettingsFile())
+        showStatus(QStringLiteral("Аудиокниги будут в папке «%1»; настройки сохранены в «%2»")
+                       .arg(QDir::toNativeSeparators(offered),
+                            QFileInfo(q(m_places.settingsFile)).absoluteFilePath()));
+}
+
 // The unfinished run the resume file holds, offered on the library tab.
 void MainWindow::offerUnfinishedRun() {
-    const auto run = RunController::unfinishedRun();
+    const auto run = RunController::unfinishedRun(m_places.resumeFile);
     m_library->ResumeOffer->setVisible(run.has_value());
     if (!run) return;
     m_library->ResumeOfferText->setText(
@@ -532,7 +565,8 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
 
 bool MainWindow::writeSettingsFile() {
     try {
-        settings::saveSettings(settings::kSettingsFileName, currentSettings());
+        settings::makeFolderFor(m_places.settingsFile);
+        settings::saveSettings(m_places.settingsFile, currentSettings());
     } catch (const Error& e) {
         showStatus(q(e.what()));
         return false;
@@ -542,14 +576,13 @@ bool MainWindow::writeSettingsFile() {
 
 void MainWindow::saveSettingsFile() {
     if (writeSettingsFile())
-        showStatus(
-            QStringLiteral("Настройки сохранены в «%1»")
-                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
+        showStatus(QStringLiteral("Настройки сохранены в «%1»")
+                       .arg(QFileInfo(q(m_places.settingsFile)).absoluteFilePath()));
 }
 
 std::vector<std::string> MainWindow::loadSettingsInto(bool reloadDictionary) {
     settings::Settings s = currentSettings();
-    settings::SettingsLoad load = settings::readSettings(settings::kSettingsFileName, s);
+    settings::SettingsLoad load = settings::readSettings(m_places.settingsFile, s);
     for (const auto& w : load.warnings) showStatus(q(w));
     // A file refused whole (not there, far too big, its lines shifted) changes nothing; of
     // one with bad values the good lines count.
@@ -561,9 +594,8 @@ void MainWindow::loadSettingsFile() {
     const auto problems = loadSettingsInto(true);
     for (const auto& p : problems) showStatus(q(p));
     if (problems.empty())
-        showStatus(
-            QStringLiteral("Настройки загружены из «%1»")
-                .arg(QFileInfo(QString::fromUtf8(settings::kSettingsFileName)).absoluteFilePath()));
+        showStatus(QStringLiteral("Настройки загружены из «%1»")
+                       .arg(QFileInfo(q(m_places.settingsFile)).absoluteFilePath()));
 }
 
 void MainWindow::selectBook(const QString& fileName) {
@@ -813,12 +845,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // The window's size and place are the user's, kept between runs of the program.
 void MainWindow::saveWindowPlace() {
-    QSettings place = windowPlace();
+    QSettings place = windowPlace(m_places.windowStateFile);
     place.setValue(QStringLiteral("geometry"), saveGeometry());
 }
 
 void MainWindow::restoreWindowPlace() {
-    const QSettings place = windowPlace();
+    const QSettings place = windowPlace(m_places.windowStateFile);
     const QByteArray g = place.value(QStringLiteral("geometry")).toByteArray();
     if (!g.isEmpty()) restoreGeometry(g);
 }

@@ -29,6 +29,7 @@
 #include "conversion/speech_pool.h"
 #include "dictionary/dictionary.h"
 #include "library/recoder.h"
+#include "settings/places.h"
 #include "settings/settings_file.h"
 #include "window/run_view.h"
 
@@ -51,6 +52,9 @@ struct WindowServices {
     conversion::Shutdown* shutdown = nullptr;  // "После выполнения выключить компьютер"
     conversion::SpeechPool* pool = nullptr;    // speaking workers; null: the engine alone
     const conversion::Clock* clock = nullptr;  // a run's elapsed time; null: the steady clock
+    // Where the settings, the resume file and the window's state are kept (copied). The
+    // program hands over settings::userPlaces(); null: everything in the current folder.
+    const settings::Places* places = nullptr;
 };
 
 class MainWindow : public QMainWindow, public RunView {
@@ -84,6 +88,11 @@ class MainWindow : public QMainWindow, public RunView {
     // Puts settings into the widgets, pickers cascading as a user's choice would; with
     // `reloadDictionary` the dictionary named in them is loaded again.
     void applySettings(const settings::Settings& s, bool reloadDictionary = true);
+
+    // The first start (no settings saved anywhere): asks whether audiobooks go to
+    // ~/Аудиокниги; «Да» makes that folder the working folder and saves the settings. Nothing
+    // when settings exist.
+    void askForBooksFolder();
 
     // The books opened lately, the newest first.
     QStringList recentBooks() const;
@@ -175,6 +184,7 @@ class MainWindow : public QMainWindow, public RunView {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
+    settings::Places m_places;               // where the window keeps what it remembers
     QString m_recodeCaption;                 // Command20's offer for the chosen book
     QString m_doneFolder;                    // the book folder of the last finished run
     std::set<std::string> m_pickedEncoders;  // encoders the user clicked in the list

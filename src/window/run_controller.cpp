@@ -13,6 +13,7 @@
 #include "conversion/resume_file.h"
 #include "import/book_preparation.h"
 #include "import/book_reading.h"
+#include "settings/places.h"
 #include "settings/settings_file.h"
 #include "text/error.h"
 #include "window/widget_helpers.h"
@@ -55,8 +56,11 @@ void RunController::end() {
 void RunController::start() {
     if (!begin()) return;
     conversion::ConversionJob job(m_hooks.parameters(), &m_dictionary, &m_observer);
+    job.setResumePath(m_resumeFile);
     m_job = &job;
     try {
+        // The resume file's folder (the user's state folder) may not exist yet.
+        settings::makeFolderFor(m_resumeFile);
         // A voice the engine does not list is refused before the book is cut, as voicing
         // would refuse it after.
         if (m_engine)
@@ -86,12 +90,13 @@ void RunController::start() {
 void RunController::continueRun() {
     if (m_running || m_stopPending) return;
     // Without the resume file there is nothing to continue, whatever the settings say.
-    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) {
-        m_hooks.status(QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
-                                      "(он появляется, когда озвучка остановлена кнопкой "
-                                      "«Остановить» или «Закончить сеанс»)")
-                           .arg(QDir::toNativeSeparators(QDir::currentPath()),
-                                QString::fromUtf8(conversion::kResumeFileName)));
+    const QFileInfo resume(q(m_resumeFile));
+    if (!resume.isFile()) {
+        m_hooks.status(
+            QStringLiteral("Продолжать нечего: в папке «%1» нет файла продолжения «%2» "
+                           "(он появляется, когда озвучка остановлена кнопкой "
+                           "«Остановить» или «Закончить сеанс»)")
+                .arg(QDir::toNativeSeparators(resume.absolutePath()), resume.fileName()));
         return;
     }
     if (!begin()) return;
@@ -107,14 +112,15 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     }
     conversion::ChunkLoop loop(*m_engine, *m_runner, &m_observer, m_shutdown);
     loop.setSpeechPool(m_pool);
+    loop.setResumePath(m_resumeFile);
     loop.setParameters(m_hooks.parameters());
     // Voicing runs with the saved settings. The dictionary is not reloaded here: voicing
     // does not use it, and a reload would drop unsaved edits of the dictionary tab.
     loop.setSettingsSource([this, rightAfterStart](conversion::JobParameters& p) {
-        if (settings::voicesWithoutSettingsFile(rightAfterStart, settings::kSettingsFileName)) {
+        if (settings::voicesWithoutSettingsFile(rightAfterStart, m_settingsFile)) {
             m_hooks.status(QStringLiteral("Файл настроек «%1» ещё не сохранён: озвучка идёт с "
                                           "настройками окна")
-                               .arg(QString::fromUtf8(settings::kSettingsFileName)));
+                               .arg(q(m_settingsFile)));
             p = m_hooks.parameters();
             p.encoderPath = consentedEncoder(p.encoderPath);
             return std::vector<std::string>{};
@@ -131,7 +137,7 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     m_loop = &loop;
     QString title;
     try {
-        title = q(conversion::readResumeFile().nazvanie);
+        title = q(conversion::readResumeFile(m_resumeFile).nazvanie);
     } catch (const Error&) {
         // The loop itself says what is wrong with the resume file.
     }
@@ -208,7 +214,7 @@ void RunController::stop() {
         if (!m_hooks.confirm(QStringLiteral("Идёт озвучка. Остановить её и закрыть программу? "
                                             "Место, где она остановилась, будет записано в "
                                             "«%1», продолжить можно потом.")
-                                 .arg(QString::fromUtf8(conversion::kResumeFileName))))
+                                 .arg(q(m_resumeFile))))
             return;
         requestStop(true);
         return;
@@ -216,7 +222,7 @@ void RunController::stop() {
     // Nothing runs: the button ends the program, which is asked about first.
     if (!m_hooks.confirm(QStringLiteral("Закончить сеанс и закрыть программу? Настройки будут "
                                         "сохранены в «%1».")
-                             .arg(QString::fromUtf8(settings::kSettingsFileName))))
+                             .arg(q(m_settingsFile))))
         return;
     m_quitAfterStop = true;
     finishStop();
@@ -271,11 +277,11 @@ void RunController::finishStop() {
     emit runStopped();
 }
 
-std::optional<conversion::ResumePoint> RunController::unfinishedRun() {
-    if (!QFileInfo(QString::fromUtf8(conversion::kResumeFileName)).isFile()) return std::nullopt;
+std::optional<conversion::ResumePoint> RunController::unfinishedRun(const std::string& resumeFile) {
+    if (!QFileInfo(q(resumeFile)).isFile()) return std::nullopt;
     conversion::ResumePoint rp;
     try {
-        rp = conversion::readResumeFile();
+        rp = conversion::readResumeFile(resumeFile);
     } catch (const Error&) {
         return std::nullopt;  // continue itself says what is wrong with it
     }

@@ -24,6 +24,7 @@
 #include "conversion/speech_engine.h"
 #include "conversion/speech_pool.h"
 #include "dictionary/dictionary.h"
+#include "settings/settings_file.h"
 
 namespace vocarta::conversion {
 class ChunkLoop;
@@ -62,13 +63,19 @@ class RunController : public QObject {
     // Speaking workers for runs with several jobs; null: the engine alone speaks.
     void setSpeechPool(conversion::SpeechPool* pool) { m_pool = pool; }
 
+    // The settings file the run loads and saves, and the resume file it writes and continues.
+    void setPlaces(const std::string& settingsFile, const std::string& resumeFile) {
+        m_settingsFile = settingsFile;
+        m_resumeFile = resumeFile;
+    }
+
     // Closing the window: false while a run is in progress, which then stops and ends the
     // program (nothing may be left half done); true when the window may close.
     bool mayClose();
 
     // The run the resume file holds when it is not finished: its chunk `start` still has its
     // text in the book folder. Nothing when there is no such file or its run is done.
-    static std::optional<conversion::ResumePoint> unfinishedRun();
+    static std::optional<conversion::ResumePoint> unfinishedRun(const std::string& resumeFile);
 
   public slots:
     void start();        // the text side, then the voicing when the job asks for it
@@ -111,6 +118,8 @@ class RunController : public QObject {
     dictionary::Dictionary& m_dictionary;
     WindowObserver& m_observer;
     RunHooks m_hooks;
+    std::string m_settingsFile = settings::kSettingsFileName;
+    std::string m_resumeFile = conversion::kResumeFileName;
 
     bool m_running = false;                        // a start or continue is in progress
     std::atomic<bool>* m_m4bStop = nullptr;        // while the M4B is built

@@ -1,5 +1,6 @@
 #include "window/screenshot.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +8,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
@@ -87,6 +90,31 @@ bool saveMenuScreenshot(MainWindow& w, const QString& file, const QString& recen
     if (!screen || !menu->isVisible()) return false;
     const QRect area = w.frameGeometry().united(menu->geometry());
     return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file, "PNG");
+}
+
+bool saveFirstStartScreenshot(MainWindow& w, const QString& file) {
+    w.resize(800, 538);
+    w.show();
+    settle();
+    bool saved = false, asked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || asked) return;
+        asked = true;
+        settle();
+        // The box with the window behind it, as the user sees them.
+        const QRect r = w.frameGeometry().united(box->frameGeometry());
+        QScreen* screen = w.screen();
+        saved =
+            screen && screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file, "PNG");
+        if (!saved) saved = box->grab().save(file, "PNG");
+        box->button(QMessageBox::No)->click();
+    });
+    poll.start();
+    w.askForBooksFolder();
+    return asked && saved;
 }
 
 }  // namespace vocarta::window

@@ -25,4 +25,9 @@ bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& do
 // so the menu lists it among the recent books. False when the picture could not be written.
 bool saveMenuScreenshot(MainWindow& w, const QString& file, const QString& recent = {});
 
+// Shows the window and saves the picture of its first start's question (where audiobooks go)
+// as PNG to `file`, then answers it «Нет». False when no question was asked (settings exist)
+// or the picture could not be written.
+bool saveFirstStartScreenshot(MainWindow& w, const QString& file);
+
 }  // namespace vocarta::window

@@ -260,12 +260,14 @@ TEST(WindowProgram, TheBookGivenAsTheFirstArgumentIsOpened) {
     TempDir t;
     writeCp1251Lines(t.file("kniga.txt"), {"Первая строка."});
     fs::create_directories(t.path() / "config");
-    const RunResult r = runCommand(
-        {"env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + t.file("config"),
-         program.string(), t.file("kniga.txt"), "--screenshot-tab", "0", t.file("shot.png")},
-        t.str());
+    const RunResult r =
+        runCommand({"env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + t.file("config"),
+                    "XDG_STATE_HOME=" + t.file("state"), program.string(), t.file("kniga.txt"),
+                    "--screenshot-tab", "0", t.file("shot.png")},
+                   t.str());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::string remembered = readFile(t.file("config/Vocarta/window.ini"));
+    // The window's own state, with the last book, is kept where Linux keeps state.
+    const std::string remembered = readFile(t.file("state/vocarta/window.ini"));
     EXPECT_NE(remembered.find(t.file("kniga.txt")), std::string::npos) << remembered;
 }
 
