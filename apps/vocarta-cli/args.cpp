@@ -23,7 +23,20 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
     return d[n][m];
 }
 
+bool g_readOnly = false;
+
 }  // namespace
+
+ArgsReadOnly::ArgsReadOnly() {
+    g_readOnly = true;
+}
+ArgsReadOnly::~ArgsReadOnly() {
+    g_readOnly = false;
+}
+
+bool isCommonFlag(const std::string& arg) {
+    return arg == "-q" || arg == "--quiet" || arg == "-v" || arg == "--verbose";
+}
 
 std::string nearestName(const std::string& given, const std::vector<std::string>& known) {
     std::string best;
@@ -60,7 +73,9 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
             val = a.substr(eq + 1);
             inlineValue = true;
         }
-        if (flags.count(name)) {
+        if (isCommonFlag(name) && !inlineValue && !flags.count(name) && !valueOptions.count(name)) {
+            m_commonFlags.insert(name);
+        } else if (flags.count(name)) {
             if (inlineValue) throw UsageError("параметр " + name + " не принимает значения");
             m_flags.insert(name);
         } else if (valueOptions.count(name)) {
@@ -76,6 +91,10 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
             throw UsageError("неизвестный параметр " + name +
                              (near.empty() ? std::string() : "; может быть, " + near + "?"));
         }
+    }
+    if (g_readOnly) {
+        g_readOnly = false;
+        throw ArgsRead{m_commonFlags};
     }
 }
 

@@ -37,11 +37,33 @@ class Args {
     // Requires exactly `n` positional arguments, naming them in the message.
     void requirePositional(std::size_t n, const std::string& what) const;
 
+    // The options every command takes (-q, --quiet, -v, --verbose) that stood alone among
+    // the arguments, not as another option's value nor after "--".
+    const std::set<std::string>& commonFlags() const { return m_commonFlags; }
+
   private:
     std::vector<std::string> m_positional;
     std::map<std::string, std::vector<std::string>> m_values;
     std::set<std::string> m_flags;
+    std::set<std::string> m_commonFlags;
 };
+
+// While one exists, the first Args made reads its arguments and then throws ArgsRead with
+// the common flags it found instead of returning, so that the dispatcher learns them from a
+// command's own option table before the command runs.
+struct ArgsRead {
+    std::set<std::string> commonFlags;
+};
+class ArgsReadOnly {
+  public:
+    ArgsReadOnly();
+    ~ArgsReadOnly();
+    ArgsReadOnly(const ArgsReadOnly&) = delete;
+    ArgsReadOnly& operator=(const ArgsReadOnly&) = delete;
+};
+
+// -q, --quiet, -v, --verbose.
+bool isCommonFlag(const std::string& arg);
 
 int parseIntInRange(const std::string& option, const std::string& text, int min, int max);
 

@@ -92,24 +92,35 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 int dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
-    // -q, --quiet, anywhere before "--": what a command says on standard error is held back
-    // and shown only when it fails, so that a script sees a success in silence and a
-    // failure with everything that led to it.
+    // -q, --quiet: what a command says on standard error is held back and shown only when it
+    // fails, so that a script sees a success in silence and a failure with everything that
+    // led to it. -v, --verbose: the voicing's details on standard error. Either stands before
+    // the command's name or alone among its arguments; as another option's value ("--title
+    // -q") or after "--" it is that value.
     std::vector<std::string> args;
-    bool quiet = false, positionalOnly = false;
-    for (const std::string& a : given) {
-        if (!positionalOnly && (a == "-q" || a == "--quiet")) {
-            quiet = true;
-            continue;
+    bool quiet = false;
+    auto take = [&](const std::string& flag) {
+        if (flag == "-q" || flag == "--quiet") quiet = true;
+        if (flag == "-v" || flag == "--verbose") setVerbose(true);
+    };
+    std::size_t k = 0;
+    for (; k < given.size() && isCommonFlag(given[k]); ++k) take(given[k]);
+    args.assign(given.begin() + static_cast<std::ptrdiff_t>(k), given.end());
+    if (!args.empty())
+        for (auto& c : allCommands()) {
+            if (c->name() != args[0]) continue;
+            // The command's own option table tells which stand alone: its arguments are read
+            // (and nothing is run) first.
+            std::ostringstream none;
+            try {
+                ArgsReadOnly readOnly;
+                c->run({args.begin() + 1, args.end()}, none, none);
+            } catch (const ArgsRead& r) {
+                for (const std::string& f : r.commonFlags) take(f);
+            } catch (...) {
+                // Refused before its options were read: the run itself says why.
+            }
         }
-        // -v, --verbose, as anywhere before "--": the voicing's details on standard error.
-        if (!positionalOnly && (a == "-v" || a == "--verbose")) {
-            setVerbose(true);
-            continue;
-        }
-        positionalOnly = positionalOnly || a == "--";
-        args.push_back(a);
-    }
     std::ostringstream held;
     const int code = runCommand(args, out, quiet ? held : err);
     if (quiet && code != kExitOk) err << held.str();
