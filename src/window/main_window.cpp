@@ -156,7 +156,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                  [this] { return writeSettingsFile(); },
                  [this](const QString& t) { showStatus(t); },
                  [this](const QString& question) { return askUser(this, question); },
-                 [this](const std::string& path) { return m_pickedEncoders.count(path) > 0; }},
+                 [this](const std::string& path) { return m_pickedEncoders.count(path) > 0; },
+                 [this](const std::string& book) { return pressedCodePage(book); }},
         this);
     m_run->setSpeechPool(m_services.pool);
     m_run->setPlaces(m_places.settingsFile, m_places.resumeFile);
@@ -218,11 +219,11 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
     connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
     connect(L->Command11, &QPushButton::clicked, this,
-            [this] { recodePreview(library::kCodeDos); });
+            [this] { pressCodePage(library::kCodeDos); });
     connect(L->Command18, &QPushButton::clicked, this,
-            [this] { recodePreview(library::kCodeKoi); });
+            [this] { pressCodePage(library::kCodeKoi); });
     connect(L->Command19, &QPushButton::clicked, this,
-            [this] { recodePreview(library::kCodeIso); });
+            [this] { pressCodePage(library::kCodeIso); });
     connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
     connect(L->cmdOpenFolder, &QPushButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_doneFolder)); });
@@ -660,6 +661,19 @@ void MainWindow::recodePreview(int code) {
         showStatus(QStringLiteral("Предпросмотр из кодировки %1: если текст читается, "
                                   "нажмите «%2»")
                        .arg(q(library::codePageName(code)), m_library->Command20->text()));
+}
+
+// A code page button: the book is previewed in it, and a start reads it so.
+void MainWindow::pressCodePage(int code) {
+    m_pressedCodePage = {m_proizvedenie, code};
+    recodePreview(code);
+}
+
+std::optional<int> MainWindow::pressedCodePage(const std::string& book) const {
+    if (book.empty() || m_pressedCodePage.first.empty() ||
+        QFileInfo(q(book)) != QFileInfo(q(m_pressedCodePage.first)))
+        return std::nullopt;
+    return m_pressedCodePage.second;
 }
 
 // The code page button of the recoder's choice stands pressed.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/clock.h"
@@ -150,6 +151,9 @@ class MainWindow : public QMainWindow, public RunView {
     void loadNamedDictionary();
     bool writeSettingsFile();  // quietly; false (with a message) when it failed
     void showChosenCodePage();
+    void pressCodePage(int code);  // Command11, Command18, Command19
+    // The code page pressed for `book`, the book shown when it was pressed; else nothing.
+    std::optional<int> pressedCodePage(const std::string& book) const;
     void saveWindowPlace();
     void restoreWindowPlace();
     void showRunSummary(const std::string& bookFolder, int mp3s, double seconds);
@@ -184,10 +188,11 @@ class MainWindow : public QMainWindow, public RunView {
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
-    settings::Places m_places;               // where the window keeps what it remembers
-    QString m_recodeCaption;                 // Command20's offer for the chosen book
-    QString m_doneFolder;                    // the book folder of the last finished run
-    std::set<std::string> m_pickedEncoders;  // encoders the user clicked in the list
+    std::pair<std::string, int> m_pressedCodePage;  // the book and the code page pressed for it
+    settings::Places m_places;                      // where the window keeps what it remembers
+    QString m_recodeCaption;                        // Command20's offer for the chosen book
+    QString m_doneFolder;                           // the book folder of the last finished run
+    std::set<std::string> m_pickedEncoders;         // encoders the user clicked in the list
 
     bool m_liveLine = false;  // the status box's last line is the run's, to be rewritten
     QTimer m_engineErrors;    // picks up background failures of the test phrase

@@ -71,12 +71,14 @@ void RunController::start() {
         // imported text in the book folder; what cannot be voiced is refused before that.
         const std::string& book = job.parameters().bookPath;
         const import::BookReading reading =
-            book.empty() ? import::BookReading{} : import::planBookReading(book);
+            book.empty()
+                ? import::BookReading{}
+                : import::planBookReading(
+                      book, m_hooks.chosenCodePage ? m_hooks.chosenCodePage(book) : std::nullopt);
         if (reading.unclear)
             throw Error(reading.unclearMessage +
-                        ". Книга не подготовлена: если она не в Windows-1251, перекодируйте её "
-                        "(кнопка её кодировки — «DOS», «KOI» или «ISO», затем «Записать») и "
-                        "озвучьте получившуюся копию");
+                        ". Книга не подготовлена: если она не в Windows-1251, перекодируйте её: "
+                        "нажмите кнопку её кодировки («DOS», «KOI» или «ISO») и начните снова");
         const conversion::PrepareResult r = import::prepareBook(job, reading);
         m_job = nullptr;
         if (r.voicingFollows && !m_stopPending) runChunkLoop(true);

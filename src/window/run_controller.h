@@ -49,6 +49,8 @@ struct RunHooks {
     std::function<bool(const QString&)> confirm;
     // True when the user picked the encoder `path` in the window's list (not a settings file).
     std::function<bool(const std::string& path)> encoderPickedHere;
+    // The code page the user pressed for the book `path`, read without a guess; or nothing.
+    std::function<std::optional<int>(const std::string& path)> chosenCodePage;
 };
 
 class RunController : public QObject {
