@@ -212,13 +212,7 @@ std::string RunController::consentedEncoder(const std::string& configured) {
 
 void RunController::stop() {
     if (m_running) {
-        // The run would be cut short and the program ended: asked first.
-        if (!m_hooks.confirm(QStringLiteral("Идёт озвучка. Остановить её и закрыть программу? "
-                                            "Место, где она остановилась, будет записано в "
-                                            "«%1», продолжить можно потом.")
-                                 .arg(q(m_resumeFile))))
-            return;
-        requestStop(true);
+        if (confirmStopAndQuit()) requestStop(true);
         return;
     }
     // Nothing runs: the button ends the program, which is asked about first.
@@ -236,8 +230,17 @@ void RunController::stopRun() {
 
 bool RunController::mayClose() {
     if (!m_running) return true;
-    requestStop(true);
+    // A second close while the stop is under way needs no second question.
+    if (m_quitAfterStop || confirmStopAndQuit()) requestStop(true);
     return false;
+}
+
+// The run would be cut short and the program ended: asked first.
+bool RunController::confirmStopAndQuit() {
+    return m_hooks.confirm(QStringLiteral("Идёт озвучка. Остановить её и закрыть программу? "
+                                          "Место, где она остановилась, будет записано в "
+                                          "«%1», продолжить можно потом.")
+                               .arg(q(m_resumeFile)));
 }
 
 // The run records where it stands and returns; the rest happens in finishStop().

@@ -71,8 +71,9 @@ class RunController : public QObject {
         m_resumeFile = resumeFile;
     }
 
-    // Closing the window: false while a run is in progress, which then stops and ends the
-    // program (nothing may be left half done); true when the window may close.
+    // Closing the window (Ctrl+Q too): false while a run is in progress, which then, when the
+    // user agrees, stops and ends the program (nothing may be left half done); true when the
+    // window may close.
     bool mayClose();
 
     // The run the resume file holds when it is not finished: its chunk `start` still has its
@@ -107,6 +108,7 @@ class RunController : public QObject {
     void runChunkLoop(bool rightAfterStart);
     void buildM4b(const conversion::ChunkLoopResult& r);
     void requestStop(bool quit);
+    bool confirmStopAndQuit();
     void finishStop();
     // The encoder the run is to use instead of `configured`: a settings file's own encoder is
     // asked about once (conversion::checkEncoder decides which); vocarta::Error when the user

@@ -245,6 +245,38 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
     EXPECT_EQ(shutdown.calls, 0);
 }
 
+// Closing the window or Ctrl+Q during a run asks first, as «Закончить сеанс» does; «Нет»
+// lets the run go on to its end.
+TEST_F(RunTest, ClosingTheWindowDuringARunAsksFirst) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Q" : "close");
+        questions().reset();
+        questions().answers = {false};
+        FakeSpeechEngine engine;
+        engine.pollsPerText = 5;
+        fs::remove_all(work.path() / "Роман");
+        auto w = readyWindow(engine, "Роман.txt", 6, 1);
+        QSignalSpy quit(w.get(), &MainWindow::quitRequested);
+        engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+            if (s.wav.find("0001.wav") == std::string::npos) return;
+            QTimer::singleShot(0, [&] {
+                if (byKey)
+                    QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+                else
+                    w->close();
+            });
+        };
+        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        ASSERT_EQ(questions().asked.size(), 1u);
+        EXPECT_TRUE(questions().asked[0].startsWith(QStringLiteral("Идёт озвучка. Остановить её")))
+            << questions().asked[0].toStdString();
+        EXPECT_EQ(quit.count(), 0);
+        EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
+        EXPECT_TRUE(w->isVisible());
+    }
+    questions().reset();
+}
+
 TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
     FakeSpeechEngine engine;
     engine.pollsPerText = 20;
