@@ -124,6 +124,10 @@ const std::vector<Row>& rows() {
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.announceChunks; }},
+        {{30, "Собирать M4B =", Kind::Check, 0, kCheckRange},
+         nullptr,
+         nullptr,
+         [](Settings& s) -> bool& { return s.job.buildM4b; }},
     };
     return table;
 }

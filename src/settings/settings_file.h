@@ -3,7 +3,8 @@
 // read by position and the first "=" of each line. A key text changed by hand does not
 // matter; a line carrying another line's key means the lines have shifted.
 // Our own files carry more lines after them (the number of encoder processes, whether
-// numbers and abbreviations are spoken as a reader says them); these are optional: a file
+// numbers and abbreviations are spoken as a reader says them, the window's choice of an M4B
+// book after the MP3s -- vocarta-cli goes by its --m4b alone); these are optional: a file
 // without them, or with a blank or a comment there, loads all the same.
 //
 // Usage:
@@ -25,8 +26,8 @@ namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;  // what every settings file must have
-// What we write: plus jobs, normalising and the chunk announcement.
-inline constexpr int kSettingsLinesOwn = 29;
+// What we write: plus jobs, normalising, the chunk announcement and the M4B book.
+inline constexpr int kSettingsLinesOwn = 30;
 // A settings file is a few hundred bytes. Anything far beyond that is not one, and is
 // refused before it is read rather than held in memory.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
@@ -89,8 +90,9 @@ std::vector<std::string> loadJobParameters(const std::string& path, conversion::
 // stopping for a file the user never made.
 bool voicesWithoutSettingsFile(bool rightAfterStart, const std::string& path);
 
-// Writes the 28 lines atomically. The encoder folder and file come from job.encoderPath
-// when it is set. Throws vocarta::Error (nothing is written) when a value cannot be stored.
+// Writes our lines (kSettingsLinesOwn) atomically. The encoder folder and file come from
+// job.encoderPath when it is set. Throws vocarta::Error (nothing is written) when a value cannot be
+// stored.
 void saveSettings(const std::string& path, const Settings& s);
 
 // One row of the table that load, save and the defaults walk.

@@ -43,7 +43,7 @@ TEST(SettingsFileChecks, OversizedFileOrLineIsRefusedAndNothingApplied) {
         return v;
     };
     const std::vector<Case> cases = {
-        // The 29 good lines, then ballast beyond the size limit.
+        // The good lines, then ballast beyond the size limit.
         {"file over the size limit", good, kMaxSettingsFileBytes + 1, "не больше 1 МБ"},
         {"file far over the limit", good, 64ull * 1024 * 1024, "67108864 байта"},
         {"encoder options line too long",
@@ -87,7 +87,7 @@ TEST(SettingsFileChecks, BadValueOnAnOwnOptionalLineIsAProblem) {
     TempDir d;
     saveSettings(d.file("good.ini"), savedSettings(d));
     const auto good = readCp1251Lines(d.file("good.ini"));
-    ASSERT_EQ(good.size(), 29u);
+    ASSERT_EQ(good.size(), static_cast<std::size_t>(kSettingsLinesOwn));
 
     struct Case {
         std::size_t index;

@@ -127,6 +127,7 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Потоков кодировщика =7",
         "Читать числа и сокращения =0",
         "Объявлять фрагменты =0",
+        "Собирать M4B =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
     std::string bytes = readFile(d.file("Vocarta.ini"));
