@@ -29,20 +29,8 @@ namespace conv = vocarta::conversion;
 bool checkEncoderOnTrial(const conv::JobParameters& p) {
     platform::PosixProcessRunner runner;
     std::atomic<bool> stop{false};
-    conv::TrialEncode t;
-    {
-        InterruptGuard guard(stop);
-        t = conv::trialEncode(runner, p, stop);
-    }
-    if (t.stopped) return false;
-    if (!t.problem.empty())
-        // The options in quotes: their leading and trailing blanks are part of them.
-        throw Error(
-            "Озвучка не начата: MP3-кодировщик не закодировал пробный звук с "
-            "параметрами «\"" +
-            p.encoderOptions +
-            "\"» — проверьте кодировщик и его параметры (--encoder-options): " + t.problem);
-    return true;
+    InterruptGuard guard(stop);
+    return conv::checkEncoderOnTrial(runner, p, stop, "--encoder-options");
 }
 
 int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p, std::ostream& out,

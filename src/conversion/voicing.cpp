@@ -169,6 +169,20 @@ bool writeSilentWav(const std::string& path, int rate, double seconds) {
 }
 }  // namespace
 
+bool checkEncoderOnTrial(ProcessRunner& runner, const JobParameters& params,
+                         const std::atomic<bool>& stop, const std::string& optionsWhere) {
+    const TrialEncode t = trialEncode(runner, params, stop);
+    if (t.stopped) return false;
+    if (!t.problem.empty())
+        // The options in quotes: their leading and trailing blanks are part of them.
+        throw Error(
+            "Озвучка не начата: MP3-кодировщик не закодировал пробный звук с "
+            "параметрами «\"" +
+            params.encoderOptions + "\"» — проверьте кодировщик и его параметры (" + optionsWhere +
+            "): " + t.problem);
+    return true;
+}
+
 TrialEncode trialEncode(ProcessRunner& runner, const JobParameters& params,
                         const std::atomic<bool>& stop) {
     const std::string folder = LogFolder::path();

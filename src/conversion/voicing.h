@@ -127,6 +127,13 @@ struct TrialEncode {
 TrialEncode trialEncode(ProcessRunner& runner, const JobParameters& params,
                         const std::atomic<bool>& stop);
 
+// Every face's check before a voicing: the trial encode with the run's encoder and options.
+// Throws vocarta::Error "Озвучка не начата: ..." naming the options and `optionsWhere`, where
+// the user sets them ("--encoder-options", a tab of the window), when the encoder refused;
+// false when `stop` ended the trial, true when the run may begin.
+bool checkEncoderOnTrial(ProcessRunner& runner, const JobParameters& params,
+                         const std::atomic<bool>& stop, const std::string& optionsWhere);
+
 // True when `path` is a regular file with something in it.
 bool nonEmptyFile(const std::string& path);
 

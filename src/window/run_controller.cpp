@@ -11,6 +11,7 @@
 #include "conversion/encoder_command.h"
 #include "conversion/m4b_book.h"
 #include "conversion/resume_file.h"
+#include "conversion/voicing.h"
 #include "import/book_preparation.h"
 #include "import/book_reading.h"
 #include "settings/places.h"
@@ -125,11 +126,15 @@ void RunController::runChunkLoop(bool rightAfterStart) {
                                .arg(q(m_settingsFile)));
             p = m_hooks.parameters();
             p.encoderPath = consentedEncoder(p.encoderPath);
+            checkEncoderOptions(p);
             return std::vector<std::string>{};
         }
         auto problems = m_hooks.reloadSettings();
         p = m_hooks.parameters();
-        if (problems.empty()) p.encoderPath = consentedEncoder(p.encoderPath);
+        if (problems.empty()) {
+            p.encoderPath = consentedEncoder(p.encoderPath);
+            checkEncoderOptions(p);
+        }
         return problems;
     });
     loop.setSettingsSink([this](const conversion::JobParameters&) {
@@ -187,6 +192,16 @@ void RunController::buildM4b(const conversion::ChunkLoopResult& r) {
         m_hooks.status(q(e.what()));
     }
     m_m4bStop = nullptr;
+}
+
+// Options the encoder refuses are found now, as the command line finds them, not once the
+// first chunk is spoken. vocarta::Error when the encoder refused them, or there is none.
+void RunController::checkEncoderOptions(const conversion::JobParameters& p) {
+    conversion::JobParameters trial = p;
+    trial.encoderPath = conversion::resolveEncoder(p.encoderPath);
+    const std::atomic<bool> stop{false};
+    conversion::checkEncoderOnTrial(*m_runner, trial, stop,
+                                    "«Параметры командной строки Lame» на вкладке «Параметры»");
 }
 
 std::string RunController::consentedEncoder(const std::string& configured) {

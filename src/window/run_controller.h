@@ -114,6 +114,7 @@ class RunController : public QObject {
     // asked about once (conversion::checkEncoder decides which); vocarta::Error when the user
     // turned it down and there is nothing else to run.
     std::string consentedEncoder(const std::string& configured);
+    void checkEncoderOptions(const conversion::JobParameters& p);
 
     conversion::SpeechEngine* m_engine;
     conversion::ProcessRunner* m_runner;

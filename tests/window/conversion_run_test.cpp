@@ -205,8 +205,9 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
         QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
         runner.watch = nullptr;
         EXPECT_TRUE(stopShown);
-        // With one encoder the stop button is hidden while a chunk is encoded.
-        EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{false, false}));
+        // With one encoder the stop button is hidden while a chunk is encoded; the trial
+        // encode before the first chunk leaves it shown.
+        EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{true, false, false}));
         EXPECT_EQ(quit.count(), 1);
         const auto resume = readCp1251Lines("Vocarta.tmp");
         ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id

@@ -113,14 +113,15 @@ TEST_F(SettingsFileEncoderTest, ContinueAsksOnceAboutTheSettingsFilesOwnEncoder)
         EXPECT_TRUE(question.contains(QStringLiteral("«Нет» — озвучить с lame из PATH («%1»)")
                                           .arg(QString::fromStdString(lame))))
             << question.toStdString();
-        EXPECT_EQ(runs(evil), yes ? 1 : 0);
-        EXPECT_EQ(runs(lame), yes ? 0 : 1);
+        // Each continue runs the encoder twice: its trial and the one chunk.
+        EXPECT_EQ(runs(evil), yes ? 2 : 0);
+        EXPECT_EQ(runs(lame), yes ? 0 : 2);
         EXPECT_EQ(statusText(*w).contains(QStringLiteral("из файла настроек не запущен")), !yes);
 
         clickContinue(*w);  // answered already
         EXPECT_EQ(questions().asked.size(), 1u);
-        EXPECT_EQ(runs(evil), yes ? 2 : 0);
-        EXPECT_EQ(runs(lame), yes ? 0 : 2);
+        EXPECT_EQ(runs(evil), yes ? 4 : 0);
+        EXPECT_EQ(runs(lame), yes ? 0 : 4);
     }
 }
 
@@ -133,7 +134,7 @@ TEST_F(SettingsFileEncoderTest, AnEncoderPickedHereOrTheLameOnPathAsksNothing) {
         auto w = makeWindow();
         clickContinue(*w);
         EXPECT_TRUE(questions().asked.empty());
-        EXPECT_EQ(runs(lame), 1);
+        EXPECT_EQ(runs(lame), 2);  // its trial and the chunk
     }
     auto w = makeWindow();
     w->encoderPicker()->setFolder(QString::fromStdString(dir.file("tools")));
@@ -141,8 +142,8 @@ TEST_F(SettingsFileEncoderTest, AnEncoderPickedHereOrTheLameOnPathAsksNothing) {
     QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);  // saved, reloaded
     clickContinue(*w);
     EXPECT_TRUE(questions().asked.empty());
-    EXPECT_EQ(runs(evil), 1);
-    EXPECT_EQ(runs(lame), 1);
+    EXPECT_EQ(runs(evil), 2);
+    EXPECT_EQ(runs(lame), 2);
 }
 
 // Without a lame on PATH, «Нет» leaves nothing to run: the voicing does not begin.
