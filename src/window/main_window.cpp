@@ -49,6 +49,7 @@
 #include "window/paths_tab.h"
 #include "window/picker.h"
 #include "window/run_controller.h"
+#include "window/task_bar_progress.h"
 #include "window/widget_helpers.h"
 #include "window/window_observer.h"
 
@@ -163,15 +164,23 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_run->setPlaces(m_places.settingsFile, m_places.resumeFile);
     connect(m_run, &RunController::runBegins, this, &MainWindow::clearForRun);
     connect(m_run, &RunController::runEnds, this, [this] { setRunControlsEnabled(true); });
-    connect(m_run, &RunController::bookVoiced, this,
-            [this](const QString& folder, int mp3s, double seconds) {
-                m_doneFolder = folder;
-                m_library->cmdOpenFolder->setToolTip(m_doneFolder);
-                m_library->cmdOpenFolder->show();
-                showRunSummary(s8(folder), mp3s, seconds);
-                notifyRunEnd(QStringLiteral("Аудиокнига готова"),
-                             m_library->RunSummaryText->text());
-            });
+    // The book's voicing on the task-bar button while a run goes on (the text side before
+    // it is quick: its progress is not shown there).
+    auto* taskBar = new TaskBarProgress(this);
+    auto voicing = std::make_shared<bool>(false);
+    connect(m_run, &RunController::runBegins, taskBar, [taskBar] { taskBar->show(0); });
+    connect(m_run, &RunController::voicingBegins, taskBar, [voicing] { *voicing = true; });
+    connect(m_run, &RunController::runEnds, taskBar, [taskBar, voicing] {
+        *voicing = false;
+        taskBar->hide();
+    });
+    connect(
+        m_library->ProgressBar1, &QProgressBar::valueChanged, taskBar,
+        [this, taskBar, voicing](int value) {
+            const QProgressBar* bar = m_library->ProgressBar1;
+            if (*voicing && bar->maximum() > bar->minimum())
+                taskBar->show(double(value - bar->minimum()) / (bar->maximum() - bar->minimum()));
+        });
     connect(m_run, &RunController::quitRequested, this, [this] {
         saveWindowPlace();
         emit quitRequested();

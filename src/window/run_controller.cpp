@@ -148,6 +148,7 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     } catch (const Error&) {
         // The loop itself says what is wrong with the resume file.
     }
+    emit voicingBegins();
     m_observer.beginVoicing(title);
     try {
         const conversion::ChunkLoopResult r = loop.run();

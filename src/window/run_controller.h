@@ -93,6 +93,8 @@ class RunController : public QObject {
     // A run begins and ends.
     void runBegins();
     void runEnds();
+    // The voicing of a run begins (the text side, if any, is done).
+    void voicingBegins();
     // The voicing ran to its end and left its MP3 files in `bookFolder`: `mp3s` of them
     // (those of the book's chunks that play) lasting `seconds` together.
     void bookVoiced(const QString& bookFolder, int mp3s, double seconds);
