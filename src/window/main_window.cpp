@@ -181,6 +181,15 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
             if (*voicing && bar->maximum() > bar->minimum())
                 taskBar->show(double(value - bar->minimum()) / (bar->maximum() - bar->minimum()));
         });
+    connect(m_run, &RunController::bookVoiced, this,
+            [this](const QString& folder, int mp3s, double seconds) {
+                m_doneFolder = folder;
+                m_library->cmdOpenFolder->setToolTip(m_doneFolder);
+                m_library->cmdOpenFolder->show();
+                showRunSummary(s8(folder), mp3s, seconds);
+                notifyRunEnd(QStringLiteral("Аудиокнига готова"),
+                             m_library->RunSummaryText->text());
+            });
     connect(m_run, &RunController::quitRequested, this, [this] {
         saveWindowPlace();
         emit quitRequested();
@@ -410,9 +419,9 @@ void MainWindow::askForBooksFolder() {
     if (!m_places.askForBooksFolder || QFileInfo::exists(q(m_places.settingsFile))) return;
     m_places.askForBooksFolder = false;  // once a session
     const QString offered = q(settings::offeredBooksFolder());
-    if (!askUser(this, QStringLiteral("Куда складывать аудиокниги? Предлагается папка «%1»: в "
-                                      "ней появится папка каждой книги с её MP3-файлами.\n\n"
-                                      "«Да» — взять эту папку (она будет создана), «Нет» — "
+    if (!askUser(this, QStringLiteral("Куда складывать аудиокниги? В этой папке появится папка "
+                                      "каждой книги с её MP3-файлами.\n\nПредлагается папка\n"
+                                      "%1\n\n«Да» — взять её (она будет создана), «Нет» — "
                                       "выбрать папку потом на вкладке «Пути».")
                            .arg(QDir::toNativeSeparators(offered)))) {
         showStatus(
