@@ -2,7 +2,7 @@
 # Pictures of the four tabs at the window's design size (800 x 538) under a virtual X
 # server, for the README: docs/tab-library.png, tab-parameters.png, tab-paths.png,
 # tab-dictionary.png, of the «Файл» menu: docs/menu.png, and of a run of the sample book:
-# docs/run-working.png, run-done.png.
+# docs/run-working.png, run-done.png, and of the first start's question: docs/first-start.png.
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +18,7 @@ work="$tmp/Книги"
 mkdir -p "$work"
 if [ -d "$root/samples" ]; then cp -r "$root/samples/." "$work/"; fi
 # The window's own memory (its place, the recent books) starts empty, not the user's.
-export XDG_CONFIG_HOME="$tmp/config"
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state"
 names=(library parameters paths dictionary)
 for tab in 0 1 2 3; do
   out="$root/docs/tab-${names[$tab]}.png"
@@ -35,3 +35,7 @@ echo "$root/docs/menu.png"
     "$app" --screenshot-run "$root/docs/run-working.png" "$root/docs/run-done.png" sample.txt)
 echo "$root/docs/run-working.png"
 echo "$root/docs/run-done.png"
+# The first start's question (nothing saved anywhere yet), offering a reader's home folder.
+(cd "$work" && HOME=/home/user LANG=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$app" --screenshot-first-start "$root/docs/first-start.png")
+echo "$root/docs/first-start.png"
