@@ -40,6 +40,8 @@ void printHelp(std::ostream& out) {
            "  -v, --verbose  подробнее: команда каждого кодировщика и время каждого\n"
            "                 фрагмента (convert, continue, batch)\n"
            "Файл «-» — стандартный ввод (книга prepare и convert, say -f) или вывод (say -o).\n"
+           "Настроек окна (~/.config/vocarta/Vocarta.ini) команды сами не читают: файл\n"
+           "настроек — только --settings ФАЙЛ, рабочий каталог — --workdir или текущий.\n"
            "\nПодробнее: vocarta-cli КОМАНДА --help\n";
 }
 }  // namespace
