@@ -47,10 +47,10 @@ class ConversionJob {
     ConversionJob(const JobParameters& p, const dictionary::Dictionary* dictionary,
                   ConversionObserver* observer);
 
-    // Start steps 1 to 14. Throws vocarta::Error with a Russian message, having written
-    // nothing, when no book is given, the book cannot be read, the title is unusable or
-    // the book folder cannot be created. Errors while writing chunks are thrown too; the
-    // resume file is then left as it was.
+    // Reads the book and cuts it into chunk files, then writes the resume file. Throws
+    // vocarta::Error with a Russian message, having written nothing, when no book is given,
+    // the book cannot be read, the title is unusable or the book folder cannot be created. Errors
+    // while writing chunks are thrown too; the resume file is then left as it was.
     PrepareResult prepare();
 
     // Asks the job to stop; it is checked between two lines (and by the chunk loop between

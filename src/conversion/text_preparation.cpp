@@ -100,7 +100,7 @@ bool TextPreparation::nextBookLine(std::string& line) {
     return true;
 }
 
-// Step 7 (em dash -> "-") and steps 1 to 10 of the clean-up table in one scan, then the
+// The em dash becomes "-" and the punctuation is tidied in one scan, then the
 // one-pass replacement of two spaces by one: a run of k spaces in the intermediate text
 // becomes ceil(k/2) spaces. Ordinary characters take the fast path; the output buffer is
 // sized for the worst case (every character doubled).
@@ -170,7 +170,7 @@ void TextPreparation::prepareLine() {
     std::string& line = m_s.line;
     if (m_observer) m_observer->chunkProgressMaximum(progressValue(m_s.maximum));
 
-    // 2. Leading tabs, then leading spaces.
+    // Leading tabs, then leading spaces.
     std::size_t lead = 0;
     while (lead < line.size() && line[lead] == '\t') ++lead;
     while (lead < line.size() && line[lead] == ' ') ++lead;
@@ -179,20 +179,20 @@ void TextPreparation::prepareLine() {
         m_chapters->line(m_linesRead, line, m_s.chunkNumber, chunkBytes(), chunkLines());
     ++m_linesRead;
 
-    // 3. A short line without closing punctuation is a heading: it gets a pause.
+    // A short line without closing punctuation is a heading: it gets a pause.
     if (!line.empty() && line.size() <= 39 && !isClosingMark(line.back())) line += m_shortLinePause;
 
-    // 4. A word broken by a hyphen continues on the next line. At the end of the book the
-    //    line stays as it is.
+    // A word broken by a hyphen continues on the next line. At the end of the book the
+    // line stays as it is.
     while (!line.empty() && line.back() == '-') {
         if (!nextBookLine(m_next)) break;
         line.pop_back();
         line += m_next;
     }
 
-    // 5. A paragraph broken over lines: join until it ends with a closing mark or an
-    //    ellipsis, or a closing quote or bracket after a sentence end, optionally followed by
-    //    one space.
+    // A paragraph broken over lines: join until it ends with a closing mark or an
+    // ellipsis, or a closing quote or bracket after a sentence end, optionally followed by
+    // one space.
     for (;;) {
         if (line.empty()) break;
         if (endsParagraph(line)) break;
@@ -201,14 +201,14 @@ void TextPreparation::prepareLine() {
         line += m_next;
     }
 
-    // 6. A colon or semicolon at the end of the paragraph is spoken as its end.
+    // A colon or semicolon at the end of the paragraph is spoken as its end.
     if (!line.empty() && line.back() == ':') line.back() = '.';
     if (!line.empty() && line.back() == ';') line.back() = '.';
 
-    // 7. Em dash -> hyphen: done inside the clean-up scan below, which treats an em dash
-    //    exactly as the hyphen it would have become here (the count does not change).
+    // Em dash -> hyphen: done inside the clean-up scan below, which treats an em dash
+    // exactly as the hyphen it would have become here (the count does not change).
 
-    // 8. Count the line as it stands now.
+    // Count the line as it stands now: this is what fills the chunk.
     const auto counted = static_cast<std::int64_t>(line.size());
     m_s.chunkFill += counted;
     m_s.preparedChars += counted;
@@ -217,10 +217,10 @@ void TextPreparation::prepareLine() {
         m_observer->pump(false);
     }
 
-    // 9. Punctuation clean-up.
+    // Punctuation clean-up.
     cleanUpPunctuation();
 
-    // 10. Dictionary.
+    // The pronunciation dictionary.
     if (m_observer && !m_statusShown) {
         m_observer->status("обработка словарём");
         m_statusShown = true;
@@ -237,24 +237,24 @@ void TextPreparation::prepareLine() {
             m_observer->warning(m_dictionary->growthMessage(*stop));
     }
 
-    // 11. Dialog test.
+    // A line opening with a dash (after an optional tab) is a dialogue line.
     m_s.dialog =
         (!line.empty() && line[0] == '-') || (line.size() >= 2 && line[0] == '\t' && line[1] == '-')
             ? 1
             : 0;
 
-    // 12. Dot pauses.
+    // ". ." and the ellipsis become pauses.
     text::replaceAll(line, ". .", m_dotPause);
     text::replaceAll(line, m_ellipsis, m_dotPause);
 
-    // 13./14. Narration voice, or the dialog markup.
+    // Narration voice, or the dialogue markup.
     if (!line.empty() && m_s.dialog == 0) line.insert(0, m_prefix);
     if (m_s.dialog > 0) m_dialogs.markDialogue(line, m_s.dialog);
 
-    // 15. Write.
+    // Write the line to the chunk.
     m_chunk.writeLine(line);
 
-    // 16. Chunk change after the line that took the fill past the budget.
+    // Chunk change after the line that took the fill past the budget.
     if (!m_p.textOnly && static_cast<double>(m_s.chunkFill) > m_s.maximum) {
         if (m_observer) m_observer->chunkProgress(progressValue(m_s.maximum));
         endChunk();
@@ -265,7 +265,7 @@ void TextPreparation::prepareLine() {
         m_s.chunkFill = kChunkFillStart;
     }
 
-    // 17.
+    // The chunk progress shows the fill.
     if (m_observer) m_observer->chunkProgress(m_s.chunkFill);
 }
 

@@ -4,7 +4,7 @@
 // each overlap as it comes; the command line lists them all.
 //
 // Usage:
-//   ComplexCheck check(editor, dict, progress);   // steps 1 and 2 run here
+//   ComplexCheck check(editor, dict, progress);   // repeats removed and conflict searched here
 //   report(check.removal(), check.conflict());
 //   while (auto ov = check.overlaps().next()) { ... check.overlaps().answer(...); }
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // The pronunciation dictionary in memory: five sorted block lists (blocks 2..6, shown as
-// glitchesList..rulesList), the working pairs in load order (List7 find texts, List8 replacement
+// glitchesList..rulesList), the working pairs in load order (find texts and replacement
 // texts) with their count dicItem, and the version text.
 //
 // Entry texts, find and replacement texts and the version are cp1251 bytes; paths are UTF-8.
@@ -109,8 +109,8 @@ class Dictionary {
     BlockList& block(int n);
     const BlockList& block(int n) const;
 
-    const std::vector<std::string>& findTexts() const { return m_find; }         // List7
-    const std::vector<std::string>& replacementTexts() const { return m_repl; }  // List8
+    const std::vector<std::string>& findTexts() const { return m_find; }
+    const std::vector<std::string>& replacementTexts() const { return m_repl; }
     // Working pairs of the loads (never the examined count of duplicate removal).
     int dicItem() const { return m_dicItem; }
 

@@ -101,7 +101,7 @@ void Loader::addPlainWordLine() {
 void Loader::classifyLine() {
     if (plainWordLine()) return addPlainWordLine();
     const Texts& t = texts();
-    // Steps 1 and 2: a header line (or the warning line) switches to the own format.
+    // A header line (or the warning line) switches to the own format.
     if (text::startsWith(r, t.header)) {
         m_ownFormat = 1;
         m_out.version = r.substr(r.size() - 5);
@@ -110,7 +110,7 @@ void Loader::classifyLine() {
         m_ownFormat = 1;
         m_out.version = r.substr(r.size() - 5);
     }
-    // Steps 3 and 4: section lines.
+    // Section lines.
     if (m_ownFormat == 1 && r == t.glitches) {
         m_section = 2;
         r.clear();
@@ -119,13 +119,13 @@ void Loader::classifyLine() {
         m_section = 3;
         r.clear();
     }
-    // Steps 5 and 6: empty lines and comments leave no trace.
+    // Empty lines and comments leave no trace.
     if (r.empty()) return;
     const char first = r[0];
     if (first == '#' || first == '/' || first == '[') return;
-    // Step 7: inside the glitch section of an own-format file, lines are taken unchanged.
+    // Inside the glitch section of an own-format file, lines are taken unchanged.
     if (m_section == 2) return add(kGlitchBlock);
-    // Step 8, table A: glitches in the marker format.
+    // Glitches in the marker format.
     if (first == '!') {
         const bool starEq = has(r, "*="), bangStar = has(r, "!*");
         if (starEq && !bangStar) {
@@ -145,7 +145,7 @@ void Loader::classifyLine() {
         }
         return add(kGlitchBlock);
     }
-    // Step 9, table B: word combinations. Positions are 1-based, 0 for none, searched from
+    // Word combinations. Positions are 1-based, 0 for none, searched from
     // the second character on.
     const std::size_t s = text::instr(r, " ", 2), e = text::instr(r, "=", 2),
                       tpos = text::instr(r, " =", 2);
@@ -168,7 +168,7 @@ void Loader::classifyLine() {
         }
         return add(kCombinationBlock);
     }
-    // Step 10, table C: names and titles in the marker format.
+    // Names and titles in the marker format.
     if (m_ownFormat == 0 && first == '$') {
         const bool dollarStar = has(r, "$*"), starEq = has(r, "*=");
         if (dollarStar) replaceAll(r, "$*", "$");
@@ -180,7 +180,7 @@ void Loader::classifyLine() {
         }
         return add(kNamesBlock);
     }
-    // Step 11, table D: the first row whose condition holds decides.
+    // Everything else: the first rule whose condition holds decides the block.
     const bool starEq = has(r, "*=");
     if (m_ownFormat == 1 && first == '$') return add(kNamesBlock);
     if (first != '*' && starEq) {

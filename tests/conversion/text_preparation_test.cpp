@@ -190,7 +190,7 @@ TEST(LinePreparation, PunctuationCleanUp) {
 
 TEST(LinePreparation, CountsTheLineAfterTheDashesAreReplaced) {
     Harness h;
-    // Counted as written at step 7: pause included, no clean-up spaces, no prefix.
+    // Counted once the dashes are replaced: pause included, no clean-up spaces, no prefix.
     Prepared r = h.run({"\t\t  Заголовок", "Он шёл--и шёл, а потом сказал: да."});
     EXPECT_EQ(r.counted[0], 9 + 12);
     EXPECT_EQ(r.counted[1], 34);
