@@ -352,7 +352,7 @@ PrepareResult ConversionJob::prepare() {
             taken.reset();
     // The resume file must be able to hold both; find out now rather than after the book.
     checkResumeFields(s.Dest, s.bookName);
-    s.maximum = chunkBudget(p);
+    s.cutter = ChunkCutter::forJob(p);
     s.preparedChars = 0;
     s.bookPath = p.bookPath;
     std::error_code ec;
@@ -483,7 +483,7 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
     s.nextChunk(p, m_observer);  // 0001: w, wav, mp3, Lame, and the chunk number shown
     prep.openChunk();
     s.line.clear();
-    s.chunkFill = kChunkFillStart;
+    s.cutter.startChunk();
 
     PrepareResult r;
     while (book.next(s.line)) {

@@ -9,13 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/chunk_cutter.h"
 #include "conversion/conversion_observer.h"
 #include "conversion/job_parameters.h"
 
 namespace vocarta::conversion {
-
-// The chunk fill every chunk starts with.
-inline constexpr std::int64_t kChunkFillStart = 150;
 
 struct ConversionState {
     std::string Dest;                // working folder + "/"
@@ -27,8 +25,7 @@ struct ConversionState {
     std::string n;                   // chunk name of `chunkNumber`
     std::string w, wav, mp3;         // the current chunk's text, WAV and MP3 paths
     std::string Lame;                // encoder command line text for the current chunk
-    double maximum = 0;              // chunk budget in counted characters
-    std::int64_t chunkFill = 0;      // chunk fill
+    ChunkCutter cutter;              // where the current chunk closes (chunk_cutter.h)
     std::int64_t preparedChars = 0;  // characters of the book prepared so far
     std::string line;                // the line being prepared (cp1251)
     int dialog = 0;                  // 1 while the line is a dialog line, then markDialogue's state

@@ -33,13 +33,6 @@ std::string titleFromFileName(const std::string& fileName) {
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
-double chunkBudget(const JobParameters& p) {
-    // Whole-number product first, then the real factor, as the budget has always been.
-    long long product =
-        static_cast<long long>(p.chunkMinutes) * (p.narrationSpeed + p.speechSpeed + p.authorSpeed);
-    return static_cast<double>(product) * 2.16;
-}
-
 int defaultEncoderJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(cores ? cores : 1), kJobsRange.min, kJobsRange.max);

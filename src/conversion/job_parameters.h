@@ -66,7 +66,4 @@ std::vector<std::string> validate(const JobParameters& p);
 // Book title from a file name: the text before its first "."; the whole name without one.
 std::string titleFromFileName(const std::string& fileName);
 
-// Chunk budget `maximum`: minutes x (sum of the three speeds) x 2.16 characters.
-double chunkBudget(const JobParameters& p);
-
 }  // namespace vocarta::conversion

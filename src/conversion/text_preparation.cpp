@@ -168,7 +168,7 @@ void TextPreparation::cleanUpPunctuation() {
 
 void TextPreparation::prepareLine() {
     std::string& line = m_s.line;
-    if (m_observer) m_observer->chunkProgressMaximum(progressValue(m_s.maximum));
+    if (m_observer) m_observer->chunkProgressMaximum(progressValue(m_s.cutter.budget()));
 
     // Leading tabs, then leading spaces.
     std::size_t lead = 0;
@@ -210,7 +210,7 @@ void TextPreparation::prepareLine() {
 
     // Count the line as it stands now: this is what fills the chunk.
     const auto counted = static_cast<std::int64_t>(line.size());
-    m_s.chunkFill += counted;
+    m_s.cutter.add(counted);
     m_s.preparedChars += counted;
     if (m_observer) {
         m_observer->bookProgress(m_s.preparedChars);
@@ -255,22 +255,22 @@ void TextPreparation::prepareLine() {
     m_chunk.writeLine(line);
 
     // Chunk change after the line that took the fill past the budget.
-    if (!m_p.textOnly && static_cast<double>(m_s.chunkFill) > m_s.maximum) {
-        if (m_observer) m_observer->chunkProgress(progressValue(m_s.maximum));
+    if (m_s.cutter.full()) {
+        if (m_observer) m_observer->chunkProgress(progressValue(m_s.cutter.budget()));
         endChunk();
         openChunk();
         m_chunk.writeLine(m_p.announceChunks
                               ? chunkHeader(m_s.chunkNumber, m_p.narrationPitch, m_p.narrationSpeed)
                               : voiceHeader(m_p.narrationPitch, m_p.narrationSpeed));
-        m_s.chunkFill = kChunkFillStart;
+        m_s.cutter.startChunk();
     }
 
     // The chunk progress shows the fill.
-    if (m_observer) m_observer->chunkProgress(m_s.chunkFill);
+    if (m_observer) m_observer->chunkProgress(m_s.cutter.fill());
 }
 
 void TextPreparation::endChunk() {
-    m_s.chunkFill = kChunkFillStart;
+    m_s.cutter.startChunk();
     // Without the announcement the untrimmed tail keeps its pauses, without the words.
     const std::string tail = chunkTailLine(m_s.chunkNumber);
     if (m_p.announceChunks) m_chunk.writeLine(tail);

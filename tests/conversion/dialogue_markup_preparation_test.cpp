@@ -30,14 +30,14 @@ TEST(DialogueMarkupThroughLinePreparation, EmDashLinesGetDialogMarkupNotNarratio
     s.Dest = dir.str() + "/";
     s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
-    s.maximum = 1e9;
+    s.cutter = ChunkCutter(1e9, p.textOnly);
 
     text::LineReader book(vocarta::testing::fixture("dialogue_book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
     s.nextChunk(p);
     prep.openChunk();
-    s.chunkFill = kChunkFillStart;
+    s.cutter.startChunk();
     std::vector<int> states;
     while (book.next(s.line)) {
         prep.prepareLine();
@@ -106,14 +106,14 @@ TEST(DialogueMarkupThroughLinePreparation, RealDialogLinesGetTheirVoices) {
     s.Dest = dir.str() + "/";
     s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
-    s.maximum = 1e9;
+    s.cutter = ChunkCutter(1e9, p.textOnly);
     vocarta::testing::writeCp1251Lines(dir.str() + "/book.txt", lines);
     text::LineReader book(dir.str() + "/book.txt");
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
     s.nextChunk(p);
     prep.openChunk();
-    s.chunkFill = kChunkFillStart;
+    s.cutter.startChunk();
     while (book.next(s.line)) prep.prepareLine();
     prep.closeChunk();
 

@@ -40,14 +40,14 @@ DialogueCount countDialogue(const std::string& ebook) {
     s.Dest = dir.str() + "/";
     s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
-    s.maximum = 1e12;
+    s.cutter = ChunkCutter(1e12, p.textOnly);
     vocarta::testing::writeFile(dir.file("book.txt"), import::importedText(imported));
     text::LineReader book(dir.file("book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
     s.nextChunk(p);
     prep.openChunk();
-    s.chunkFill = kChunkFillStart;
+    s.cutter.startChunk();
     const std::string characterVoice = ".\\pit=" + std::to_string(p.speechPitch) + "\\.";
     while (book.next(s.line)) {
         prep.prepareLine();

@@ -30,14 +30,14 @@ std::vector<std::string> preparedLines(const std::vector<std::string>& utf8Lines
     s.Dest = dir.str() + "/";
     s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
-    s.maximum = 1e9;
+    s.cutter = ChunkCutter(1e9, p.textOnly);
     vocarta::testing::writeCp1251Lines(dir.file("book.txt"), utf8Lines);
     text::LineReader book(dir.file("book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
     s.nextChunk(p);
     prep.openChunk();
-    s.chunkFill = kChunkFillStart;
+    s.cutter.startChunk();
     std::vector<std::string> written;
     while (book.next(s.line)) {
         prep.prepareLine();

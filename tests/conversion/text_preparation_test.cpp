@@ -38,13 +38,13 @@ class Harness {
         Prepared r;
         r.state = m_state;
         ConversionState& s = r.state;
-        s.maximum = budget;
+        s.cutter = ChunkCutter(budget, m_p.textOnly);
         TextPreparation prep(s, m_p, dictionary, observer);
         prep.setBook(&book);
         s.chunkNumber = firstChunk - 1;
         s.nextChunk(m_p);
         prep.openChunk();
-        s.chunkFill = kChunkFillStart;
+        s.cutter.startChunk();
         while (book.next(s.line)) {
             auto before = s.preparedChars;
             prep.prepareLine();
@@ -195,7 +195,7 @@ TEST(LinePreparation, CountsTheLineAfterTheDashesAreReplaced) {
     EXPECT_EQ(r.counted[0], 9 + 12);
     EXPECT_EQ(r.counted[1], 34);
     EXPECT_EQ(r.state.preparedChars, 9 + 12 + 34);
-    EXPECT_EQ(r.state.chunkFill, 150 + 9 + 12 + 34);
+    EXPECT_EQ(r.state.cutter.fill(), 150 + 9 + 12 + 34);
 }
 
 TEST(LinePreparation, ChunkThreeClosesAndFourOpens) {
@@ -204,7 +204,7 @@ TEST(LinePreparation, ChunkThreeClosesAndFourOpens) {
     const std::string line(50, 'a');
     Prepared r = h.run({line + "."}, 3, 200.0);
     EXPECT_EQ(r.state.chunkNumber, 4);
-    EXPECT_EQ(r.state.chunkFill, 150);
+    EXPECT_EQ(r.state.cutter.fill(), 150);
     auto c3 = h.chunk("0003");
     ASSERT_EQ(c3.size(), 2u);
     EXPECT_EQ(c3.back(), "конец блока   3.");
@@ -225,7 +225,7 @@ TEST(LinePreparation, ChunkChangesOnlyWhenTheFillPassesTheBudget) {
     Prepared r = h.run({"123456789.", "123456789.", "123456789."}, 1, 170.0);
     EXPECT_EQ(h.chunk("0001").size(), 4u);  // three lines and the tail
     EXPECT_EQ(h.chunk("0002").size(), 1u);  // the header only
-    EXPECT_EQ(r.state.chunkFill, 150);
+    EXPECT_EQ(r.state.cutter.fill(), 150);
 }
 
 TEST(LinePreparation, UntrimmedTailHasElevenLines) {
