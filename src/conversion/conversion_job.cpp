@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "conversion/voicing.h"
 #include "text/cp1251.h"
 #include "text/error.h"
+#include "text/folder_lock.h"
 #include "text/line_reader.h"
 #include "text/system_error.h"
 
@@ -72,8 +72,8 @@ void removeStalePreparations(const std::string& dest) {
     for (fs::directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(kPreparingPrefix, 0) != 0) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
+        text::OpenFolder folder(it->path().string(), true);
+        if (!folder.isOpen()) continue;
         // One that holds finished audio is an old cut caught between two renames: it is
         // the user's, never removed; it is put where the user sees it.
         std::error_code rc;
@@ -81,7 +81,7 @@ void removeStalePreparations(const std::string& dest) {
         const bool unswapped = fs::exists(it->path() / kUnswappedMark, rc);
         for (fs::directory_iterator f(it->path(), rc), e; !rc && f != e && !audio; f.increment(rc))
             audio = f->path().extension() == ".mp3";
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (folder.tryLock() == text::OpenFolder::Lock::Taken) {
             if (!audio || unswapped)
                 fs::remove_all(it->path(), rc);
             else
@@ -90,7 +90,6 @@ void removeStalePreparations(const std::string& dest) {
                                ("прежняя нарезка " + name.substr(std::strlen(kPreparingPrefix))),
                            rc);
         }
-        ::close(fd);
     }
 }
 

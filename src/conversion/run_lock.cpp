@@ -1,31 +1,26 @@
 #include "conversion/run_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "conversion/resume_file.h"
 #include "text/error.h"
+#include "text/folder_lock.h"
 
 namespace vocarta::conversion {
 
 namespace {
 
-using Key = std::pair<unsigned long long, unsigned long long>;
+using Key = text::OpenFolder::Identity;
 
 struct Held {
-    int fd = -1;
+    text::OpenFolder folder;
     int holds = 0;
 };
 
-// One open descriptor per locked folder and process: flock() locks belong to the open
-// file, so a second descriptor of our own would be refused by our own first one.
+// One open folder per locked folder and process: the locks belong to the open folder, so a
+// second open of our own would be refused by our own first one.
 std::mutex g_mutex;
 std::map<Key, Held>& heldFolders() {
     static std::map<Key, Held> m;
@@ -52,26 +47,20 @@ RunLock::~RunLock() {
 }
 
 void RunLock::add(const std::string& folder, Kind kind) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return;
-    }
-    Key key{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    text::OpenFolder open(folder);
+    Key key;
+    if (!open.isOpen() || !open.identity(key)) return;
     std::lock_guard<std::mutex> g(g_mutex);
     auto& held = heldFolders();
     if (auto it = held.find(key); it != held.end()) {
-        ::close(fd);
+        open.close();
         ++it->second.holds;
         m_held.push_back(key);
         return;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        ::close(fd);
-        if (why != EWOULDBLOCK) return;  // a file system without locks: nothing to hold
+    if (const auto lock = open.tryLock(); lock != text::OpenFolder::Lock::Taken) {
+        open.close();
+        if (lock == text::OpenFolder::Lock::Unsupported) return;  // nothing to hold
         if (kind == Kind::Book)
             throw Error("С папкой книги «" + folder +
                         "» уже работает другой запуск Vocarta; дождитесь его конца или "
@@ -80,7 +69,7 @@ void RunLock::add(const std::string& folder, Kind kind) {
                     std::string(kResumeFileName) +
                     " у них общий); дождитесь его конца или остановите его");
     }
-    held[key] = Held{fd, 1};
+    held.emplace(key, Held{std::move(open), 1});
     m_held.push_back(key);
 }
 
@@ -90,10 +79,7 @@ void RunLock::release() {
     for (const Key& key : m_held) {
         auto it = held.find(key);
         if (it == held.end()) continue;
-        if (--it->second.holds == 0) {
-            ::close(it->second.fd);
-            held.erase(it);
-        }
+        if (--it->second.holds == 0) held.erase(it);  // closing the folder drops the lock
     }
     m_held.clear();
 }

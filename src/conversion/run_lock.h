@@ -3,9 +3,10 @@
 // is locked because the resume file there is shared; the book folder because two runs of
 // one book from different current folders would voice and delete the same chunk files.
 //
-// The lock is flock(2) on the folder itself, so the system drops it when the process ends,
-// however it ends. Inside one process a folder may be locked again (the CLI holds the lock
-// across preparation and voicing, which lock it themselves): each RunLock adds one hold.
+// The lock is text::OpenFolder's, on the folder itself, so the system drops it when the
+// process ends, however it ends. Inside one process a folder may be locked again (the CLI
+// holds the lock across preparation and voicing, which lock it themselves): each RunLock
+// adds one hold.
 //
 // Usage:
 //   RunLock lock;                      // nothing held yet
