@@ -25,8 +25,9 @@ namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;  // what every settings file must have
-// What we write: plus jobs, normalising and the chunk announcement.
-inline constexpr int kSettingsLinesOwn = 29;
+// What we write: plus jobs, normalising, the chunk announcement, the voice id of each role
+// and the neural voices' folder.
+inline constexpr int kSettingsLinesOwn = 33;
 // A settings file is a few hundred bytes. Anything far beyond that is not one, and is
 // refused before it is read rather than held in memory.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
@@ -95,7 +96,9 @@ void saveSettings(const std::string& path, const Settings& s);
 
 // One row of the table that load, save and the defaults walk.
 struct SettingsLine {
-    enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice };
+    // VoiceId: a voice id, or blank for "the voice number decides"; VoicesFolder: a folder,
+    // blank for the default one.
+    enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice, VoiceId, VoicesFolder };
     int line;
     const char* key;  // UTF-8, ends with " ="
     Kind kind;

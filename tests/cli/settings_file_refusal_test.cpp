@@ -19,7 +19,7 @@ TEST(SettingsFileRefusal, ConvertRefusesTheFileAndPreparesNothing) {
     ASSERT_EQ(r.code, 0) << r.err;
     fs::remove_all(t.path() / "b");
     const auto good = readCp1251Lines(t.file("good.ini"));
-    ASSERT_EQ(good.size(), 29u);
+    ASSERT_EQ(good.size(), 33u);
 
     struct Case {
         const char* what;

@@ -19,7 +19,7 @@ TEST(SettingsFileShifted, ConvertRefusesAFileWithALineDeleted) {
     ASSERT_EQ(r.code, 0) << r.err;
     fs::remove_all(t.path() / "b");
     auto lines = readCp1251Lines(t.file("good.ini"));
-    ASSERT_EQ(lines.size(), 29u);
+    ASSERT_EQ(lines.size(), 33u);
     lines.erase(lines.begin() + 18);  // «Пауза в конце абзаца»: the rest sits one line up
     writeCp1251Lines(t.file("bad.ini"), lines);
 

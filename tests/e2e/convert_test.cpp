@@ -241,7 +241,7 @@ TEST(Convert, SettingsFileOptions) {
                         d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = readCp1251Lines(d.file("my.ini"));
-    ASSERT_EQ(lines.size(), 29u);
+    ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[1], "Рабочий каталог =" + d.str());
     EXPECT_EQ(lines[8], "Параметры Lame = -V 5 ");
     EXPECT_EQ(lines[11], "Размер кусочков =7");
@@ -257,7 +257,7 @@ TEST(Convert, SettingsFileOptions) {
                    d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto again = readCp1251Lines(d.file("again.ini"));
-    ASSERT_EQ(again.size(), 29u);
+    ASSERT_EQ(again.size(), 33u);
     EXPECT_EQ(again[8], lines[8]);
     EXPECT_EQ(again[27], lines[27]);  // still off: the file said so
     EXPECT_EQ(again[28], lines[28]);

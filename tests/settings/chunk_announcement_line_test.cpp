@@ -20,7 +20,7 @@ TEST(ChunkAnnouncementLine, IsWrittenReadBackAndDefaultsToOnWhenAbsent) {
         saveSettings(d.file("Vocarta.ini"), s);
         const auto lines = readCp1251Lines(d.file("Vocarta.ini"));
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSettingsLinesOwn));
-        EXPECT_EQ(lines.back(), std::string("Объявлять фрагменты =") + (announce ? "1" : "0"));
+        EXPECT_EQ(lines[28], std::string("Объявлять фрагменты =") + (announce ? "1" : "0"));
 
         Settings back = defaultSettings(d.str());
         back.job.announceChunks = !announce;
@@ -28,7 +28,7 @@ TEST(ChunkAnnouncementLine, IsWrittenReadBackAndDefaultsToOnWhenAbsent) {
         EXPECT_EQ(back.job.announceChunks, announce);
 
         // A file written before the line existed keeps the caller's value.
-        std::vector<std::string> older(lines.begin(), lines.end() - 1);
+        std::vector<std::string> older(lines.begin(), lines.begin() + 28);
         writeCp1251Lines(d.file("older.ini"), older);
         Settings fromOlder = defaultSettings(d.str());
         std::vector<std::string> warnings;
@@ -42,7 +42,7 @@ TEST(ChunkAnnouncementLine, BadValueIsAProblemNamingTheLine) {
     TempDir d;
     saveSettings(d.file("good.ini"), defaultSettings(d.str()));
     auto lines = readCp1251Lines(d.file("good.ini"));
-    lines.back() = "Объявлять фрагменты =да";
+    lines[28] = "Объявлять фрагменты =да";
     writeCp1251Lines(d.file("bad.ini"), lines);
     Settings s = defaultSettings(d.str());
     const auto problems = loadSettings(d.file("bad.ini"), s);

@@ -87,7 +87,7 @@ TEST(SettingsFileChecks, BadValueOnAnOwnOptionalLineIsAProblem) {
     TempDir d;
     saveSettings(d.file("good.ini"), savedSettings(d));
     const auto good = readCp1251Lines(d.file("good.ini"));
-    ASSERT_EQ(good.size(), 29u);
+    ASSERT_EQ(good.size(), 33u);
 
     struct Case {
         std::size_t index;

@@ -42,7 +42,7 @@ TEST(SettingsFileShiftedLines, NothingOfAShiftedFileIsAppliedAndTheLineIsNamed) 
     TempDir d;
     saveSettings(d.file("Vocarta.ini"), savedByUser(d.str()));
     const auto good = readCp1251Lines(d.file("Vocarta.ini"));
-    ASSERT_EQ(good.size(), 29u);
+    ASSERT_EQ(good.size(), 33u);
 
     const std::vector<Shift> shifts = {
         {"pause line deleted", [](auto l) { return without(l, 19); }, 19},

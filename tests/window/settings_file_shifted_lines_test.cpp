@@ -42,7 +42,7 @@ class ShiftedSettingsWindowTest : public ::testing::Test {
             QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
         }
         auto lines = readCp1251Lines(settings::kSettingsFileName);
-        ASSERT_EQ(lines.size(), 29u);
+        ASSERT_EQ(lines.size(), 33u);
         ASSERT_EQ(lines[18], "Пауза в конце абзаца =500");
         lines.erase(lines.begin() + 18);
         writeCp1251Lines(settings::kSettingsFileName, lines);
@@ -100,7 +100,7 @@ TEST_F(ShiftedSettingsWindowTest, TheLoadAtStartAppliesNothingOfAShiftedFile) {
     EXPECT_EQ(p.trimTails, defaults.job.trimTails);
     EXPECT_EQ(p.jobs, conversion::defaultEncoderJobs());
     // The damaged file is left as it is for the user to mend.
-    EXPECT_EQ(readCp1251Lines(settings::kSettingsFileName).size(), 28u);
+    EXPECT_EQ(readCp1251Lines(settings::kSettingsFileName).size(), 32u);
 }
 
 }  // namespace
