@@ -30,10 +30,9 @@ class PrepareCommand : public Command {
                "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML;\n"
                "  «-» — книга со стандартного ввода (название «Книга»).\n"
                "Параметры:\n" +
-               jobOptionsUsage() +
-               "  --voice ID        голос всех ролей (id из «vocarta-cli voices»); когда\n"
-               "                    голоса ролей разные, текст отмечает, где какой звучит\n" +
-               roleVoiceOptionsUsage();
+               jobOptionsUsage() + roleVoiceOptionsUsage() +
+               "                    (id из «vocarta-cli voices»): когда голоса ролей разные,\n"
+               "                    текст отмечает, где какой звучит\n";
     }
 
     int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {

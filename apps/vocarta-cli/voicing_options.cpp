@@ -15,13 +15,14 @@ namespace fs = std::filesystem;
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
     valueOptions.insert({"--encoder", "--encoder-options", "--jobs", "--settings",
-                         "--save-settings", "--encoder-timeout", "--quality", "--voices-dir"});
+                         "--save-settings", "--encoder-timeout", "--quality", "--voices-dir",
+                         "--voice"});
     addRoleVoiceOptions(valueOptions);
     flags.insert({"--keep-wav", "--keep-txt", "--no-normalise", "--m4b"});
 }
 
 void addRoleVoiceOptions(std::set<std::string>& valueOptions) {
-    valueOptions.insert({"--voice", "--narration-voice", "--character-voice", "--author-voice"});
+    valueOptions.insert({"--narration-voice", "--character-voice", "--author-voice"});
 }
 
 std::string roleVoiceOptionsUsage() {

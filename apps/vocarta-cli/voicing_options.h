@@ -17,9 +17,9 @@ namespace vocarta::cli {
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
 std::string voicingOptionsUsage();
 
-// --voice ID|N and the voice of each role (--narration-voice, --character-voice,
-// --author-voice): the ids are parsed here (UsageError), checked against the voice list
-// before voicing.
+// The voice of each role (--narration-voice, --character-voice, --author-voice) and, where
+// the command takes it, --voice ID|N for all: the ids are parsed here (UsageError), checked
+// against the voice list before voicing.
 void addRoleVoiceOptions(std::set<std::string>& valueOptions);
 std::string roleVoiceOptionsUsage();
 void applyRoleVoiceOptions(const Args& a, conversion::JobParameters& p);

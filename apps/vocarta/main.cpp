@@ -10,6 +10,7 @@
 #include "platform/process_runner_posix.h"
 #include "platform/speak_worker.h"
 #include "platform/system_shutdown.h"
+#include "platform/voice_list.h"
 #include "platform/worker_speech_pool.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
@@ -58,7 +59,12 @@ int main(int argc, char** argv) {
 
     vocarta::platform::WorkerSpeechPool pool;
 
-    vocarta::window::MainWindow window({engine.get(), &runner, &shutdown, &pool});
+    // The voice list adds the neural voices of the voices folder to eSpeak's.
+    std::unique_ptr<vocarta::platform::InstalledVoices> voices;
+    if (engine) voices = std::make_unique<vocarta::platform::InstalledVoices>(*engine);
+
+    vocarta::window::MainWindow window(
+        {engine.get(), &runner, &shutdown, &pool, nullptr, voices.get()});
     window.preselectDictionary(vocarta::settings::defaultDictionaryPath());
     if (!engineProblem.isEmpty()) window.showStatus(engineProblem);
     QObject::connect(&window, &vocarta::window::MainWindow::quitRequested, &app,

@@ -102,14 +102,8 @@ std::string voiceIdProblem(const std::vector<VoiceEntry>& voices,
 }
 
 bool rolesDiffer(const std::vector<std::string>& ids) {
-    std::string first;
-    for (const std::string& id : ids) {
-        if (id.empty()) continue;
-        if (first.empty())
-            first = id;
-        else if (id != first)
-            return true;
-    }
+    for (const std::string& id : ids)
+        if (id != ids.front()) return true;
     return false;
 }
 

@@ -4,6 +4,8 @@
 // The voice list the faces show is eSpeak's Russian voices, then every neural voice
 // installed in the voices folder; main() and the command line fill it
 // (platform/voice_list.h), the conversion checks the chosen ids against it.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +58,24 @@ std::string voiceIdOfNumber(const std::vector<VoiceEntry>& voices, int number);
 std::string voiceIdProblem(const std::vector<VoiceEntry>& voices,
                            const std::vector<std::string>& ids);
 
-// True when the roles speak with more than one voice (empty ids ignored).
+// True when the roles speak with more than one voice. An empty id is the voice number's
+// voice, so it differs from any id but another empty one.
 bool rolesDiffer(const std::vector<std::string>& ids);
+
+// Where a face gets its voice list and downloads a neural voice (platform/voice_list.h).
+class VoiceSource {
+  public:
+    virtual ~VoiceSource() = default;
+    // eSpeak's voices, then the neural ones of `voicesDir` (empty: the default folder).
+    virtual std::vector<VoiceEntry> list(const std::string& voicesDir) = 0;
+    virtual std::string defaultVoicesDir() const = 0;
+    // `total` is -1 while unknown.
+    using Progress =
+        std::function<void(const std::string& file, std::int64_t got, std::int64_t total)>;
+    // Downloads the neural voice `name` into `voicesDir`; throws vocarta::Error (Russian).
+    // May run on a thread of its own.
+    virtual void download(const std::string& name, const std::string& voicesDir,
+                          const Progress& progress) = 0;
+};
 
 }  // namespace vocarta::conversion

@@ -6,6 +6,7 @@
 
 #include "platform/espeak_engine.h"
 #include "platform/neural_speaker.h"
+#include "platform/voice_download.h"
 #include "speech/voice_config.h"
 #include "text/error.h"
 
@@ -106,6 +107,20 @@ const std::vector<conversion::VoiceEntry>& registerVoices(const EspeakEngine& en
                                                           const std::string& voicesDir) {
     conversion::setKnownVoices(listVoices(engine, voicesDir));
     return conversion::knownVoices();
+}
+
+std::vector<conversion::VoiceEntry> InstalledVoices::list(const std::string& voicesDir) {
+    return listVoices(m_engine, voicesDir);
+}
+
+std::string InstalledVoices::defaultVoicesDir() const {
+    return defaultNeuralVoicesDir();
+}
+
+void InstalledVoices::download(const std::string& name, const std::string& voicesDir,
+                               const Progress& progress) {
+    downloadNeuralVoice(name, voicesDir.empty() ? defaultNeuralVoicesDir() : voicesDir,
+                        neuralVoicesBaseUrl(), progress);
 }
 
 }  // namespace vocarta::platform

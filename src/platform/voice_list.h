@@ -27,4 +27,18 @@ std::vector<conversion::VoiceEntry> listVoices(const EspeakEngine& engine,
 const std::vector<conversion::VoiceEntry>& registerVoices(const EspeakEngine& engine,
                                                           const std::string& voicesDir);
 
+// The voice source of the window: this engine's voices and the voices folder on disk; the
+// download goes to the voices' repository (voice_download.h).
+class InstalledVoices final : public conversion::VoiceSource {
+  public:
+    explicit InstalledVoices(const EspeakEngine& engine) : m_engine(engine) {}
+    std::vector<conversion::VoiceEntry> list(const std::string& voicesDir) override;
+    std::string defaultVoicesDir() const override;
+    void download(const std::string& name, const std::string& voicesDir,
+                  const Progress& progress) override;
+
+  private:
+    const EspeakEngine& m_engine;
+};
+
 }  // namespace vocarta::platform

@@ -337,6 +337,10 @@ SettingsLoad readSettings(const std::string& path, Settings& s) {
         return load;
     }
     load.applied = true;
+    // A role without its voice line (an older file) or with a blank one speaks with the
+    // voice number of line 22, whatever voice was chosen before this load.
+    for (const auto& r : rows())
+        if (r.meta.kind == Kind::VoiceId) r.text(s).clear();
     if (static_cast<int>(lines.size()) < kSettingsLines)
         problems.push_back(
             "В файле настроек «" + path + "» " +

@@ -27,6 +27,7 @@
 #include "conversion/process_runner.h"
 #include "conversion/speech_engine.h"
 #include "conversion/speech_pool.h"
+#include "conversion/voice_id.h"
 #include "dictionary/dictionary.h"
 #include "library/recoder.h"
 #include "settings/settings_file.h"
@@ -51,6 +52,9 @@ struct WindowServices {
     conversion::Shutdown* shutdown = nullptr;  // "После выполнения выключить компьютер"
     conversion::SpeechPool* pool = nullptr;    // speaking workers; null: the engine alone
     const conversion::Clock* clock = nullptr;  // a run's elapsed time; null: the steady clock
+    // The voice list with the neural voices, and their download; null: the engine's voices
+    // alone, no download.
+    conversion::VoiceSource* voices = nullptr;
 };
 
 class MainWindow : public QMainWindow, public RunView {
@@ -122,6 +126,7 @@ class MainWindow : public QMainWindow, public RunView {
     void writeRecodedCopy();                   // Command20
     void loadDictionary();                     // File5
     void chooseEngine(int row);                // lstEngine
+    void downloadVoice();                      // DownloadVoice
     void speakTestPhrase();                    // Command22
 
   signals:
@@ -135,6 +140,12 @@ class MainWindow : public QMainWindow, public RunView {
 
   private:
     void fillEngineList();
+    // The voice list again: eSpeak's voices, then the neural ones of the voices folder.
+    void refreshVoiceList();
+    // A neural voice speaks some role: the pitch sliders say they change nothing for it.
+    void showChosenVoiceKind();
+    // Right after the first start: where the Russian neural voice is, or how to get one.
+    void tellAboutNeuralVoices();
     void setRunControlsEnabled(bool enabled);
     void clearForRun();
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
@@ -171,6 +182,11 @@ class MainWindow : public QMainWindow, public RunView {
     dictionary::Dictionary m_dictionary;
     library::Recoder m_recoder;
     std::optional<int> m_voice;
+    // What the voice list shows, row by row; a role's voice id (narration, character,
+    // author), empty while the number m_voice speaks for it; the neural voices' folder.
+    std::vector<conversion::VoiceEntry> m_voiceList;
+    std::string m_roleVoices[conversion::kVoiceRoles];
+    std::string m_voicesDir;
     std::string m_proizvedenie;
     std::string m_nazvanie;
     // The files the dictionary in memory was loaded from (several when merged).

@@ -38,7 +38,22 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     Frame2 = makeGroup("Frame2", QStringLiteral("Голосовые параметры"), engineTip);
     lstEngine = named(new QListWidget, "lstEngine");
     lstEngine->setToolTip(engineTip);
-    (new QVBoxLayout(Frame2))->addWidget(lstEngine);
+    VoiceNote = named(new QLabel(QStringLiteral("Голос всех ролей")), "VoiceNote");
+    VoiceNote->setToolTip(QStringLiteral(
+        "Выбранный голос читает и повествование, и прямую речь, и слова автора. Свой голос "
+        "роли задают строки «Голос персонажа» и «Голос от автора» файла настроек или ключи "
+        "vocarta-cli --character-voice и --author-voice"));
+    DownloadVoice = named(new QPushButton(QStringLiteral("Скачать голос…")), "DownloadVoice");
+    DownloadVoice->setToolTip(
+        QStringLiteral("Скачать нейросетевой голос (например, русский «Ирина») в папку голосов"));
+    {
+        auto* v = new QVBoxLayout(Frame2);
+        v->addWidget(lstEngine, 1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(VoiceNote, 1);
+        row->addWidget(DownloadVoice);
+        v->addLayout(row);
+    }
 
     // Text preparation: pause, chunk size, text only, and the three voices.
     Frame7 = makeGroup("Frame7", QStringLiteral("Дополнительная обработка текста"));
@@ -75,6 +90,10 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
                  {{"Slider4", d.narrationPitch, &Slider4},
                   {"Slider5", d.speechPitch, &Slider5},
                   {"Slider6", d.authorPitch, &Slider6}});
+    NeuralPitchNote = named(new QLabel(QStringLiteral("у нейросетевого голоса высота не меняется")),
+                            "NeuralPitchNote");
+    NeuralPitchNote->setWordWrap(true);
+    NeuralPitchNote->setVisible(false);
     Label6 = makeLabel("Label6", QStringLiteral("Простое повествование"));
     Label7 = makeLabel("Label7", QStringLiteral("Прямая речь в диалогах"));
     Label8 = makeLabel("Label8", QStringLiteral("Авторские замечания в диалогах"));
@@ -95,6 +114,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         g->addWidget(Frame13, 0, 1);
         g->addWidget(Frame14, 0, 2);
         g->addWidget(Command22, 0, 3, Qt::AlignCenter);
+        g->addWidget(NeuralPitchNote, 1, 2);
         // The speeds' unit is the longer one: their sliders get as much room as the pitches'.
         g->setColumnStretch(1, 3);
         g->setColumnStretch(2, 2);
@@ -191,6 +211,12 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
     all->addWidget(Frame10);
+}
+
+void ParametersTab::showNeuralVoiceChosen(bool neural) {
+    NeuralPitchNote->setVisible(neural);
+    const QString tip = neural ? NeuralPitchNote->text() : QString();
+    for (QSlider* s : {Slider4, Slider5, Slider6}) s->setToolTip(tip);
 }
 
 void ParametersTab::readInto(conversion::JobParameters& p) const {

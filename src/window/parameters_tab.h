@@ -26,6 +26,8 @@ class ParametersTab : public QWidget {
     // the six check boxes and the encoder count. The other fields of `p` stay.
     void readInto(conversion::JobParameters& p) const;
     void showValues(const conversion::JobParameters& p);
+    // A neural voice speaks: the pitch sliders say that they change nothing for it.
+    void showNeuralVoiceChosen(bool neural);
 
     QCheckBox* Check2;
     QCheckBox* Check1;
@@ -34,7 +36,10 @@ class ParametersTab : public QWidget {
     QCheckBox* Check6;
     QCheckBox* CheckNormalise;  // numbers and abbreviations spoken as a reader says them
     QGroupBox* Frame2;
-    QListWidget* lstEngine;
+    QListWidget* lstEngine;      // eSpeak's voices, then the installed neural ones
+    QLabel* VoiceNote;           // the list's voice speaks every role
+    QPushButton* DownloadVoice;  // «Скачать голос…»
+    QLabel* NeuralPitchNote;     // under the pitch sliders while a neural voice is chosen
     QGroupBox* Frame7;
     QGroupBox* pauzy;  // designer name "паузы"
     QSlider* Slider8;

@@ -29,7 +29,9 @@ TEST(VoiceOption, PreparedTextSwitchesVoicesOnlyWhenTheRolesDiffer) {
     TempDir t;
     ScopedCwd cwd(t.path());
     writeCp1251Lines(t.file("b.txt"), {"Он вошёл.", "- Здравствуй, - сказал он. - Как ты?"});
-    CliRun one = runCli({"prepare"}, {"b.txt", "--voice", "espeak:ru"});
+    CliRun one =
+        runCli({"prepare"}, {"b.txt", "--narration-voice", "espeak:ru", "--character-voice",
+                             "espeak:ru", "--author-voice", "espeak:ru"});
     ASSERT_EQ(one.code, 0) << one.err;
     const std::string plain = readFile(t.file("b/0001.txt"));
     fs::remove_all(t.path() / "b");
@@ -39,8 +41,8 @@ TEST(VoiceOption, PreparedTextSwitchesVoicesOnlyWhenTheRolesDiffer) {
     EXPECT_EQ(plain.find("\\vce="), std::string::npos);
     fs::remove_all(t.path() / "b");
 
-    CliRun two = runCli({"prepare"}, {"b.txt", "--voice", "espeak:ru", "--character-voice",
-                                      std::string("piper:") + kVoice});
+    CliRun two =
+        runCli({"prepare"}, {"b.txt", "--character-voice", std::string("piper:") + kVoice});
     ASSERT_EQ(two.code, 0) << two.err;
     const std::string tagged = utf8(readFile(t.file("b/0001.txt")));
     EXPECT_NE(tagged.find(".\\vce=1\\.\\pit=100\\"), std::string::npos) << tagged;

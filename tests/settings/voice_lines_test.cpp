@@ -55,7 +55,9 @@ TEST(SettingsVoiceLines, AnOlderFileSpeaksWithTheVoiceOfItsNumber) {
             {{"espeak:ru", "Русский", conversion::VoiceEngine::Espeak, "", ""},
              {"espeak:ru+m1", "Русский, мужской 1", conversion::VoiceEngine::Espeak, "", ""}});
         Settings old = defaultSettings(d.str());
+        old.job.narrationVoice = old.job.characterVoice = "piper:ru_RU-irina-medium";
         EXPECT_TRUE(loadSettings(d.file("old.ini"), old).empty());
+        EXPECT_EQ(old.job.narrationVoice, "") << "the voice chosen before the load is gone";
         EXPECT_EQ(old.job.voice, 1);
         EXPECT_EQ(conversion::roleVoiceIds(old.job),
                   (std::vector<std::string>{"espeak:ru+m1", "espeak:ru+m1", "espeak:ru+m1"}));
