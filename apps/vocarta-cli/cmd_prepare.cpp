@@ -30,7 +30,7 @@ class PrepareCommand : public Command {
                "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML;\n"
                "  «-» — книга со стандартного ввода (название «Книга»).\n"
                "Параметры:\n" +
-               jobOptionsUsage() + roleVoiceOptionsUsage() +
+               jobOptionsUsage() + roleVoiceOptionsUsage(false) +
                "                    (id из «vocarta-cli voices»): когда голоса ролей разные,\n"
                "                    текст отмечает, где какой звучит\n";
     }

@@ -25,10 +25,12 @@ void addRoleVoiceOptions(std::set<std::string>& valueOptions) {
     valueOptions.insert({"--narration-voice", "--character-voice", "--author-voice"});
 }
 
-std::string roleVoiceOptionsUsage() {
-    return "  --narration-voice ID, --character-voice ID, --author-voice ID\n"
-           "                    голос повествования, персонажа (прямая речь),\n"
-           "                    слов автора внутри прямой речи; поверх --voice\n";
+std::string roleVoiceOptionsUsage(bool withVoiceOption) {
+    return std::string(
+               "  --narration-voice ID, --character-voice ID, --author-voice ID\n"
+               "                    голос повествования, персонажа (прямая речь),\n"
+               "                    слов автора внутри прямой речи") +
+           (withVoiceOption ? "; поверх --voice\n" : "\n");
 }
 
 std::string voicingOptionsUsage() {
@@ -36,7 +38,7 @@ std::string voicingOptionsUsage() {
                "  --voice ID        голос всех ролей: его id из «vocarta-cli voices»\n"
                "                    (espeak:ru, piper:ru_RU-irina-medium) или номер\n"
                "                    голоса eSpeak NG по тому же списку (по умолчанию 1)\n") +
-           roleVoiceOptionsUsage() +
+           roleVoiceOptionsUsage(true) +
            "  --voices-dir DIR  папка нейросетевых голосов (по умолчанию\n"
            "                    ~/.local/share/vocarta/voices)\n"
            "  --encoder PATH    MP3-кодировщик (по умолчанию lame из PATH)\n"

@@ -21,7 +21,7 @@ std::string voicingOptionsUsage();
 // the command takes it, --voice ID|N for all: the ids are parsed here (UsageError), checked
 // against the voice list before voicing.
 void addRoleVoiceOptions(std::set<std::string>& valueOptions);
-std::string roleVoiceOptionsUsage();
+std::string roleVoiceOptionsUsage(bool withVoiceOption);
 void applyRoleVoiceOptions(const Args& a, conversion::JobParameters& p);
 
 // The parameters a command starts from: the --settings file when given (every problem in
