@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/chunk_loop.h"
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 #include "conversion/job_parameters.h"
 #include "conversion/voiced_record.h"
 #include "support/fake_speech_engine.h"

@@ -95,7 +95,7 @@ TEST(WindowNeuralVoices, TheListShowsTheNeuralVoiceAndItSpeaksEveryRole) {
     EXPECT_EQ(p.voice, 0) << "the eSpeak number stays for older programs";
 
     // Saved and loaded back, the neural voice is still the one chosen.
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"), Qt::LeftButton);
     const auto lines = readCp1251Lines(settings::kSettingsFileName);
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[29], "Голос повествования =piper:ru_RU-irina-medium");
@@ -125,13 +125,13 @@ TEST(WindowNeuralVoices, AVoiceIdNotInTheListIsRefused) {
     auto shown = showWindow(services);
     window::MainWindow& w = *shown;
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"), Qt::LeftButton);  // save
     settings::Settings s = settings::defaultSettings(fs::current_path().string());
     ASSERT_TRUE(settings::loadSettings(settings::kSettingsFileName, s).empty());
     s.job.characterVoice = "piper:ru_RU-denis-medium";
     settings::saveSettings(settings::kSettingsFileName, s);
 
-    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
     EXPECT_FALSE(w.runInProgress());
     EXPECT_EQ(engine.spoken.size(), 0u);
     EXPECT_FALSE(fs::exists(work.path() / "kniga" / "0001.mp3"));
