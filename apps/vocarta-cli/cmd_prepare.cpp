@@ -8,6 +8,7 @@
 #include "job_options.h"
 #include "run_guards.h"
 #include "text/error.h"
+#include "voicing_options.h"
 
 namespace vocarta::cli {
 namespace {
@@ -29,17 +30,21 @@ class PrepareCommand : public Command {
                "  определяется по тексту, --code-page называет её), FB2, EPUB или HTML;\n"
                "  «-» — книга со стандартного ввода (название «Книга»).\n"
                "Параметры:\n" +
-               jobOptionsUsage();
+               jobOptionsUsage() + roleVoiceOptionsUsage(false) +
+               "                    (id из «vocarta-cli voices»): когда голоса ролей разные,\n"
+               "                    текст отмечает, где какой звучит\n";
     }
 
     int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
         std::set<std::string> valueOptions, flags;
         addJobOptions(valueOptions, flags);
+        addRoleVoiceOptions(valueOptions);
         Args a(args, valueOptions, flags);
         a.requirePositional(1, "файл книги");
         conversion::JobParameters p;
         std::vector<std::string> dictionaries;
         applyJobOptions(a, p, dictionaries);
+        applyRoleVoiceOptions(a, p);
         addDefaultDictionary(a, dictionaries, err);
         std::optional<TemporaryFile> standardInput;
         p.bookPath = bookArgument(a.positional()[0], standardInput);

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "conversion/normalising_engine.h"
 #include "conversion/speech_marks.h"
+#include "conversion/voice_id.h"
 #include "conversion/voicing.h"
 #include "dictionary/dictionary.h"
 #include "dictionary_files.h"
@@ -90,6 +91,7 @@ class SayCommand : public Command {
                "  (его строки соединяются, как при озвучке блока). Допустимы метки\n"
                "  \\pau=N\\ \\Spd=N\\ \\pit=N\\ и знак ударения «<» после ударной гласной.\n"
                "  --voice N      номер голоса из «vocarta-cli voices» (по умолчанию 1)\n"
+               "  --voice espeak:ИМЯ  голос eSpeak NG по его id из того же списка\n"
                "  --voice piper:ИМЯ  нейронный голос ИМЯ (файлы ИМЯ.onnx и ИМЯ.onnx.json);\n"
                "                 пока только в файл (-o), метки \\Spd и \\pit не действуют\n"
                "  --voices-dir ПАПКА  где лежат нейронные голоса (по умолчанию\n"
@@ -165,7 +167,19 @@ class SayCommand : public Command {
         engine.setNormalising(!args.flag("--no-normalise"));
         engine.setYoWords(settings::yoWords());
         engine.initialise();
-        const int voice = args.intValue("--voice", 1, 1, engine.engineCount());
+        int voice = 0;
+        if (voiceName.find(':') != std::string::npos) {
+            std::string why;
+            auto id = conversion::parseVoiceId(voiceName, &why);
+            if (!id) throw UsageError("--voice: " + why);
+            for (int n = 1; n <= engine.engineCount() && voice == 0; ++n)
+                if (espeak.voiceName(n) == id->name) voice = n;
+            if (voice == 0)
+                throw UsageError("--voice: голоса «" + voiceName +
+                                 "» нет в списке голосов eSpeak NG (vocarta-cli voices)");
+        } else {
+            voice = args.intValue("--voice", 1, 1, engine.engineCount());
+        }
         engine.selectEngine(voice);
 
         if (args.flag("--phonemes")) {

@@ -7,6 +7,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/neural_speaker.h"
 #include "platform/voice_download.h"
+#include "platform/voice_list.h"
 #include "text/human_units.h"
 
 namespace vocarta::cli {
@@ -17,23 +18,42 @@ class VoicesCommand : public Command {
     std::string name() const override { return "voices"; }
     std::string summary() const override { return "список голосов"; }
     std::string usage() const override {
-        return "vocarta-cli voices [--download ИМЯ [--voices-dir ПАПКА]]\n"
-               "  Показывает пронумерованный список голосов синтезатора речи;\n"
-               "  номер годится для «say --voice N».\n"
-               "  --download ИМЯ      скачать нейронный голос ИМЯ (например\n"
-               "                      en_US-ljspeech-medium) для «say --voice piper:ИМЯ»\n"
-               "  --voices-dir ПАПКА  куда (по умолчанию ~/.local/share/vocarta/voices)\n";
+        return "vocarta-cli voices [--voices-dir ПАПКА] [--download ИМЯ]\n"
+               "  Показывает голоса: пронумерованные голоса синтезатора eSpeak NG, затем\n"
+               "  нейросетевые голоса из папки голосов, у каждого его id. Номер или id\n"
+               "  годится для «say --voice» и «convert --voice» (espeak:ИМЯ, piper:ИМЯ).\n"
+               "  --download ИМЯ      скачать нейросетевой голос ИМЯ (например\n"
+               "                      ru_RU-irina-medium, en_US-ljspeech-medium)\n"
+               "  --voices-dir ПАПКА  папка голосов (по умолчанию\n"
+               "                      ~/.local/share/vocarta/voices)\n";
     }
     int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) override {
         Args args(argv, {"--download", "--voices-dir"}, {});
         if (!args.positional().empty())
             throw UsageError("команда «voices» не принимает аргументов, кроме ключей");
         if (auto name = args.value("--download")) return download(args, *name, out, err);
-        if (args.has("--voices-dir")) throw UsageError("--voices-dir: только вместе с --download");
+        const std::string dir =
+            args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
         platform::EspeakEngine engine;
         engine.initialise();
-        for (int n = 1; n <= engine.engineCount(); ++n)
-            out << n << ". " << engine.engineName(n) << "\n";
+        int number = 0;
+        bool neuralTitle = false;
+        for (const conversion::VoiceEntry& v : platform::listVoices(engine, dir)) {
+            if (v.engine == conversion::VoiceEngine::Espeak) {
+                out << ++number << ". " << v.shownName << " — " << v.id << "\n";
+                continue;
+            }
+            if (!neuralTitle) out << "Нейросетевые голоса (папка " << dir << "):\n";
+            neuralTitle = true;
+            out << "   " << v.shownName << " — " << v.id;
+            if (!v.source.empty()) out << "; записи: " << v.source;
+            if (!v.licence.empty()) out << "; лицензия: " << v.licence;
+            out << "\n";
+        }
+        if (!neuralTitle)
+            out << "Нейросетевых голосов в папке " << dir
+                << " нет; русский голос скачивается командой\n"
+                   "  vocarta-cli voices --download ru_RU-irina-medium\n";
         return kExitOk;
     }
 

@@ -5,6 +5,7 @@
 
 #include "conversion/encoder_command.h"
 #include "conversion/sound_presets.h"
+#include "conversion/voice_id.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
@@ -13,13 +14,33 @@ namespace conv = vocarta::conversion;
 namespace fs = std::filesystem;
 
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
-    valueOptions.insert({"--voice", "--encoder", "--encoder-options", "--jobs", "--settings",
-                         "--save-settings", "--encoder-timeout", "--quality"});
+    valueOptions.insert({"--encoder", "--encoder-options", "--jobs", "--settings",
+                         "--save-settings", "--encoder-timeout", "--quality", "--voices-dir",
+                         "--voice"});
+    addRoleVoiceOptions(valueOptions);
     flags.insert({"--keep-wav", "--keep-txt", "--no-normalise", "--m4b"});
 }
 
+void addRoleVoiceOptions(std::set<std::string>& valueOptions) {
+    valueOptions.insert({"--narration-voice", "--character-voice", "--author-voice"});
+}
+
+std::string roleVoiceOptionsUsage(bool withVoiceOption) {
+    return std::string(
+               "  --narration-voice ID, --character-voice ID, --author-voice ID\n"
+               "                    голос повествования, персонажа (прямая речь),\n"
+               "                    слов автора внутри прямой речи") +
+           (withVoiceOption ? "; поверх --voice\n" : "\n");
+}
+
 std::string voicingOptionsUsage() {
-    return "  --voice N         голос по списку «vocarta-cli voices» (по умолчанию 1)\n"
+    return std::string(
+               "  --voice ID        голос всех ролей: его id из «vocarta-cli voices»\n"
+               "                    (espeak:ru, piper:ru_RU-irina-medium) или номер\n"
+               "                    голоса eSpeak NG по тому же списку (по умолчанию 1)\n") +
+           roleVoiceOptionsUsage(true) +
+           "  --voices-dir DIR  папка нейросетевых голосов (по умолчанию\n"
+           "                    ~/.local/share/vocarta/voices)\n"
            "  --encoder PATH    MP3-кодировщик (по умолчанию lame из PATH)\n"
            "  --encoder-options TEXT  параметры кодировщика как есть (по умолчанию\n"
            "                    \"" +
@@ -93,8 +114,34 @@ void applyVoicingOptions(const Args& a, conv::JobParameters& p) {
             p.encoderTimeoutMs =
                 std::int64_t{1000} * parseIntInRange("--encoder-timeout", *t, 1, kWeek);
     }
-    if (auto v = a.value("--voice"))
-        p.voice = parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
+    applyRoleVoiceOptions(a, p);
+    if (auto d = a.value("--voices-dir")) {
+        if (d->empty()) throw UsageError("--voices-dir: не указана папка");
+        p.voicesDir = fs::absolute(*d).string();
+    }
+}
+
+void applyRoleVoiceOptions(const Args& a, conv::JobParameters& p) {
+    auto voiceId = [](const char* option, const std::string& text) {
+        std::string why;
+        if (!conv::parseVoiceId(text, &why)) throw UsageError(std::string(option) + ": " + why);
+        return text;
+    };
+    if (auto v = a.value("--voice")) {
+        if (!v->empty() && v->find_first_not_of("0123456789") == std::string::npos) {
+            // A number of the eSpeak list, as before voices had ids: every role speaks it.
+            p.voice =
+                parseIntInRange("--voice", *v, conv::kVoiceRange.min, conv::kVoiceRange.max) - 1;
+            p.narrationVoice.clear();
+            p.characterVoice.clear();
+            p.authorVoice.clear();
+        } else {
+            p.narrationVoice = p.characterVoice = p.authorVoice = voiceId("--voice", *v);
+        }
+    }
+    if (auto v = a.value("--narration-voice")) p.narrationVoice = voiceId("--narration-voice", *v);
+    if (auto v = a.value("--character-voice")) p.characterVoice = voiceId("--character-voice", *v);
+    if (auto v = a.value("--author-voice")) p.authorVoice = voiceId("--author-voice", *v);
 }
 
 void tellSettingsEncoder(const Args& a, const conv::JobParameters& p, std::ostream& err) {

@@ -17,6 +17,13 @@ namespace vocarta::cli {
 void addVoicingOptions(std::set<std::string>& valueOptions, std::set<std::string>& flags);
 std::string voicingOptionsUsage();
 
+// The voice of each role (--narration-voice, --character-voice, --author-voice) and, where
+// the command takes it, --voice ID|N for all: the ids are parsed here (UsageError), checked
+// against the voice list before voicing.
+void addRoleVoiceOptions(std::set<std::string>& valueOptions);
+std::string roleVoiceOptionsUsage(bool withVoiceOption);
+void applyRoleVoiceOptions(const Args& a, conversion::JobParameters& p);
+
 // The parameters a command starts from: the --settings file when given (every problem in
 // it is an error), else the defaults; jobs defaults to the number of cores.
 settings::Settings startingSettings(const Args& a);

@@ -14,6 +14,7 @@
 #include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
+#include "platform/voice_list.h"
 #include "platform/worker_speech_pool.h"
 #include "progress_display.h"
 #include "run_guards.h"
@@ -46,7 +47,13 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     engine.setNormalising(p.normalise);
     engine.setYoWords(settings::yoWords());
     engine.initialise();
-    if (!conv::voiceProblem(engine, p.voice).empty()) {
+    // The voice list the ids are checked against: eSpeak's, then the folder's neural voices.
+    platform::registerVoices(espeak, p.voicesDir);
+    if (std::string why = conv::voiceIdProblem(conv::knownVoices(),
+                                               {p.narrationVoice, p.characterVoice, p.authorVoice});
+        !why.empty())
+        throw Error(why + " (список: vocarta-cli voices); озвучка не начата");
+    if (!conv::voiceProblem(engine, p).empty()) {
         const std::string list =
             "1 до " + std::to_string(engine.engineCount()) + " (список: vocarta-cli voices)";
         if (a.has("--voice")) throw UsageError("--voice: ожидается номер от " + list);

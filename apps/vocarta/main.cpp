@@ -11,6 +11,7 @@
 #include "platform/process_runner_posix.h"
 #include "platform/speak_worker.h"
 #include "platform/system_shutdown.h"
+#include "platform/voice_list.h"
 #include "platform/worker_speech_pool.h"
 #include "settings/default_dictionary.h"
 #include "settings/places.h"
@@ -74,7 +75,12 @@ int main(int argc, char** argv) {
 
     vocarta::platform::WorkerSpeechPool pool;
 
+    // The voice list adds the neural voices of the voices folder to eSpeak's.
+    std::unique_ptr<vocarta::platform::InstalledVoices> voices;
+    if (engine) voices = std::make_unique<vocarta::platform::InstalledVoices>(*engine);
+
     vocarta::window::WindowServices services{engine.get(), &runner, &shutdown, &pool};
+    services.voices = voices.get();
     const vocarta::settings::Places places = vocarta::settings::userPlaces(settingsFile);
     services.places = &places;
     vocarta::window::MainWindow window(services);

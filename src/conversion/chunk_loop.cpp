@@ -19,6 +19,7 @@
 #include "conversion/run_lock.h"
 #include "conversion/speech_marks.h"
 #include "conversion/speech_watch.h"
+#include "conversion/voice_id.h"
 #include "conversion/voiced_record.h"
 #include "tagging/book_folder.h"
 #include "tagging/chapter_list.h"
@@ -120,6 +121,16 @@ std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& v
            ")";
 }
 
+std::string voiceProblem(const SpeechEngine& engine, const JobParameters& p) {
+    if (std::string why =
+            voiceIdProblem(knownVoices(), {p.narrationVoice, p.characterVoice, p.authorVoice});
+        !why.empty())
+        return why;
+    // A number counts only for a role without an id of its own.
+    if (!p.narrationVoice.empty() && !p.characterVoice.empty() && !p.authorVoice.empty()) return {};
+    return voiceProblem(engine, p.voice);
+}
+
 RunSummary summariseRun(const ChunkLoopResult& r) {
     RunSummary s;
     std::set<int> failed;
@@ -199,10 +210,10 @@ ChunkLoopResult ChunkLoop::run() {
         throw Error("Неверные параметры, озвучка не начата:\n" + joinLines(problems));
     // Never another voice than the one chosen: a number the engine does not list would be
     // ignored by it and the book spoken in its first voice.
-    if (std::string why = voiceProblem(m_engine, p.voice); !why.empty())
+    if (std::string why = voiceProblem(m_engine, p); !why.empty())
         throw Error(why + "; озвучка не начата");
     m_params = p;
-    if (p.voice) m_engine.selectEngine(*p.voice + 1);
+    if (auto number = engineVoiceNumber(p)) m_engine.selectEngine(*number + 1);
 
     RunLock lock(resumeFolderOf(m_resumePath));
     const std::string resumeRead =
@@ -521,6 +532,9 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
 
     SpeakerSettings settings;
     settings.engine = m_engine.selectedEngine();
+    if (!r.p.narrationVoice.empty() || !r.p.characterVoice.empty() || !r.p.authorVoice.empty())
+        settings.voices = roleVoiceIds(r.p);
+    settings.voicesDir = r.p.voicesDir;
     settings.set.push_back(std::string("normalise ") + (r.p.normalise ? "1" : "0"));
     m_pool->open(std::min(r.p.jobs, r.result.lastChunk - r.result.start + 1), settings);
     struct Closer {

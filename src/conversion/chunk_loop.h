@@ -99,6 +99,9 @@ std::string failedChunksAdvice(const std::vector<FailedChunk>& failed,
 // Why `engine` cannot speak with `voice` (0-based, as the settings hold it): the number is
 // not in its list of voices. Empty when it can, or when no voice was chosen. Russian.
 std::string voiceProblem(const SpeechEngine& engine, const std::optional<int>& voice);
+// The same for a run's parameters: every role's voice id must be in knownVoices(), and the
+// voice number must be in the engine's list while a role has no id of its own.
+std::string voiceProblem(const SpeechEngine& engine, const JobParameters& p);
 
 class ChunkLoop {
   public:

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "conversion/voice_id.h"
+
 namespace vocarta::conversion {
 
 namespace {
@@ -37,7 +39,14 @@ DialogMarkup::DialogMarkup(const JobParameters& p)
       m_prefix(".\\pit=" + std::to_string(m_speechPitch) + "\\.\\Spd=" +
                std::to_string(m_speechSpeed) + "\\.\\pau=" + std::to_string(m_pause) + "\\ "),
       m_toAuthor(voiceSwitch(m_authorPitch, m_authorSpeed)),
-      m_toCharacter(voiceSwitch(m_speechPitch, m_speechSpeed)) {}
+      m_toCharacter(voiceSwitch(m_speechPitch, m_speechSpeed)) {
+    // The roles' own voices are named only when they differ: with one voice for all, the
+    // text is the same as without voice ids.
+    const bool tagged = rolesDiffer(roleVoiceIds(p));
+    m_prefix = withVoiceTag(m_prefix, 2, tagged);
+    m_toAuthor = withVoiceTag(m_toAuthor, 3, tagged);
+    m_toCharacter = withVoiceTag(m_toCharacter, 2, tagged);
+}
 
 void DialogMarkup::markDialogue(std::string& line, int& dialog) const {
     // Both positions are 0-based here (the 1-based position q is index q - 1).

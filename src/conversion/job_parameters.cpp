@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "conversion/voice_id.h"
+
 namespace vocarta::conversion {
 
 namespace {
@@ -31,6 +33,30 @@ std::vector<std::string> validate(const JobParameters& p) {
 std::string titleFromFileName(const std::string& fileName) {
     auto dot = fileName.find('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::vector<std::string> roleVoiceIds(const JobParameters& p) {
+    const std::string byNumber = p.voice ? voiceIdOfNumber(knownVoices(), *p.voice) : "";
+    std::vector<std::string> ids;
+    for (const std::string* own : {&p.narrationVoice, &p.characterVoice, &p.authorVoice})
+        ids.push_back(own->empty() ? byNumber : *own);
+    return ids;
+}
+
+std::optional<int> engineVoiceNumber(const JobParameters& p) {
+    if (p.narrationVoice.empty()) return p.voice;
+    const auto& voices = knownVoices();
+    for (std::size_t i = 0; i < voices.size() && voices[i].engine == VoiceEngine::Espeak; ++i)
+        if (voices[i].id == p.narrationVoice) return static_cast<int>(i);
+    return p.voice;
+}
+
+std::string withVoiceTag(std::string voiceSwitch, int role, bool tagged) {
+    if (!tagged) return voiceSwitch;
+    const std::size_t at = voiceSwitch.find("\\pit=");
+    const std::string tag = "\\vce=" + std::to_string(role) + "\\.";
+    voiceSwitch.insert(at == std::string::npos ? voiceSwitch.size() : at, tag);
+    return voiceSwitch;
 }
 
 int defaultEncoderJobs() {

@@ -45,7 +45,13 @@ struct JobParameters {
     bool deleteWav = true;         // deleteWavCheck "Удалять WAV"
     bool deleteTxt = true;         // deleteTxtCheck "Удалять TXT"
     std::optional<int> voice = 0;  // 0-based engine index; none when no engine was listed
-    int jobs = 1;                  // encoder processes that may run at once
+    // The voice id of each role (conversion/voice_id.h): "espeak:ru", "piper:NAME". An
+    // empty one: the voice number `voice` speaks for that role.
+    std::string narrationVoice;
+    std::string characterVoice;  // direct speech
+    std::string authorVoice;     // the author's remarks inside direct speech
+    std::string voicesDir;       // the neural voices' folder; empty: the user's default one
+    int jobs = 1;                // encoder processes that may run at once
     // Milliseconds an encoder may run before it is ended; 0: no limit.
     std::int64_t encoderTimeoutMs = 0;
     bool normalise = true;  // speak "Глава XII" as "Глава двенадцатая" (the engine does it)
@@ -65,5 +71,17 @@ std::vector<std::string> validate(const JobParameters& p);
 
 // Book title from a file name: the text before its first "."; the whole name without one.
 std::string titleFromFileName(const std::string& fileName);
+
+// The voice id of each role (narration, character, author): the role's own, else the id
+// of the voice number in knownVoices(), else empty.
+std::vector<std::string> roleVoiceIds(const JobParameters& p);
+
+// The 0-based number of the eSpeak voice the engine speaks the narration with: the
+// narration voice's place in knownVoices() when it is one of eSpeak's, else `voice`.
+std::optional<int> engineVoiceNumber(const JobParameters& p);
+
+// Puts the tag that switches to role `role`'s voice (\vce=N\, N from 1) before the
+// pitch tag of a voice switch when `tagged`; the text as it is otherwise.
+std::string withVoiceTag(std::string voiceSwitch, int role, bool tagged);
 
 }  // namespace vocarta::conversion

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "conversion/voice_id.h"
 #include "text/cp1251.h"
 #include "text/replace.h"
 
@@ -86,7 +87,8 @@ TextPreparation::TextPreparation(ConversionState& state, const JobParameters& p,
       m_dialogs(p),
       m_shortLinePause(shortLinePause(p.paragraphPause)),
       m_dotPause(dotPause(p.paragraphPause)),
-      m_prefix(narrationPrefix(p.narrationPitch, p.narrationSpeed, p.paragraphPause)),
+      m_prefix(withVoiceTag(narrationPrefix(p.narrationPitch, p.narrationSpeed, p.paragraphPause),
+                            1, rolesDiffer(roleVoiceIds(p)))),
       m_tailSpacer(tailSpacerLine(p.narrationSpeed, p.paragraphPause)),
       m_ellipsis(1, kEllipsis) {}
 
@@ -259,9 +261,11 @@ void TextPreparation::prepareLine() {
         if (m_observer) m_observer->chunkProgress(progressValue(m_s.cutter.budget()));
         endChunk();
         openChunk();
-        m_chunk.writeLine(m_p.announceChunks
-                              ? chunkHeader(m_s.chunkNumber, m_p.narrationPitch, m_p.narrationSpeed)
-                              : voiceHeader(m_p.narrationPitch, m_p.narrationSpeed));
+        m_chunk.writeLine(
+            withVoiceTag(m_p.announceChunks
+                             ? chunkHeader(m_s.chunkNumber, m_p.narrationPitch, m_p.narrationSpeed)
+                             : voiceHeader(m_p.narrationPitch, m_p.narrationSpeed),
+                         1, rolesDiffer(roleVoiceIds(m_p))));
         m_s.cutter.startChunk();
     }
 

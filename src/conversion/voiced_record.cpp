@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_state.h"
 #include "conversion/encoder_command.h"
+#include "conversion/voice_id.h"
 #include "text/error.h"
 #include "text/fnv_hash.h"
 #include "text/line_reader.h"
@@ -72,7 +73,17 @@ std::string voiceSettingsHash(const JobParameters& p) {
         // No encoder to run: nothing is voiced with these settings anyway.
     }
     FieldHash h;
-    h.add("voice " + (p.voice ? std::to_string(*p.voice) : std::string("-")));
+    // One eSpeak voice for every role is the voice number, as before voices had ids, so
+    // what was voiced then is still voiced with the same settings.
+    const std::vector<std::string> ids = roleVoiceIds(p);
+    const std::optional<int> number = engineVoiceNumber(p);
+    const bool oneEspeakVoice =
+        !rolesDiffer(ids) &&
+        (ids[0].empty() || ids[0] == voiceIdOfNumber(knownVoices(), number.value_or(-1)));
+    if (oneEspeakVoice)
+        h.add("voice " + (number ? std::to_string(*number) : std::string("-")));
+    else
+        h.add("voices " + ids[0] + " " + ids[1] + " " + ids[2]);
     h.add("speed " + std::to_string(p.narrationSpeed) + " " + std::to_string(p.speechSpeed) + " " +
           std::to_string(p.authorSpeed));
     h.add("pitch " + std::to_string(p.narrationPitch) + " " + std::to_string(p.speechPitch) + " " +

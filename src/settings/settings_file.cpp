@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "conversion/voice_id.h"
 #include "library/picker.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -124,12 +125,28 @@ const std::vector<Row>& rows() {
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.announceChunks; }},
-        {{30, "Собирать M4B =", Kind::Check, 0, kCheckRange},
+        // The voice of each role by its id; blank: the voice number of line 22 speaks.
+        {{30, "Голос повествования =", Kind::VoiceId, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.narrationVoice; }},
+        {{31, "Голос персонажа =", Kind::VoiceId, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.characterVoice; }},
+        {{32, "Голос от автора =", Kind::VoiceId, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.authorVoice; }},
+        {{33, "Папка голосов =", Kind::VoicesFolder, 0, kNoRange},
+         [](Settings& s) -> std::string& { return s.job.voicesDir; }},
+        {{34, "Собирать M4B =", Kind::Check, 0, kCheckRange},
          nullptr,
          nullptr,
          [](Settings& s) -> bool& { return s.job.buildM4b; }},
     };
     return table;
+}
+
+// A value without the blanks around it.
+std::string trimmedValue(const std::string& text) {
+    const std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
 }
 
 // Plain decimal whole number; blanks around it are tolerated as a number box would.
@@ -251,6 +268,10 @@ Settings defaultSettings(const std::string& currentDir) {
             case Kind::Voice:
                 r.voice(s) = 0;
                 break;
+            case Kind::VoiceId:
+            case Kind::VoicesFolder:
+                r.text(s).clear();
+                break;
             case Kind::Number:
                 r.number(s) = r.meta.defaultValue;
                 break;
@@ -320,6 +341,10 @@ SettingsLoad readSettings(const std::string& path, Settings& s) {
         return load;
     }
     load.applied = true;
+    // A role without its voice line (an older file) or with a blank one speaks with the
+    // voice number of line 22, whatever voice was chosen before this load.
+    for (const auto& r : rows())
+        if (r.meta.kind == Kind::VoiceId) r.text(s).clear();
     if (static_cast<int>(lines.size()) < kSettingsLines)
         problems.push_back(
             "В файле настроек «" + path + "» " +
@@ -349,6 +374,18 @@ SettingsLoad readSettings(const std::string& path, Settings& s) {
             case Kind::Text:
                 r.text(s) = text::cp1251ToUtf8(value);
                 break;
+            case Kind::VoicesFolder:
+                r.text(s) = text::cp1251ToUtf8(value);
+                break;
+            case Kind::VoiceId: {
+                const std::string id = trimmedValue(text::cp1251ToUtf8(value));
+                std::string why;
+                if (conversion::parseVoiceId(id, &why))
+                    r.text(s) = id;
+                else
+                    sink.push_back("Файл настроек, " + where + ": " + why);
+                break;
+            }
             case Kind::Voice: {
                 int n = 0;
                 // Parsed once, here: a number the voice list could never reach is as bad
@@ -434,6 +471,12 @@ void saveSettings(const std::string& path, const Settings& given) {
             case Kind::Voice:
                 value = r.voice(s) ? std::to_string(*r.voice(s)) : std::string();
                 break;
+            case Kind::VoiceId:
+                value = r.text(s);  // ASCII, checked when it was parsed
+                break;
+            case Kind::VoicesFolder:
+                value = text::utf8ToCp1251Strict(r.text(s), "Настройки не сохранены, " + where);
+                break;
             case Kind::Number:
                 value = std::to_string(r.number(s));
                 break;
@@ -442,7 +485,8 @@ void saveSettings(const std::string& path, const Settings& given) {
                 break;
         }
         if (r.meta.kind == Kind::Drive || r.meta.kind == Kind::Folder ||
-            r.meta.kind == Kind::FileName || r.meta.kind == Kind::Text) {
+            r.meta.kind == Kind::FileName || r.meta.kind == Kind::Text ||
+            r.meta.kind == Kind::VoicesFolder || r.meta.kind == Kind::VoiceId) {
             // A line break inside a value would shift every later line.
             if (value.find_first_of("\r\n") != std::string::npos)
                 throw Error("Настройки не сохранены: " + where + " содержит перевод строки");

@@ -26,8 +26,9 @@ namespace vocarta::settings {
 
 inline constexpr const char* kSettingsFileName = "Vocarta.ini";
 inline constexpr int kSettingsLines = 26;  // what every settings file must have
-// What we write: plus jobs, normalising, the chunk announcement and the M4B book.
-inline constexpr int kSettingsLinesOwn = 30;
+// What we write: plus jobs, normalising, the chunk announcement, the voice id of each role,
+// the neural voices' folder and the M4B book.
+inline constexpr int kSettingsLinesOwn = 34;
 // A settings file is a few hundred bytes. Anything far beyond that is not one, and is
 // refused before it is read rather than held in memory.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
@@ -97,7 +98,9 @@ void saveSettings(const std::string& path, const Settings& s);
 
 // One row of the table that load, save and the defaults walk.
 struct SettingsLine {
-    enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice };
+    // VoiceId: a voice id, or blank for "the voice number decides"; VoicesFolder: a folder,
+    // blank for the default one.
+    enum class Kind { Drive, Folder, FileName, Text, Number, Check, Voice, VoiceId, VoicesFolder };
     int line;
     const char* key;  // UTF-8, ends with " ="
     Kind kind;

@@ -16,7 +16,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -31,6 +33,7 @@
 #include <climits>
 
 #include "conversion/encoder_command.h"
+#include "conversion/voice_id.h"
 #include "conversion/voicing.h"
 #include "import/book_import.h"
 #include "import/ebook_info.h"
@@ -50,6 +53,7 @@
 #include "window/picker.h"
 #include "window/run_controller.h"
 #include "window/task_bar_progress.h"
+#include "window/voice_download_dialog.h"
 #include "window/widget_helpers.h"
 #include "window/window_observer.h"
 
@@ -260,14 +264,19 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_engineErrors.setInterval(200);
     connect(&m_engineErrors, &QTimer::timeout, this, &MainWindow::checkEngineError);
     fillEngineList();
-    connect(m_parameters->lstEngine, &QListWidget::currentRowChanged, this,
+    connect(m_parameters->voiceList, &QListWidget::currentRowChanged, this,
             &MainWindow::chooseEngine);
+    m_parameters->downloadVoiceButton->setVisible(m_services.voices != nullptr);
+    connect(m_parameters->downloadVoiceButton, &QPushButton::clicked, this,
+            &MainWindow::downloadVoice);
     // Selecting the first entry runs the list's handler: engine 1, `voice` "0".
-    if (m_parameters->lstEngine->count() > 0) m_parameters->lstEngine->setCurrentRow(0);
+    if (m_parameters->voiceList->count() > 0) m_parameters->voiceList->setCurrentRow(0);
 
     // The user's saved settings, so that what stop saves is what the user had.
     if (QFileInfo(q(m_places.settingsFile)).isFile())
         for (const auto& p : loadSettingsInto(true)) showStatus(q(p));
+    else
+        tellAboutNeuralVoices();
 
     // The window opens where a book is chosen and started.
     m_tabs->setCurrentIndex(0);
@@ -551,7 +560,7 @@ void MainWindow::setPanelsVisible(bool visible) {
 void MainWindow::setRunControlsEnabled(bool enabled) {
     for (QWidget* c : std::initializer_list<QWidget*>{
              m_library->startButton, m_library->continueButton, m_library->loadSettingsButton,
-             m_paths->loadPresetsButton, m_parameters->listenButton, m_parameters->lstEngine})
+             m_paths->loadPresetsButton, m_parameters->listenButton, m_parameters->voiceList})
         c->setEnabled(enabled);
     m_dictionaryTab->setRunInProgress(!enabled);
 }
@@ -566,6 +575,10 @@ settings::Settings MainWindow::currentSettings() const {
     m_parameters->readInto(s.job);
     m_library->readInto(s);
     s.job.voice = m_voice;
+    s.job.narrationVoice = m_roleVoices[0];
+    s.job.characterVoice = m_roleVoices[1];
+    s.job.authorVoice = m_roleVoices[2];
+    s.job.voicesDir = m_voicesDir;
     return s;
 }
 
@@ -574,6 +587,14 @@ void MainWindow::applySettings(const settings::Settings& s, bool reloadDictionar
     m_library->showValues(s);
     m_parameters->showValues(s.job);
     m_voice = s.job.voice;
+    m_roleVoices[0] = s.job.narrationVoice;
+    m_roleVoices[1] = s.job.characterVoice;
+    m_roleVoices[2] = s.job.authorVoice;
+    if (s.job.voicesDir != m_voicesDir) {
+        m_voicesDir = s.job.voicesDir;
+        refreshVoiceList();
+    }
+    showChosenVoiceKind();
 
     if (reloadDictionary && !s.dictionaryFile.empty()) loadNamedDictionary();
     // Engine `voice` + 1; the list keeps its highlight.
@@ -775,17 +796,100 @@ void MainWindow::fillEngineList() {
     if (!e) return;
     try {
         e->initialise();
-        const int n = e->engineCount();
-        for (int i = 1; i <= n; ++i) m_parameters->lstEngine->addItem(q(e->engineName(i)));
     } catch (const Error& err) {
         showStatus(q(err.what()));
+        return;
     }
+    refreshVoiceList();
+}
+
+void MainWindow::refreshVoiceList() {
+    conversion::SpeechEngine* e = m_services.engine;
+    if (!e) return;
+    std::vector<conversion::VoiceEntry> list;
+    if (m_services.voices) {
+        try {
+            list = m_services.voices->list(m_voicesDir);
+            conversion::setKnownVoices(list);
+        } catch (const Error& err) {
+            showStatus(q(err.what()));
+        }
+    }
+    if (list.empty())
+        for (int i = 1; i <= e->engineCount(); ++i)
+            list.push_back({"", e->engineName(i), conversion::VoiceEngine::Espeak, "", ""});
+    QListWidget* l = m_parameters->voiceList;
+    const int row = l->currentRow();
+    {
+        const QSignalBlocker quiet(l);
+        l->clear();
+        for (const conversion::VoiceEntry& v : list) {
+            auto* item = new QListWidgetItem(q(v.shownName), l);
+            QString tip = q(v.id);
+            if (!v.source.empty()) tip += QStringLiteral("\nзаписи: ") + q(v.source);
+            if (!v.licence.empty()) tip += QStringLiteral("\nлицензия: ") + q(v.licence);
+            item->setToolTip(tip);
+        }
+        if (row >= 0 && row < l->count()) l->setCurrentRow(row);
+    }
+    m_voiceList = std::move(list);
 }
 
 void MainWindow::chooseEngine(int row) {
     if (row < 0 || !m_services.engine) return;
-    m_services.engine->selectEngine(row + 1);
-    m_voice = row;
+    const bool neural =
+        row < static_cast<int>(m_voiceList.size()) &&
+        m_voiceList[static_cast<std::size_t>(row)].engine == conversion::VoiceEngine::Neural;
+    if (neural) {
+        // Every role speaks the neural voice; the eSpeak number stays for older programs.
+        for (std::string& id : m_roleVoices) id = m_voiceList[static_cast<std::size_t>(row)].id;
+    } else {
+        // An eSpeak voice is its number, as in every settings file.
+        m_services.engine->selectEngine(row + 1);
+        m_voice = row;
+        for (std::string& id : m_roleVoices) id.clear();
+    }
+    showChosenVoiceKind();
+}
+
+void MainWindow::showChosenVoiceKind() {
+    // A voice chosen by its id is highlighted in the list (a number keeps the highlight).
+    for (std::size_t row = 0; row < m_voiceList.size(); ++row)
+        if (!m_roleVoices[0].empty() && m_voiceList[row].id == m_roleVoices[0]) {
+            const QSignalBlocker quiet(m_parameters->voiceList);
+            m_parameters->voiceList->setCurrentRow(static_cast<int>(row));
+        }
+    bool neural = false;
+    for (const std::string& id : m_roleVoices)
+        if (auto v = conversion::parseVoiceId(id))
+            neural = neural || v->engine == conversion::VoiceEngine::Neural;
+    m_parameters->showNeuralVoiceChosen(neural);
+}
+
+void MainWindow::downloadVoice() {
+    if (!m_services.voices) return;
+    QPointer<MainWindow> self(this);
+    startVoiceDownload(this, *m_services.voices, m_voicesDir, [self](const QString& m, bool ok) {
+        if (!self) return;
+        self->showStatus(m);
+        if (ok) self->refreshVoiceList();
+    });
+}
+
+void MainWindow::tellAboutNeuralVoices() {
+    if (!m_services.voices) return;
+    for (const conversion::VoiceEntry& v : m_voiceList)
+        if (v.engine == conversion::VoiceEngine::Neural && v.id.rfind("piper:ru_", 0) == 0) {
+            showStatus(QStringLiteral("Установлен русский нейросетевой голос «%1»: выберите его в "
+                                      "списке голосов на вкладке «Параметры» — он звучит "
+                                      "естественнее голосов eSpeak NG")
+                           .arg(q(v.shownName)));
+            return;
+        }
+    showStatus(
+        QStringLiteral("Есть русский нейросетевой голос, звучащий естественнее голосов "
+                       "eSpeak NG: кнопка «Скачать голос…» на вкладке «Параметры» скачивает "
+                       "его, затем выберите его в списке голосов"));
 }
 
 void MainWindow::speakTestPhrase() {

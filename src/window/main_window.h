@@ -28,6 +28,7 @@
 #include "conversion/process_runner.h"
 #include "conversion/speech_engine.h"
 #include "conversion/speech_pool.h"
+#include "conversion/voice_id.h"
 #include "dictionary/dictionary.h"
 #include "library/recoder.h"
 #include "settings/places.h"
@@ -56,6 +57,9 @@ struct WindowServices {
     // Where the settings, the resume file and the window's state are kept (copied). The
     // program hands over settings::userPlaces(); null: everything in the current folder.
     const settings::Places* places = nullptr;
+    // The voice list with the neural voices, and their download; null: the engine's voices
+    // alone, no download.
+    conversion::VoiceSource* voices = nullptr;
 };
 
 class MainWindow : public QMainWindow, public RunView {
@@ -131,7 +135,8 @@ class MainWindow : public QMainWindow, public RunView {
     void recodePreview(int code);              // dosButton, koiButton, isoButton
     void writeRecodedCopy();                   // recodeButton
     void loadDictionary();                     // dictionaryFileList
-    void chooseEngine(int row);                // lstEngine
+    void chooseEngine(int row);                // voiceList
+    void downloadVoice();                      // «Скачать голос…»
     void speakTestPhrase();                    // listenButton
 
   signals:
@@ -145,6 +150,12 @@ class MainWindow : public QMainWindow, public RunView {
 
   private:
     void fillEngineList();
+    // The voice list again: eSpeak's voices, then the neural ones of the voices folder.
+    void refreshVoiceList();
+    // A neural voice speaks some role: the pitch sliders say they change nothing for it.
+    void showChosenVoiceKind();
+    // Right after the first start: where the Russian neural voice is, or how to get one.
+    void tellAboutNeuralVoices();
     void setRunControlsEnabled(bool enabled);
     void clearForRun();
     std::vector<std::string> loadSettingsInto(bool reloadDictionary);
@@ -184,6 +195,11 @@ class MainWindow : public QMainWindow, public RunView {
     dictionary::Dictionary m_dictionary;
     library::Recoder m_recoder;
     std::optional<int> m_voice;
+    // What the voice list shows, row by row; a role's voice id (narration, character,
+    // author), empty while the number m_voice speaks for it; the neural voices' folder.
+    std::vector<conversion::VoiceEntry> m_voiceList;
+    std::string m_roleVoices[conversion::kVoiceRoles];
+    std::string m_voicesDir;
     std::string m_bookPath;
     std::string m_bookName;
     // The files the dictionary in memory was loaded from (several when merged).

@@ -36,9 +36,25 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
 
     const QString engineTip = QStringLiteral("Укажите здесь каким голосом озвучить текст");
     voiceFrame = makeGroup("voiceFrame", QStringLiteral("Голосовые параметры"), engineTip);
-    lstEngine = named(new QListWidget, "lstEngine");
-    lstEngine->setToolTip(engineTip);
-    (new QVBoxLayout(voiceFrame))->addWidget(lstEngine);
+    voiceList = named(new QListWidget, "voiceList");
+    voiceList->setToolTip(engineTip);
+    voiceNote = named(new QLabel(QStringLiteral("Голос всех ролей")), "voiceNote");
+    voiceNote->setToolTip(QStringLiteral(
+        "Выбранный голос читает и повествование, и прямую речь, и слова автора. Свой голос "
+        "роли задают строки «Голос персонажа» и «Голос от автора» файла настроек или ключи "
+        "vocarta-cli --character-voice и --author-voice"));
+    downloadVoiceButton =
+        named(new QPushButton(QStringLiteral("Скачать голос…")), "downloadVoiceButton");
+    downloadVoiceButton->setToolTip(
+        QStringLiteral("Скачать нейросетевой голос (например, русский «Ирина») в папку голосов"));
+    {
+        auto* v = new QVBoxLayout(voiceFrame);
+        v->addWidget(voiceList, 1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(voiceNote, 1);
+        row->addWidget(downloadVoiceButton);
+        v->addLayout(row);
+    }
 
     // Text preparation: pause, chunk size, text only, and the three voices.
     textToolsFrame = makeGroup("textToolsFrame", QStringLiteral("Дополнительная обработка текста"));
@@ -76,6 +92,10 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
                  {{"narrationPitchSlider", d.narrationPitch, &narrationPitchSlider},
                   {"speechPitchSlider", d.speechPitch, &speechPitchSlider},
                   {"authorPitchSlider", d.authorPitch, &authorPitchSlider}});
+    neuralPitchNote = named(new QLabel(QStringLiteral("у нейросетевого голоса высота не меняется")),
+                            "neuralPitchNote");
+    neuralPitchNote->setWordWrap(true);
+    neuralPitchNote->setVisible(false);
     narrationLabel = makeLabel("narrationLabel", QStringLiteral("Простое повествование"));
     speechLabel = makeLabel("speechLabel", QStringLiteral("Прямая речь в диалогах"));
     authorLabel = makeLabel("authorLabel", QStringLiteral("Авторские замечания в диалогах"));
@@ -96,6 +116,7 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         g->addWidget(speedFrame, 0, 1);
         g->addWidget(pitchFrame, 0, 2);
         g->addWidget(listenButton, 0, 3, Qt::AlignCenter);
+        g->addWidget(neuralPitchNote, 1, 2);
         // The speeds' unit is the longer one: their sliders get as much room as the pitches'.
         g->setColumnStretch(1, 3);
         g->setColumnStretch(2, 2);
@@ -195,6 +216,13 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
     all->addWidget(encoderOptionsFrame);
+}
+
+void ParametersTab::showNeuralVoiceChosen(bool neural) {
+    neuralPitchNote->setVisible(neural);
+    const QString tip = neural ? neuralPitchNote->text() : QString();
+    for (QSlider* s : {narrationPitchSlider, speechPitchSlider, authorPitchSlider})
+        s->setToolTip(tip);
 }
 
 void ParametersTab::readInto(conversion::JobParameters& p) const {

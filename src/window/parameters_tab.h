@@ -26,6 +26,8 @@ class ParametersTab : public QWidget {
     // the six check boxes and the encoder count. The other fields of `p` stay.
     void readInto(conversion::JobParameters& p) const;
     void showValues(const conversion::JobParameters& p);
+    // A neural voice speaks: the pitch sliders say that they change nothing for it.
+    void showNeuralVoiceChosen(bool neural);
 
     QCheckBox* trimTailsCheck;
     QCheckBox* minimiseCheck;
@@ -34,7 +36,10 @@ class ParametersTab : public QWidget {
     QCheckBox* deleteTxtCheck;
     QCheckBox* CheckNormalise;  // numbers and abbreviations spoken as a reader says them
     QGroupBox* voiceFrame;
-    QListWidget* lstEngine;
+    QListWidget* voiceList;            // eSpeak's voices, then the installed neural ones
+    QLabel* voiceNote;                 // the list's voice speaks every role
+    QPushButton* downloadVoiceButton;  // «Скачать голос…»
+    QLabel* neuralPitchNote;           // under the pitch sliders while a neural voice is chosen
     QGroupBox* textToolsFrame;
     QGroupBox* pauseGroup;  // designer name "паузы"
     QSlider* pauseSlider;

@@ -20,7 +20,7 @@ const std::vector<std::string> kNoServerEnv = {
 TEST(VoicesCommand, PrintsANumberedListWithTheStandardVoiceFirst) {
     RunResult r = runCommand({cliPath(), "voices"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("1. Русский, мужской (стандартный)\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("1. Русский, мужской (стандартный) — espeak:ru\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\n2. "), std::string::npos);
     EXPECT_NE(r.out.find("женский"), std::string::npos);
 }

@@ -127,6 +127,10 @@ TEST(SettingsFile, WritesTheKeysInOrderInCp1251WithCrLf) {
         "Потоков кодировщика =7",
         "Читать числа и сокращения =0",
         "Объявлять фрагменты =0",
+        "Голос повествования =",
+        "Голос персонажа =",
+        "Голос от автора =",
+        "Папка голосов =",
         "Собирать M4B =0",
     };
     EXPECT_EQ(readCp1251Lines(d.file("Vocarta.ini")), expected);
@@ -436,6 +440,12 @@ TEST(SettingsFile, EveryTableLineRoundTripsOnItsOwn) {
                 break;
             case Kind::Voice:
                 value = "3";
+                break;
+            case Kind::VoiceId:
+                value = "piper:ru_RU-voice" + n + "-medium";
+                break;
+            case Kind::VoicesFolder:
+                value = "/голоса " + n;
                 break;
             case Kind::Check:
                 value = row.defaultValue ? "0" : "1";

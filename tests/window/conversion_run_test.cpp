@@ -303,7 +303,7 @@ TEST_F(RunTest, ControlsThatWouldDisturbARunAreOffWhileItSpeaks) {
     auto w = readyWindow(engine, "Роман.txt", 20);
     const char* const speechControls[] = {
         "speakTestButton",   "speakPlainButton",   "speakRow1",
-        "speakRow9",         "listenButton",       "lstEngine",
+        "speakRow9",         "listenButton",       "voiceList",
         "loadPresetsButton", "loadSettingsButton", "complexCheckButton"};
     std::vector<std::string> onDuringRun;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {

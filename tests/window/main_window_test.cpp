@@ -106,7 +106,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
         {"deleteTxtCheck", "text", "Удалять TXT"},
         {"CheckNormalise", "text", "Читать числа и сокращения"},
         {"voiceFrame", "title", "Голосовые параметры"},
-        {"lstEngine", "toolTip", "Укажите здесь каким голосом озвучить текст"},
+        {"voiceList", "toolTip", "Укажите здесь каким голосом озвучить текст"},
         {"textToolsFrame", "title", "Дополнительная обработка текста"},
         {"паузы", "title", "паузы в конце абзаца"},
         {"паузы", "toolTip",
@@ -413,7 +413,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
         child<QCheckBox>(*w, "deleteTxtCheck")->setChecked(false);
         child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
         child<QSpinBox>(*w, "Jobs")->setValue(3);
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 3")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "voiceList"), QStringLiteral("Голос 3")));
         QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     ASSERT_TRUE(fs::exists("Vocarta.ini"));
@@ -442,7 +442,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     EXPECT_EQ(w->voice(), "2");
     // Engine voice + 1 is chosen, the list keeps its first entry highlighted.
     EXPECT_EQ(other.selectedEngine(), 3);
-    EXPECT_EQ(child<QListWidget>(*w, "lstEngine")->currentRow(), 0);
+    EXPECT_EQ(child<QListWidget>(*w, "voiceList")->currentRow(), 0);
     EXPECT_EQ(w->dictionaryPicker()->selectedFile(), QStringLiteral("my.dic"));
     EXPECT_EQ(w->dictionary().dicItem(), 1);
     EXPECT_EQ(w->libraryPicker()->folder().toStdString(), work.str());
@@ -470,7 +470,7 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
         child<QSlider>(*w, "chunkMinutesSlider")->setValue(4);
         child<QSlider>(*w, "narrationSpeedSlider")->setValue(170);
         child<QSpinBox>(*w, "Jobs")->setValue(2);
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 2")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "voiceList"), QStringLiteral("Голос 2")));
         QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     const std::string saved = readFile("Vocarta.ini");
@@ -620,7 +620,7 @@ TEST_F(WindowTest, DictionaryPickerClickLoadsAndMergeIsHonoured) {
 
 TEST_F(WindowTest, EngineListChoosesAndSetsVoice) {
     auto w = makeWindow(&engine);
-    QListWidget* list = child<QListWidget>(*w, "lstEngine");
+    QListWidget* list = child<QListWidget>(*w, "voiceList");
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(3)->text(), QStringLiteral("Голос 4"));
     EXPECT_EQ(engine.selections, std::vector<int>{1});  // the first entry, at start
@@ -633,7 +633,7 @@ TEST_F(WindowTest, EngineListChoosesAndSetsVoice) {
 TEST_F(WindowTest, NoEngineLeavesTheListAndVoiceEmpty) {
     FakeSpeechEngine none(std::vector<std::string>{});
     auto w = makeWindow(&none);
-    EXPECT_EQ(child<QListWidget>(*w, "lstEngine")->count(), 0);
+    EXPECT_EQ(child<QListWidget>(*w, "voiceList")->count(), 0);
     EXPECT_EQ(w->voice(), "");
     QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     EXPECT_TRUE(none.spoken.empty());
