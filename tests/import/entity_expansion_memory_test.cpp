@@ -32,10 +32,15 @@ std::string billionLaughsFb2(const std::string& bodies, const std::string& descr
            description + "</title-info></description>" + bodies + "</FictionBook>\n";
 }
 
-TEST(EntityExpansionMemoryDeathTest, ABillionLaughsIsRefusedWithinLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+constexpr bool kReservesMuchAddressSpace = true;
 #else
+constexpr bool kReservesMuchAddressSpace = false;
+#endif
+
+TEST(EntityExpansionMemoryDeathTest, ABillionLaughsIsRefusedWithinLittleMemory) {
+    if (kReservesMuchAddressSpace)
+        GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
     TempDir t;
     // The parser expands an attribute's entities itself, the text's are expanded after it.
     writeFile(t.file("attribute.fb2"),
@@ -64,7 +69,6 @@ TEST(EntityExpansionMemoryDeathTest, ABillionLaughsIsRefusedWithinLittleMemory) 
         std::exit(refused == 2 ? 0 : 1);
     };
     EXPECT_EXIT(importWithLittleMemory(), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 }  // namespace
