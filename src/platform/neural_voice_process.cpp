@@ -264,6 +264,21 @@ int NeuralVoiceProcess::waitForExit(int timeoutMs) {
     }
 }
 
+// The process ended, broke its answer off or stopped answering: it is killed (when it
+// still runs) and what it said last goes in the message.
+void NeuralVoiceProcess::gone(const std::string& what) {
+    int code = waitForExit(200);
+    const bool hung = code < 0 && m_pid > 0;
+    if (hung) ::kill(-m_pid, SIGKILL);
+    if (hung) code = waitForExit(2000);
+    const std::string said = errorText();
+    failed(what +
+           (hung ? " за " + std::to_string(m_replyTimeoutMs / 1000) + " с и остановлен"
+            : code >= 0 ? " (код " + std::to_string(code) + ")"
+                        : std::string()) +
+           (said.empty() ? std::string() : ": " + said));
+}
+
 std::vector<short> NeuralVoiceProcess::speak(const std::vector<std::int64_t>& ids,
                                              const NeuralScales& scales) {
     if (m_socket < 0) throw Error("Процесс нейронного голоса уже завершился");
@@ -277,26 +292,22 @@ std::vector<short> NeuralVoiceProcess::speak(const std::vector<std::int64_t>& id
     static_assert(sizeof(Header) == 20);
     std::int32_t count = 0;
     if (!sendAll(m_socket, &header, sizeof header) ||
-        !sendAll(m_socket, ids.data(), ids.size() * sizeof(std::int64_t)) ||
-        !readAll(m_socket, &count, sizeof count)) {
-        const int code = waitForExit(2000);
-        const std::string said = errorText();
-        failed("Процесс нейронного голоса завершился" +
-               (code >= 0 ? " (код " + std::to_string(code) + ")" : std::string()) +
-               (said.empty() ? std::string() : ": " + said));
-    }
+        !sendAll(m_socket, ids.data(), ids.size() * sizeof(std::int64_t)))
+        gone("Процесс нейронного голоса завершился");
+    if (!readAll(m_socket, &count, sizeof count, m_replyTimeoutMs))
+        gone("Процесс нейронного голоса не ответил");
     if (count < 0) {
         std::uint32_t length = 0;
         std::string message;
-        if (readAll(m_socket, &length, sizeof length) && length < (1u << 20)) {
+        if (readAll(m_socket, &length, sizeof length, m_replyTimeoutMs) && length < (1u << 20)) {
             message.resize(length);
-            if (!readAll(m_socket, message.data(), length)) message.clear();
+            if (!readAll(m_socket, message.data(), length, m_replyTimeoutMs)) message.clear();
         }
         throw Error("Нейронный голос не смог произнести фразу: " + message);
     }
     std::vector<short> samples(static_cast<std::size_t>(count));
-    if (!readAll(m_socket, samples.data(), samples.size() * sizeof(short)))
-        failed("Процесс нейронного голоса завершился, не договорив: " + errorText());
+    if (!readAll(m_socket, samples.data(), samples.size() * sizeof(short), m_replyTimeoutMs))
+        gone("Процесс нейронного голоса завершился, не договорив");
     return samples;
 }
 
