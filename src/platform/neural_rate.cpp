@@ -92,16 +92,37 @@ constexpr double kMinWpm = 20, kMaxWpm = 800;
 
 }  // namespace
 
+double sentencePauseMs(double wpm) {
+    // Measured on eSpeak's Russian voice: the silence after each full stop of a passage.
+    static const std::pair<double, double> kMeasured[] = {{80, 900},  {100, 720}, {140, 420},
+                                                          {170, 300}, {200, 205}, {250, 105},
+                                                          {300, 65},  {370, 50}};
+    if (wpm <= kMeasured[0].first) return kMeasured[0].second;
+    for (std::size_t i = 1; i < std::size(kMeasured); ++i) {
+        const auto [w0, p0] = kMeasured[i - 1];
+        const auto [w1, p1] = kMeasured[i];
+        if (wpm <= w1) {
+            const double t = std::log(wpm / w0) / std::log(w1 / w0);
+            return std::exp(std::log(p0) + t * std::log(p1 / p0));
+        }
+    }
+    return std::end(kMeasured)[-1].second;
+}
+
 double NeuralRateCurve::lengthScaleFor(double wpm, double fallback) const {
-    if (points.size() < 2 || wpm <= 0) return fallback;
-    // Minutes per word against the length scale, piecewise linear, the end pieces extended.
+    if (points.size() < 2 || wpm <= 0 || words <= 0) return fallback;
+    // The minutes the passage may take at `wpm`, less its pauses: what the speech may take.
+    const double minutes = words / wpm - sentences * sentencePauseMs(wpm) / 60000.0;
+    if (minutes <= 0) return kMinScale;
+    const double speechWpm = words / minutes;
+    // log wpm against log scale, piecewise linear, the end pieces extended.
     std::size_t i = 1;
-    while (i + 1 < points.size() && 1 / wpm > 1 / points[i].second) ++i;
+    while (i + 1 < points.size() && speechWpm < points[i].second) ++i;
     const auto [s0, w0] = points[i - 1];
     const auto [s1, w1] = points[i];
-    const double m0 = 1 / w0, m1 = 1 / w1;
-    if (m1 == m0) return fallback;
-    const double scale = s0 + (1 / wpm - m0) * (s1 - s0) / (m1 - m0);
+    if (w1 == w0) return fallback;
+    const double t = std::log(speechWpm / w0) / std::log(w1 / w0);
+    const double scale = std::exp(std::log(s0) + t * std::log(s1 / s0));
     return std::clamp(scale, kMinScale, kMaxScale);
 }
 
@@ -125,9 +146,10 @@ NeuralRateCurve measureNeuralRate(const SpeakAtLength& speak, double ownScale, i
     const std::string& passage = neuralRatePassage(language);
     const int words = wordCount(passage);
     NeuralRateCurve curve;
+    curve.words = words;
     for (double factor : kNeuralRateFactors) {
         const double scale = ownScale * factor;
-        const std::vector<short> samples = speak(scale, passage);
+        const std::vector<short> samples = speak(scale, passage, curve.sentences);
         const double minutes = static_cast<double>(samples.size()) / sampleRate / 60.0;
         if (minutes <= 0) continue;
         const double wpm = words / minutes;
@@ -159,7 +181,9 @@ std::string neuralRateKey(const std::string& modelPath, const std::string& confi
 }
 
 std::string serialiseNeuralRate(const std::string& key, const NeuralRateCurve& curve) {
-    std::string out = key + "points " + std::to_string(curve.points.size()) + "\n";
+    std::string out = key + "passage " + std::to_string(curve.words) + " " +
+                      std::to_string(curve.sentences) + "\n";
+    out += "points " + std::to_string(curve.points.size()) + "\n";
     for (const auto& [scale, wpm] : curve.points) out += number(scale) + " " + number(wpm) + "\n";
     out += "end\n";
     return out + "checksum " + text::fnv1aHex(out) + "\n";
@@ -175,8 +199,11 @@ std::optional<NeuralRateCurve> parseNeuralRate(const std::string& text, const st
     std::istringstream in(body.substr(key.size()));
     std::string word, line;
     int count = 0;
-    if (!(in >> word >> count) || word != "points" || count < 2 || count > 16) return std::nullopt;
     NeuralRateCurve curve;
+    if (!(in >> word >> curve.words >> curve.sentences) || word != "passage" || curve.words < 50 ||
+        curve.words > 5000 || curve.sentences < 1 || curve.sentences > curve.words)
+        return std::nullopt;
+    if (!(in >> word >> count) || word != "points" || count < 2 || count > 16) return std::nullopt;
     for (int i = 0; i < count; ++i) {
         std::string a, b;
         double scale = 0, wpm = 0;

@@ -21,14 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxPauseMs = 60000;  // as eSpeak's voices cap \pau
 
-// The silence eSpeak's Russian voices leave after a sentence at their own rate, and how it
-// shrinks as they speak faster: 530 ms at 120 words a minute, 280 at 170, 100 at 250,
-// about as the 1.5th power of the time a word takes.
-constexpr double kSentencePauseMs = 260;
-constexpr double kSentencePausePower = 1.5;
-// What the model leaves quiet before a sentence is cut to this much: the sentence's pause
-// is made by the one before it.
-constexpr double kLeadingQuietMs = 10;
+// What the model leaves quiet before and after a sentence is cut to this much: the pause
+// between sentences is made of silence.
+constexpr double kEdgeQuietMs = 10;
 
 // Samples at the start (or end) of `s` in 5 ms frames quieter than -50 dBFS.
 std::size_t quietRun(const std::vector<short>& s, int sampleRate, bool atEnd) {
@@ -89,25 +84,17 @@ std::vector<std::vector<std::string>> NeuralSpeaker::phonemes(const std::string&
     return out;
 }
 
-double NeuralSpeaker::sentencePauseMs(double lengthScale) const {
-    const double own = m_voice.lengthScale > 0 ? m_voice.lengthScale : 1.0;
-    return kSentencePauseMs * std::pow(lengthScale / own, kSentencePausePower);
-}
-
 void NeuralSpeaker::appendSentence(std::vector<short>& out, const std::vector<short>& sentence,
-                                   double lengthScale) const {
-    const std::size_t keep = static_cast<std::size_t>(kLeadingQuietMs * m_voice.sampleRate / 1000);
+                                   double pauseMs) const {
+    const std::size_t keep = static_cast<std::size_t>(kEdgeQuietMs * m_voice.sampleRate / 1000);
     const std::size_t lead = quietRun(sentence, m_voice.sampleRate, false);
+    if (lead >= sentence.size()) return;  // nothing but quiet
+    const std::size_t tail = quietRun(sentence, m_voice.sampleRate, true);
     const std::size_t from = lead > keep ? lead - keep : 0;
-    out.insert(out.end(), sentence.begin() + static_cast<std::ptrdiff_t>(from), sentence.end());
-    endSentence(out, lengthScale);
-}
-
-void NeuralSpeaker::endSentence(std::vector<short>& out, double lengthScale) const {
-    const std::size_t want =
-        static_cast<std::size_t>(sentencePauseMs(lengthScale) * m_voice.sampleRate / 1000);
-    const std::size_t have = quietRun(out, m_voice.sampleRate, true);
-    if (want > have) out.insert(out.end(), want - have, 0);
+    const std::size_t to = sentence.size() - (tail > keep ? tail - keep : 0);
+    out.insert(out.end(), sentence.begin() + static_cast<std::ptrdiff_t>(from),
+               sentence.begin() + static_cast<std::ptrdiff_t>(to));
+    out.insert(out.end(), static_cast<std::size_t>(pauseMs * m_voice.sampleRate / 1000), 0);
 }
 
 const NeuralRateCurve& NeuralSpeaker::rateCurve() {
@@ -115,7 +102,9 @@ const NeuralRateCurve& NeuralSpeaker::rateCurve() {
         m_rate =
             std::make_unique<NeuralRateCurve>(cachedNeuralRate(m_files.model, m_files.config, [&] {
                 return measureNeuralRate(
-                    [&](double scale, const std::string& utf8) { return speakUtf8At(scale, utf8); },
+                    [&](double scale, const std::string& utf8, int& sentences) {
+                        return speakUtf8At(scale, utf8, sentences);
+                    },
                     m_voice.lengthScale, m_voice.sampleRate, m_voice.language);
             }));
     }
@@ -128,19 +117,26 @@ double NeuralSpeaker::lengthScaleFor(int wpm) {
 
 void NeuralSpeaker::setRate(int wpm) {
     m_lengthScale = wpm > 0 ? lengthScaleFor(wpm) : m_voice.lengthScale;
+    m_sentencePauseMs = wpm > 0 ? sentencePauseMs(wpm) : kOwnRateSentencePauseMs;
 }
 
-std::vector<short> NeuralSpeaker::speakUtf8At(double lengthScale, const std::string& utf8) {
-    const double was = m_lengthScale;
+std::vector<short> NeuralSpeaker::speakUtf8At(double lengthScale, const std::string& utf8,
+                                              int& sentences) {
+    const double scale = m_lengthScale, pause = m_sentencePauseMs;
+    const std::size_t spoken = m_sentencesSpoken;
     m_lengthScale = lengthScale;
+    m_sentencePauseMs = 0;
     std::vector<short> out;
     try {
         out = speak(text::utf8ToCp1251(utf8));
     } catch (...) {
-        m_lengthScale = was;
+        m_lengthScale = scale;
+        m_sentencePauseMs = pause;
         throw;
     }
-    m_lengthScale = was;
+    sentences = static_cast<int>(m_sentencesSpoken - spoken);
+    m_lengthScale = scale;
+    m_sentencePauseMs = pause;
     return out;
 }
 
@@ -165,7 +161,8 @@ std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
                  m_phonemizer.phonemize(s.text, m_voice.espeakVoice), m_voice)) {
             const speech::PhonemeIds ids = speech::phonemeIds(sentence, m_voice);
             m_skipped += ids.skipped;
-            appendSentence(out, m_process->speak(ids.ids, scales), m_lengthScale);
+            appendSentence(out, m_process->speak(ids.ids, scales), m_sentencePauseMs);
+            ++m_sentencesSpoken;
         }
     }
     return out;

@@ -54,18 +54,15 @@ class NeuralSpeaker {
     double lengthScale() const { return m_lengthScale; }
     // A neural voice's pitch cannot be set: \pit\ changes nothing.
     static constexpr bool pitchApplies() { return false; }
-    // The silence after a sentence at a length scale, in milliseconds.
-    double sentencePauseMs(double lengthScale) const;
 
   private:
     void start();
     const NeuralRateCurve& rateCurve();
-    // Appends one sentence's samples to `out`, the silence between them made up to the
-    // sentence pause at `lengthScale`.
+    // Appends one sentence's samples to `out`, the model's quiet at its ends cut short,
+    // and then `pauseMs` of silence.
     void appendSentence(std::vector<short>& out, const std::vector<short>& sentence,
-                        double lengthScale) const;
-    void endSentence(std::vector<short>& out, double lengthScale) const;
-    std::vector<short> speakUtf8At(double lengthScale, const std::string& utf8);
+                        double pauseMs) const;
+    std::vector<short> speakUtf8At(double lengthScale, const std::string& utf8, int& sentences);
 
     NeuralVoiceFiles m_files;
     std::string m_python, m_program;
@@ -74,6 +71,8 @@ class NeuralSpeaker {
     std::unique_ptr<NeuralVoiceProcess> m_process;
     std::size_t m_skipped = 0;
     double m_lengthScale = 1.0;
+    double m_sentencePauseMs = kOwnRateSentencePauseMs;
+    std::size_t m_sentencesSpoken = 0;
     std::unique_ptr<NeuralRateCurve> m_rate;
 };
 
