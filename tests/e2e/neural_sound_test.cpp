@@ -182,26 +182,30 @@ TEST(NeuralSound, PausesAndLevelsAreThoseOfTheEspeakVoice) {
     ASSERT_FALSE(espeak.samples.empty());
     ASSERT_FALSE(neural.samples.empty());
 
-    // eSpeak: a sentence's pause, the paragraph's (700 ms and a sentence's), the end's.
-    auto longest = [](std::vector<std::pair<double, double>> q, std::size_t n) {
-        std::sort(q.begin(), q.end(), [](auto& a, auto& b) { return a.second > b.second; });
-        q.resize(std::min(q.size(), n));
-        std::sort(q.begin(), q.end());
-        return q;
+    // A sentence's pause (the first of 200 ms or more: a comma's is shorter with eSpeak),
+    // the paragraph's (700 ms and a sentence's: the longest), the end's (the last).
+    auto pauses = [](const WavData& w) {
+        const auto q = quietStretches(w);
+        std::vector<double> out;
+        const auto sentence =
+            std::find_if(q.begin(), q.end(), [](auto& p) { return p.second >= 200; });
+        const auto paragraph = std::max_element(
+            q.begin(), q.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        if (sentence == q.end() || q.empty()) return out;
+        return std::vector<double>{sentence->second, paragraph->second, q.back().second};
     };
-    const auto e = longest(quietStretches(espeak), 3);
-    const auto n = longest(quietStretches(neural), 3);
+    const std::vector<double> e = pauses(espeak), n = pauses(neural);
     ASSERT_EQ(e.size(), 3u);
     ASSERT_EQ(n.size(), 3u);
     const char* what[] = {"after the first sentence", "the paragraph", "at the end"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(what[i]);
-        RecordProperty(std::string("espeak_pause_ms_") + std::to_string(i),
-                       std::to_string(e[i].second));
-        RecordProperty(std::string("neural_pause_ms_") + std::to_string(i),
-                       std::to_string(n[i].second));
-        EXPECT_NEAR(n[i].second, e[i].second, 90) << "eSpeak " << e[i].second;
+        RecordProperty(std::string("espeak_pause_ms_") + std::to_string(i), std::to_string(e[i]));
+        RecordProperty(std::string("neural_pause_ms_") + std::to_string(i), std::to_string(n[i]));
+        EXPECT_NEAR(n[i], e[i], 90) << "eSpeak " << e[i];
     }
+    // The end's stretch reaches the end of the file.
+    EXPECT_GE(quietStretches(neural).back().first + n[2], neural.durationMs() - 10);
     // The paragraph's pause is exact silence, the sentence's pause after it.
     EXPECT_GE(silentRunLength(neural.samples), std::size_t(neural.sampleRate) * 700 / 1000);
     EXPECT_LE(silentRunLength(neural.samples), std::size_t(neural.sampleRate) * 1100 / 1000);
