@@ -37,7 +37,7 @@ struct NeuralRateCurve {
 // from one run to the next: five scales over a passage of some 340 words.
 inline constexpr double kNeuralRateFactors[] = {0.6, 0.78, 1.0, 1.25, 1.6};
 // Raise when what or how measureNeuralRate() measures changes.
-inline constexpr int kNeuralRateFormat = 2;
+inline constexpr int kNeuralRateFormat = 4;
 
 // Speaks a UTF-8 text at a length scale with no sentence pauses; returns the samples and
 // sets `sentences` to the number of sentences spoken.

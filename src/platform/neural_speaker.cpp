@@ -155,13 +155,23 @@ std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
             continue;
         }
         if (s.kind != conversion::SpeechSegment::Kind::Text) continue;
+        // The parts as long in sound at any rate.
+        const std::size_t partLimit = std::max<std::size_t>(
+            40,
+            static_cast<std::size_t>(speech::kMaxPhonemesPerCall / std::max(1.0, m_lengthScale)));
         const NeuralScales scales{m_lengthScale, m_voice.noiseScale, m_voice.noiseW,
                                   m_voice.speakers > 1 ? m_voice.defaultSpeaker : -1};
         for (const auto& sentence : speech::sentencePhonemes(
                  m_phonemizer.phonemize(s.text, m_voice.espeakVoice), m_voice)) {
-            const speech::PhonemeIds ids = speech::phonemeIds(sentence, m_voice);
-            m_skipped += ids.skipped;
-            appendSentence(out, m_process->speak(ids.ids, scales), m_sentencePauseMs);
+            // A long sentence in parts, one after the other with nothing between them.
+            std::vector<short> spoken;
+            for (const auto& part : speech::spokenParts(sentence, partLimit)) {
+                const speech::PhonemeIds ids = speech::phonemeIds(part, m_voice);
+                m_skipped += ids.skipped;
+                const std::vector<short> samples = m_process->speak(ids.ids, scales);
+                spoken.insert(spoken.end(), samples.begin(), samples.end());
+            }
+            appendSentence(out, spoken, m_sentencePauseMs);
             ++m_sentencesSpoken;
         }
     }

@@ -104,6 +104,31 @@ std::vector<std::vector<std::string>> sentencePhonemes(const std::vector<Phoneme
     return sentences;
 }
 
+std::vector<std::vector<std::string>> spokenParts(const std::vector<std::string>& sentence,
+                                                  std::size_t limit) {
+    std::vector<std::vector<std::string>> parts;
+    if (limit == 0) limit = 1;
+    std::size_t at = 0;
+    while (sentence.size() - at > limit) {
+        std::size_t cut = 0, space = 0;  // lengths of the part
+        for (std::size_t n = 1; n <= limit; ++n) {
+            const std::string& p = sentence[at + n - 1];
+            if (p == " ") {
+                space = n;
+                const std::string& before = n >= 2 ? sentence[at + n - 2] : std::string();
+                if (before == "," || before == ";" || before == ":") cut = n;
+            }
+        }
+        const std::size_t length = cut ? cut : space ? space : limit;
+        parts.emplace_back(sentence.begin() + static_cast<std::ptrdiff_t>(at),
+                           sentence.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    if (at < sentence.size() || parts.empty())
+        parts.emplace_back(sentence.begin() + static_cast<std::ptrdiff_t>(at), sentence.end());
+    return parts;
+}
+
 PhonemeIds phonemeIds(const std::vector<std::string>& phonemes, const VoiceConfig& voice) {
     PhonemeIds out;
     const auto& map = voice.phonemeIds;
