@@ -52,7 +52,11 @@ class NeuralSpeaker {
     // The rate the following texts are spoken at, as \Spd=wpm\ sets it; 0: the voice's own.
     void setRate(int wpm);
     double lengthScale() const { return m_lengthScale; }
-    // A neural voice's pitch cannot be set: \pit\ changes nothing.
+    // A neural voice's pitch cannot be set: \pit\ changes nothing. A pitch shift after the
+    // model (formant-preserving, as good libraries do it) would cost little, but the pitches
+    // of the settings (70-190 Hz, narration 100) would take a woman's voice an octave down,
+    // and such a shift loses the top of the spectrum (the sibilants): the voice is left as
+    // it was trained.
     static constexpr bool pitchApplies() { return false; }
 
   private:
