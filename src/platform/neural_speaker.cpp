@@ -1,6 +1,7 @@
 #include "platform/neural_speaker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "platform/voice_calibration.h"
 #include "platform/wav_writer.h"
 #include "speech/phoneme_ids.h"
+#include "text/cp1251.h"
 #include "text/error.h"
 
 namespace vocarta::platform {
@@ -18,6 +20,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxPauseMs = 60000;  // as eSpeak's voices cap \pau
+
+// What the model leaves quiet before and after a sentence is cut to this much: the pause
+// between sentences is made of silence.
+constexpr double kEdgeQuietMs = 10;
+
+// Samples at the start (or end) of `s` in 5 ms frames quieter than -50 dBFS.
+std::size_t quietRun(const std::vector<short>& s, int sampleRate, bool atEnd) {
+    const std::size_t frame = std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate) / 200);
+    std::size_t quiet = 0;
+    while (quiet + frame <= s.size()) {
+        const std::size_t from = atEnd ? s.size() - quiet - frame : quiet;
+        double sum = 0;
+        for (std::size_t i = from; i < from + frame; ++i) sum += double(s[i]) * s[i];
+        if (sum / frame > 104.0 * 104.0) break;
+        quiet += frame;
+    }
+    return quiet;
+}
 
 }  // namespace
 
@@ -46,7 +66,8 @@ NeuralSpeaker::NeuralSpeaker(const NeuralVoiceFiles& files, std::string python, 
     : m_files(files),
       m_python(std::move(python)),
       m_program(std::move(program)),
-      m_voice(speech::loadVoiceConfig(files.config)) {}
+      m_voice(speech::loadVoiceConfig(files.config)),
+      m_lengthScale(m_voice.lengthScale) {}
 
 void NeuralSpeaker::start() {
     if (!m_process)
@@ -63,12 +84,70 @@ std::vector<std::vector<std::string>> NeuralSpeaker::phonemes(const std::string&
     return out;
 }
 
+void NeuralSpeaker::appendSentence(std::vector<short>& out, const std::vector<short>& sentence,
+                                   double pauseMs) const {
+    const std::size_t keep = static_cast<std::size_t>(kEdgeQuietMs * m_voice.sampleRate / 1000);
+    const std::size_t lead = quietRun(sentence, m_voice.sampleRate, false);
+    if (lead >= sentence.size()) return;  // nothing but quiet
+    const std::size_t tail = quietRun(sentence, m_voice.sampleRate, true);
+    const std::size_t from = lead > keep ? lead - keep : 0;
+    const std::size_t to = sentence.size() - (tail > keep ? tail - keep : 0);
+    out.insert(out.end(), sentence.begin() + static_cast<std::ptrdiff_t>(from),
+               sentence.begin() + static_cast<std::ptrdiff_t>(to));
+    out.insert(out.end(), static_cast<std::size_t>(pauseMs * m_voice.sampleRate / 1000), 0);
+}
+
+const NeuralRateCurve& NeuralSpeaker::rateCurve() {
+    if (!m_rate) {
+        m_rate =
+            std::make_unique<NeuralRateCurve>(cachedNeuralRate(m_files.model, m_files.config, [&] {
+                return measureNeuralRate(
+                    [&](double scale, const std::string& utf8, int& sentences) {
+                        return speakUtf8At(scale, utf8, sentences);
+                    },
+                    m_voice.lengthScale, m_voice.sampleRate, m_voice.language);
+            }));
+    }
+    return *m_rate;
+}
+
+double NeuralSpeaker::lengthScaleFor(int wpm) {
+    return rateCurve().lengthScaleFor(wpm, m_voice.lengthScale);
+}
+
+void NeuralSpeaker::setRate(int wpm) {
+    m_lengthScale = wpm > 0 ? lengthScaleFor(wpm) : m_voice.lengthScale;
+    m_sentencePauseMs = wpm > 0 ? sentencePauseMs(wpm) : kOwnRateSentencePauseMs;
+}
+
+std::vector<short> NeuralSpeaker::speakUtf8At(double lengthScale, const std::string& utf8,
+                                              int& sentences) {
+    const double scale = m_lengthScale, pause = m_sentencePauseMs;
+    const std::size_t spoken = m_sentencesSpoken;
+    m_lengthScale = lengthScale;
+    m_sentencePauseMs = 0;
+    std::vector<short> out;
+    try {
+        out = speak(text::utf8ToCp1251(utf8));
+    } catch (...) {
+        m_lengthScale = scale;
+        m_sentencePauseMs = pause;
+        throw;
+    }
+    sentences = static_cast<int>(m_sentencesSpoken - spoken);
+    m_lengthScale = scale;
+    m_sentencePauseMs = pause;
+    return out;
+}
+
 std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
     start();
-    const NeuralScales scales{m_voice.lengthScale, m_voice.noiseScale, m_voice.noiseW,
-                              m_voice.speakers > 1 ? m_voice.defaultSpeaker : -1};
     std::vector<short> out;
     for (const conversion::SpeechSegment& s : conversion::splitSpeechTags(cp1251)) {
+        if (s.kind == conversion::SpeechSegment::Kind::Rate) {
+            setRate(s.value);
+            continue;
+        }
         if (s.kind == conversion::SpeechSegment::Kind::Pause) {
             const long n =
                 static_cast<long>(std::clamp(s.value, 0, kMaxPauseMs)) * m_voice.sampleRate / 1000;
@@ -76,12 +155,24 @@ std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
             continue;
         }
         if (s.kind != conversion::SpeechSegment::Kind::Text) continue;
+        // The parts as long in sound at any rate.
+        const std::size_t partLimit = std::max<std::size_t>(
+            40,
+            static_cast<std::size_t>(speech::kMaxPhonemesPerCall / std::max(1.0, m_lengthScale)));
+        const NeuralScales scales{m_lengthScale, m_voice.noiseScale, m_voice.noiseW,
+                                  m_voice.speakers > 1 ? m_voice.defaultSpeaker : -1};
         for (const auto& sentence : speech::sentencePhonemes(
                  m_phonemizer.phonemize(s.text, m_voice.espeakVoice), m_voice)) {
-            const speech::PhonemeIds ids = speech::phonemeIds(sentence, m_voice);
-            m_skipped += ids.skipped;
-            const std::vector<short> samples = m_process->speak(ids.ids, scales);
-            out.insert(out.end(), samples.begin(), samples.end());
+            // A long sentence in parts, one after the other with nothing between them.
+            std::vector<short> spoken;
+            for (const auto& part : speech::spokenParts(sentence, partLimit)) {
+                const speech::PhonemeIds ids = speech::phonemeIds(part, m_voice);
+                m_skipped += ids.skipped;
+                const std::vector<short> samples = m_process->speak(ids.ids, scales);
+                spoken.insert(spoken.end(), samples.begin(), samples.end());
+            }
+            appendSentence(out, spoken, m_sentencePauseMs);
+            ++m_sentencesSpoken;
         }
     }
     return out;

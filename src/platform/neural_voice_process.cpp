@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,10 +16,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/process_runner_posix.h"
 #include "text/error.h"
 #include "text/system_error.h"
-
-extern char** environ;
 
 namespace vocarta::platform {
 namespace {
@@ -132,55 +130,19 @@ NeuralVoiceProcess::NeuralVoiceProcess(const std::string& python, const std::str
         throw Error("Не удалось запустить нейронный голос: " + systemErrorText(errno));
     m_socket = pair[0];
     m_errors = ::memfd_create("vocarta-neural-voice-errors", MFD_CLOEXEC);
-    int report[2];
-    if (m_errors < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    if (m_errors < 0) {
         const int why = errno;
         ::close(pair[1]);
         failed("Не удалось запустить нейронный голос: " + systemErrorText(why));
     }
-    std::vector<std::string> argv = {python, program, modelPath};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int why = errno;
+    try {
+        m_pid = spawnProcess(python, {python, program, modelPath}, pair[1], pair[1], m_errors,
+                             "Не удалось запустить среду нейронных голосов «" + python + "»");
+    } catch (const Error& e) {
         ::close(pair[1]);
-        ::close(report[0]);
-        ::close(report[1]);
-        failed("Не удалось запустить нейронный голос: " + systemErrorText(why));
+        failed(e.what());
     }
-    if (pid == 0) {
-        // Only system calls from here to exec.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::dup2(pair[1], 0) < 0 || ::dup2(pair[1], 1) < 0 || ::dup2(m_errors, 2) < 0) {
-            int e = errno;
-            [[maybe_unused]] auto n = ::write(report[1], &e, sizeof e);
-            ::_exit(127);
-        }
-        ::execve(python.c_str(), args.data(), environ);
-        int e = errno;
-        [[maybe_unused]] auto n = ::write(report[1], &e, sizeof e);
-        ::_exit(127);
-    }
-    ::setpgid(pid, pid);
     ::close(pair[1]);
-    ::close(report[1]);
-    m_pid = pid;
-    int childError = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
-    }
-    ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof childError))
-        failed("Не удалось запустить среду нейронных голосов «" + python +
-               "»: " + systemErrorText(childError));
 
     char ready[4] = {};
     if (readAll(m_socket, ready, sizeof ready, kLoadTimeoutMs) &&
@@ -264,6 +226,21 @@ int NeuralVoiceProcess::waitForExit(int timeoutMs) {
     }
 }
 
+// The process ended, broke its answer off or stopped answering: it is killed (when it
+// still runs) and what it said last goes in the message.
+void NeuralVoiceProcess::gone(const std::string& what) {
+    int code = waitForExit(200);
+    const bool hung = code < 0 && m_pid > 0;
+    if (hung) ::kill(-m_pid, SIGKILL);
+    if (hung) code = waitForExit(2000);
+    const std::string said = errorText();
+    failed(what +
+           (hung ? " за " + std::to_string(m_replyTimeoutMs / 1000) + " с и остановлен"
+            : code >= 0 ? " (код " + std::to_string(code) + ")"
+                        : std::string()) +
+           (said.empty() ? std::string() : ": " + said));
+}
+
 std::vector<short> NeuralVoiceProcess::speak(const std::vector<std::int64_t>& ids,
                                              const NeuralScales& scales) {
     if (m_socket < 0) throw Error("Процесс нейронного голоса уже завершился");
@@ -277,26 +254,22 @@ std::vector<short> NeuralVoiceProcess::speak(const std::vector<std::int64_t>& id
     static_assert(sizeof(Header) == 20);
     std::int32_t count = 0;
     if (!sendAll(m_socket, &header, sizeof header) ||
-        !sendAll(m_socket, ids.data(), ids.size() * sizeof(std::int64_t)) ||
-        !readAll(m_socket, &count, sizeof count)) {
-        const int code = waitForExit(2000);
-        const std::string said = errorText();
-        failed("Процесс нейронного голоса завершился" +
-               (code >= 0 ? " (код " + std::to_string(code) + ")" : std::string()) +
-               (said.empty() ? std::string() : ": " + said));
-    }
+        !sendAll(m_socket, ids.data(), ids.size() * sizeof(std::int64_t)))
+        gone("Процесс нейронного голоса завершился");
+    if (!readAll(m_socket, &count, sizeof count, m_replyTimeoutMs))
+        gone("Процесс нейронного голоса не ответил");
     if (count < 0) {
         std::uint32_t length = 0;
         std::string message;
-        if (readAll(m_socket, &length, sizeof length) && length < (1u << 20)) {
+        if (readAll(m_socket, &length, sizeof length, m_replyTimeoutMs) && length < (1u << 20)) {
             message.resize(length);
-            if (!readAll(m_socket, message.data(), length)) message.clear();
+            if (!readAll(m_socket, message.data(), length, m_replyTimeoutMs)) message.clear();
         }
         throw Error("Нейронный голос не смог произнести фразу: " + message);
     }
     std::vector<short> samples(static_cast<std::size_t>(count));
-    if (!readAll(m_socket, samples.data(), samples.size() * sizeof(short)))
-        failed("Процесс нейронного голоса завершился, не договорив: " + errorText());
+    if (!readAll(m_socket, samples.data(), samples.size() * sizeof(short), m_replyTimeoutMs))
+        gone("Процесс нейронного голоса завершился, не договорив");
     return samples;
 }
 

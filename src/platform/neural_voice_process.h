@@ -46,16 +46,21 @@ class NeuralVoiceProcess {
     std::vector<short> speak(const std::vector<std::int64_t>& ids, const NeuralScales& scales);
 
     int pid() const { return m_pid; }
+    // How long speak() waits for the first bytes of an answer (and for each later part of
+    // it) before it takes the process for hung, kills it and throws.
+    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
 
   private:
     [[noreturn]] void failed(const std::string& what);
+    [[noreturn]] void gone(const std::string& what);
     std::string errorText() const;  // what the process wrote to its standard error
     int waitForExit(int timeoutMs);
 
     std::string m_python, m_model;
     int m_pid = -1;
     int m_socket = -1;
-    int m_errors = -1;  // the process's standard error, a memory file
+    int m_errors = -1;              // the process's standard error, a memory file
+    int m_replyTimeoutMs = 120000;  // a long sentence on a slow machine takes seconds
 };
 
 }  // namespace vocarta::platform

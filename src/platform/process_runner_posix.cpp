@@ -58,42 +58,56 @@ std::string programPath(const std::string& name) {
 
 }  // namespace
 
-int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::string& logPath) {
-    if (argv.empty() || argv[0].empty()) throw Error("Не указана программа для запуска");
-    const std::string& program = argv[0];
-    const std::string file = programPath(program);
-    const std::string out = logPath.empty() ? "/dev/null" : logPath;
-
+int spawnProcess(const std::string& file, const std::vector<std::string>& argv, int in, int out,
+                 int err, const std::string& failure) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    // The descriptors the child gets, moved above 2 when they are not, so that putting one
+    // in place never overwrites another.
+    int fds[3] = {in, out, err};
+    int moved[3] = {-1, -1, -1};
+    auto closeMoved = [&] {
+        for (int fd : moved)
+            if (fd >= 0) ::close(fd);
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (fds[i] > 2) continue;
+        moved[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+        if (moved[i] < 0) {
+            const int why = errno;
+            closeMoved();
+            throw Error(failure + ": " + systemErrorText(why));
+        }
+        fds[i] = moved[i];
+    }
     // The child reports a failed exec through this pipe; a successful one closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int why = errno;
+        closeMoved();
+        throw Error(failure + ": " + systemErrorText(why));
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int why = errno;
         ::close(report[0]);
         ::close(report[1]);
-        throw Error("Не удалось запустить программу «" + program + "»: " + systemErrorText(why));
+        closeMoved();
+        throw Error(failure + ": " + systemErrorText(why));
     }
     if (pid == 0) {
-        // Only system calls from here to exec. Its own process group: a Ctrl-C at the
-        // terminal reaches us, not the encoder, and terminate() can end a wrapper script
-        // together with what it started. It dies with us, even when we are killed.
+        // Only system calls from here to exec.
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);  // we died before the line above
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        int in = ::open("/dev/null", O_RDONLY);
-        int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
-        if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0) {
+        if (::dup2(fds[0], 0) < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(fds[2], 2) < 0) {
             int e = errno;
             [[maybe_unused]] auto n = ::write(report[1], &e, sizeof e);
             ::_exit(127);
@@ -105,6 +119,7 @@ int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::s
     }
     ::setpgid(pid, pid);  // also here, so the group exists whoever runs first
     ::close(report[1]);
+    closeMoved();
     int childError = 0;
     ssize_t n;
     while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
@@ -114,11 +129,37 @@ int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::s
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        throw Error("Не удалось запустить программу «" + program +
-                    "»: " + systemErrorText(childError));
+        throw Error(failure + ": " + systemErrorText(childError));
     }
-    m_running.insert(pid);
     return static_cast<int>(pid);
+}
+
+int PosixProcessRunner::start(const std::vector<std::string>& argv, const std::string& logPath) {
+    if (argv.empty() || argv[0].empty()) throw Error("Не указана программа для запуска");
+    const std::string& program = argv[0];
+    const std::string file = programPath(program);
+    const std::string failure = "Не удалось запустить программу «" + program + "»";
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log = ::open(logPath.empty() ? "/dev/null" : logPath.c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (in < 0 || log < 0) {
+        const int why = errno;
+        if (in >= 0) ::close(in);
+        if (log >= 0) ::close(log);
+        throw Error(failure + ": " + systemErrorText(why));
+    }
+    int pid = -1;
+    try {
+        pid = spawnProcess(file, argv, in, log, log, failure);
+    } catch (...) {
+        ::close(in);
+        ::close(log);
+        throw;
+    }
+    ::close(in);
+    ::close(log);
+    m_running.insert(pid);
+    return pid;
 }
 
 std::optional<int> PosixProcessRunner::poll(int pid) {

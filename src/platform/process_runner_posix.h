@@ -8,10 +8,22 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "conversion/process_runner.h"
 
 namespace vocarta::platform {
+
+// The one way this program starts another: fork and exec of the program file `file` (a
+// path) with the argument vector `argv`, never a shell; standard input, output and error
+// the descriptors given (which stay open here); a process group of its own (a Ctrl-C at
+// the terminal reaches us, not it, and the group can be ended with whatever it started);
+// SIGKILL when the thread that started it dies, even when we are killed. Returns its pid.
+// Throws vocarta::Error "<failure>: <reason>" when it cannot be started (a child whose
+// exec failed is reaped first).
+int spawnProcess(const std::string& file, const std::vector<std::string>& argv, int in, int out,
+                 int err, const std::string& failure);
 
 class PosixProcessRunner : public conversion::ProcessRunner {
   public:

@@ -1,17 +1,14 @@
 #include "platform/voice_download.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "speech/voice_config.h"
 #include "text/error.h"
+#include "text/line_writer.h"
 #include "text/system_error.h"
 
 namespace vocarta::platform {
@@ -23,17 +20,23 @@ constexpr const char* kVoicesRepository =
     "https://huggingface.co/rhasspy/piper-voices/resolve/main/";
 
 struct Transfer {
-    std::FILE* out = nullptr;
+    text::LineWriter* out = nullptr;
     std::string file;
     const DownloadProgress* progress = nullptr;
-    bool writeFailed = false;
+    std::string* body = nullptr;  // a copy of what came, when asked for
+    int firstByte = -1;
+    std::string writeError;
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * n;
-    if (std::fwrite(data, 1, bytes, t->out) != bytes) {
-        t->writeFailed = true;
+    try {
+        if (t->firstByte < 0 && bytes > 0) t->firstByte = static_cast<unsigned char>(data[0]);
+        t->out->write(std::string_view(data, bytes));
+        if (t->body) t->body->append(data, bytes);
+    } catch (const Error& e) {  // never through libcurl
+        t->writeError = e.what();
         return 0;
     }
     return bytes;
@@ -45,34 +48,14 @@ int onProgress(void* user, curl_off_t total, curl_off_t got, curl_off_t, curl_of
     return 0;
 }
 
-// A temporary file beside the final one; removed unless kept.
-class TempFile {
-  public:
-    explicit TempFile(const fs::path& final)
-        : m_path(final.parent_path() /
-                 ("." + final.filename().string() + ".part" + std::to_string(::getpid()))) {}
-    ~TempFile() {
-        if (!m_kept) {
-            std::error_code ec;
-            fs::remove(m_path, ec);
-        }
-    }
-    const fs::path& path() const { return m_path; }
-    void kept() { m_kept = true; }
-
-  private:
-    fs::path m_path;
-    bool m_kept = false;
-};
-
-void fetch(const std::string& url, const fs::path& to, const std::string& shown,
-           const DownloadProgress& progress) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(to.c_str(), "wb"), std::fclose);
-    if (!out)
-        throw Error("Не удалось создать файл «" + to.string() + "»: " + systemErrorText(errno));
+// Downloads `url` into the atomic writer `out` (a temporary file beside its target), written
+// out to the disk but not yet renamed; `body` gets a copy when given. Returns the first
+// byte that came (-1: none).
+int fetch(const std::string& url, text::LineWriter& out, const std::string& shown,
+          const DownloadProgress& progress, std::string* body = nullptr) {
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) throw Error("Не удалось начать загрузку «" + shown + "»");
-    Transfer t{out.get(), shown, &progress, false};
+    Transfer t{&out, shown, &progress, body, -1, {}};
     char problem[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -90,8 +73,7 @@ void fetch(const std::string& url, const fs::path& to, const std::string& shown,
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, problem);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "vocarta");
     const CURLcode r = curl_easy_perform(c);
-    if (t.writeFailed)
-        throw Error("Не удалось записать «" + to.string() + "»: " + systemErrorText(errno));
+    if (!t.writeError.empty()) throw Error(t.writeError);
     if (r != CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -106,18 +88,11 @@ void fetch(const std::string& url, const fs::path& to, const std::string& shown,
     curl_off_t announced = -1, got = 0;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);
-    if (std::fflush(out.get()) != 0 || ::fsync(fileno(out.get())) != 0)
-        throw Error("Не удалось записать «" + to.string() + "»: " + systemErrorText(errno));
+    out.stage();
+    return t.firstByte;
     if (announced >= 0 && got != announced)
         throw Error("Загрузка «" + shown + "» оборвалась: пришло " + std::to_string(got) + " из " +
                     std::to_string(announced) + " байт");
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -163,37 +138,36 @@ void downloadNeuralVoice(const std::string& name, const std::string& voicesDir,
     const fs::path model = fs::path(voicesDir) / modelName,
                    config = fs::path(voicesDir) / configName;
 
-    TempFile configPart(config), modelPart(model);
-    fetch(configUrl, configPart.path(), configName, progress);
-    speech::parseVoiceConfig(readAll(configPart.path()), configName);  // throws when it is not one
-    fetch(modelUrl, modelPart.path(), modelName, progress);
+    // Each file goes to a temporary name beside it, and they are renamed into place only
+    // once all are complete: the settings file last, as a voice is found by both files.
+    text::LineWriter configPart(config.string(), text::LineWriter::Mode::Atomic);
+    std::string configText;
+    fetch(configUrl, configPart, configName, progress, &configText);
+    speech::parseVoiceConfig(configText, configName);  // throws when it is not one
+    text::LineWriter modelPart(model.string(), text::LineWriter::Mode::Atomic);
     // An ONNX model is a protocol buffer whose first field is the format's version.
-    {
-        std::ifstream in(modelPart.path(), std::ios::binary);
-        char first = 0;
-        if (!in.get(first) || first != '\x08' || fs::file_size(modelPart.path(), ec) < 1024)
-            throw Error("Скачанный файл «" + modelName + "» — не модель голоса ONNX");
-    }
+    if (fetch(modelUrl, modelPart, modelName, progress) != 0x08 || modelPart.bytesWritten() < 1024)
+        throw Error("Скачанный файл «" + modelName + "» — не модель голоса ONNX");
     // The model card says where the recordings come from and under which licence; a voice
     // without one is still a voice.
     const fs::path card = fs::path(voicesDir) / (name + ".MODEL_CARD");
-    TempFile cardPart(card);
+    text::LineWriter cardPart(card.string(), text::LineWriter::Mode::Atomic);
     bool haveCard = true;
     try {
-        fetch(neuralVoiceUrl(baseUrl, name, "MODEL_CARD"), cardPart.path(), "MODEL_CARD", {});
+        fetch(neuralVoiceUrl(baseUrl, name, "MODEL_CARD"), cardPart, "MODEL_CARD", {});
     } catch (const Error&) {
         haveCard = false;
+        cardPart.abandon();
     }
-    fs::rename(modelPart.path(), model, ec);
-    if (ec) throw Error("Не удалось положить «" + model.string() + "»: " + systemErrorText(ec));
-    modelPart.kept();
+    modelPart.commit();
     if (haveCard) {
-        fs::rename(cardPart.path(), card, ec);
-        if (!ec) cardPart.kept();
+        try {
+            cardPart.commit();
+        } catch (const Error&) {
+            // the card is only information
+        }
     }
-    fs::rename(configPart.path(), config, ec);
-    if (ec) throw Error("Не удалось положить «" + config.string() + "»: " + systemErrorText(ec));
-    configPart.kept();
+    configPart.commit();
 }
 
 }  // namespace vocarta::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "speech/latin_decomposition.h"
+#include "text/cp1251.h"
 
 namespace vocarta::speech {
 namespace {
@@ -11,50 +12,17 @@ namespace {
 std::u32string codePoints(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        char32_t c = extra == 0   ? b
-                     : extra == 1 ? (b & 0x1F)
-                     : extra == 2 ? (b & 0x0F)
-                                  : (b & 0x07);
-        bool ok = extra >= 0;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= s.size()) {
-                ok = false;
-                break;
-            }
-            const unsigned char n = static_cast<unsigned char>(s[i + k]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (n & 0x3F);
-        }
-        if (!ok) {
-            out += static_cast<char32_t>(b);
-            ++i;
-            continue;
-        }
-        out += c;
-        i += static_cast<std::size_t>(extra) + 1;
+        char32_t c = 0;
+        const std::size_t len = text::decodeUtf8(s, i, c);
+        out += len ? c : static_cast<char32_t>(static_cast<unsigned char>(s[i]));
+        i += len ? len : 1;
     }
     return out;
 }
 
 std::string utf8Of(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    text::appendUtf8(s, c);
     return s;
 }
 
@@ -134,6 +102,31 @@ std::vector<std::vector<std::string>> sentencePhonemes(const std::vector<Phoneme
     }
     close();
     return sentences;
+}
+
+std::vector<std::vector<std::string>> spokenParts(const std::vector<std::string>& sentence,
+                                                  std::size_t limit) {
+    std::vector<std::vector<std::string>> parts;
+    if (limit == 0) limit = 1;
+    std::size_t at = 0;
+    while (sentence.size() - at > limit) {
+        std::size_t cut = 0, space = 0;  // lengths of the part
+        for (std::size_t n = 1; n <= limit; ++n) {
+            const std::string& p = sentence[at + n - 1];
+            if (p == " ") {
+                space = n;
+                const std::string& before = n >= 2 ? sentence[at + n - 2] : std::string();
+                if (before == "," || before == ";" || before == ":") cut = n;
+            }
+        }
+        const std::size_t length = cut ? cut : space ? space : limit;
+        parts.emplace_back(sentence.begin() + static_cast<std::ptrdiff_t>(at),
+                           sentence.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    if (at < sentence.size() || parts.empty())
+        parts.emplace_back(sentence.begin() + static_cast<std::ptrdiff_t>(at), sentence.end());
+    return parts;
 }
 
 PhonemeIds phonemeIds(const std::vector<std::string>& phonemes, const VoiceConfig& voice) {

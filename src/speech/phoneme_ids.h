@@ -37,6 +37,18 @@ std::vector<std::string> splitPhonemes(std::string_view ipaUtf8, const VoiceConf
 std::vector<std::vector<std::string>> sentencePhonemes(const std::vector<PhonemeClause>& clauses,
                                                        const VoiceConfig& voice);
 
+// What the model is given at once: its memory grows with the sound of one call (some 20 MB
+// a second), so a longer sentence is spoken in parts of at most this many phonemes (stress
+// marks and spaces included), about eight seconds at a length scale of 1; fewer at a slower
+// scale.
+inline constexpr std::size_t kMaxPhonemesPerCall = 120;
+
+// A sentence's phonemes in parts of at most `limit`: each cut after the last clause mark
+// (",", ";", ":" and the space after it) that leaves a part within the limit, else after
+// the last space, else at the limit.
+std::vector<std::vector<std::string>> spokenParts(const std::vector<std::string>& sentence,
+                                                  std::size_t limit = kMaxPhonemesPerCall);
+
 struct PhonemeIds {
     std::vector<std::int64_t> ids;
     std::size_t skipped = 0;        // phonemes the voice has no id for

@@ -68,6 +68,8 @@ int unicodeToCp1251(char32_t u) {
     return -1;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t u) {
     if (u < 0x80) {
         out += static_cast<char>(u);
@@ -86,7 +88,6 @@ void appendUtf8(std::string& out, char32_t u) {
     }
 }
 
-// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an invalid sequence.
 std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u) {
     auto c = static_cast<unsigned char>(s[i]);
     std::size_t len;
@@ -116,8 +117,6 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u) {
         return 0;
     return len;
 }
-
-}  // namespace
 
 std::string cp1251ToUtf8(std::string_view in, std::size_t* unmappable) {
     const auto& t = tables();

@@ -33,6 +33,12 @@ inline std::string cp(std::string_view utf8Literal) {
 // True when every byte sequence is valid UTF-8.
 bool isValidUtf8(std::string_view s);
 
+// Decodes the UTF-8 character at s[i] into `u`; returns its length, or 0 for an invalid
+// sequence (a bad byte, a cut or overlong form, a surrogate, past U+10FFFF).
+std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u);
+// Appends the UTF-8 form of the code point `u`.
+void appendUtf8(std::string& out, char32_t u);
+
 // Case folding of one cp1251 byte: Latin A-Z, Russian А-Я and Ё, and the other Cyrillic
 // capitals of cp1251 map to their small letters. "ё" and "е" stay distinct.
 unsigned char foldByte(unsigned char c);

@@ -41,9 +41,10 @@ TEST(NeuralSay, SpeaksAtTheEngineLevelWithPausesAsSilence) {
     // Two sentences and the pause: about three to six seconds.
     EXPECT_GT(w.durationMs(), 3000);
     EXPECT_LT(w.durationMs(), 8000);
-    // The pause is exact silence of its length (the voice's own silences are not zeros).
+    // The pause is exact silence of its length (the voice's own silences are not zeros),
+    // after the silence that ends a sentence (260 ms at the voice's own rate, as eSpeak's).
     EXPECT_GE(longestZeroRun(w.samples), 22050u * 1500 / 1000);
-    EXPECT_LT(longestZeroRun(w.samples), 22050u * 1700 / 1000);
+    EXPECT_LT(longestZeroRun(w.samples), 22050u * 1850 / 1000);
     int peak = 0;
     double sum = 0;
     std::size_t clipped = 0;
