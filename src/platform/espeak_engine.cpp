@@ -480,6 +480,8 @@ struct EspeakEngine::Impl {
                 case conversion::SpeechSegment::Kind::Pitch:
                     sink.limiter.setGain(applyPitch(voice, seg.value));
                     break;
+                case conversion::SpeechSegment::Kind::Voice:
+                    break;  // one voice per text here: the caller splits a text by voice
             }
         }
         sink.finish();
