@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -99,7 +100,8 @@ class ChunkSink final : public conversion::SampleSink {
 struct RoleVoices {
     std::vector<std::string> ids;
     std::string voicesDir;
-    std::vector<std::unique_ptr<conversion::Synthesiser>> made;
+    EspeakEngine* engine = nullptr;
+    std::map<std::string, std::unique_ptr<conversion::Synthesiser>> made;
 
     // Otherwise the chunk is spoken whole by the selected eSpeak voice, as ever.
     bool inUse() const {
@@ -107,11 +109,17 @@ struct RoleVoices {
             if (id.rfind(kEspeakVoicePrefix, 0) != 0 || id != ids.front()) return true;
         return false;
     }
+    // Roles of the same voice share its synthesiser.
     conversion::Synthesiser& of(int role) {
-        const std::size_t r = role >= 0 && role < static_cast<int>(ids.size()) ? role : 0;
-        if (made.size() < ids.size()) made.resize(ids.size());
-        if (!made[r]) made[r] = makeSynthesiser(ids[r], voicesDir);
-        return *made[r];
+        const std::string& id = ids[role >= 0 && role < static_cast<int>(ids.size()) ? role : 0];
+        auto it = made.find(id);
+        if (it == made.end()) {
+            // The neural voices' phonemes come from eSpeak NG in this process: the engine's
+            // measuring of its voice (a fork from its thread) must be over first.
+            if (engine) engine->waitUntilIdle();
+            it = made.emplace(id, makeSynthesiser(id, voicesDir)).first;
+        }
+        return *it->second;
     }
 };
 
@@ -152,8 +160,10 @@ int runSpeakWorker() {
     std::ios::sync_with_stdio(false);
     std::shared_ptr<EspeakEngine> engine;
     RoleVoices roleVoices;
+    std::string unknownVoice;  // an eSpeak voice asked for by name that is not there
     try {
         engine = sharedEspeakEngine();
+        roleVoices.engine = engine.get();
     } catch (const Error& e) {
         reply("failed " + escapeWorkerField(e.what()));
         return 1;
@@ -177,9 +187,11 @@ int runSpeakWorker() {
             }
             const std::string textPath = unescapeWorkerField(rest.substr(0, tab));
             const std::string wavPath = unescapeWorkerField(rest.substr(tab + 1));
-            std::string err = roleVoices.inUse()
-                                  ? speakUtterance(speaker, roleVoices, textPath, wavPath)
-                                  : speakChunk(speaker, *engine, textPath, wavPath);
+            std::string err =
+                !unknownVoice.empty()
+                    ? "речь не записана: голос eSpeak NG «" + unknownVoice + "» не найден"
+                : roleVoices.inUse() ? speakUtterance(speaker, roleVoices, textPath, wavPath)
+                                     : speakChunk(speaker, *engine, textPath, wavPath);
             reply(err.empty() ? std::string("done") : "failed " + escapeWorkerField(err));
         } else if (line.rfind("voices ", 0) == 0) {
             roleVoices.ids.clear();
@@ -190,6 +202,18 @@ int runSpeakWorker() {
                 roleVoices.ids.push_back(unescapeWorkerField(rest.substr(from, tab - from)));
                 if (tab == std::string::npos) break;
                 from = tab + 1;
+            }
+            // One eSpeak voice for every role: the chunk is spoken whole by it.
+            unknownVoice.clear();
+            if (!roleVoices.inUse() && !roleVoices.ids.empty()) {
+                const std::string name =
+                    roleVoices.ids.front().substr(std::string(kEspeakVoicePrefix).size());
+                unknownVoice = name;
+                for (int n = 1; n <= engine->engineCount(); ++n)
+                    if (engine->voiceName(n) == name) {
+                        engine->selectEngine(n);
+                        unknownVoice.clear();
+                    }
             }
         } else if (line.rfind("voicesdir ", 0) == 0) {
             roleVoices.voicesDir = unescapeWorkerField(line.substr(10));

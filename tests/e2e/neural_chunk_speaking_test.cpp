@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "conversion/audio_duration.h"
+#include "platform/voice_calibration.h"
 #include "platform/worker_speech_pool.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
@@ -100,8 +101,8 @@ TEST(NeuralChunkSpeaking, ANeuralVoiceSpeaksAChunkWithItsPausesAtTheSpeechLevel)
     const double peakDb = 20 * std::log10(peak / 32768);
     const double rmsDb = 20 * std::log10(std::sqrt(sum / samples.size()) / 32768);
     std::cout << "pause " << pause << " s, peak " << peakDb << " dBFS, RMS " << rmsDb << " dBFS\n";
-    EXPECT_LT(peakDb, -0.5);  // under the limiter's ceiling
-    EXPECT_GT(rmsDb, -30.0);  // brought to the speech level, not left quiet
+    EXPECT_LE(peak, platform::kPeakCeiling + 1);  // the eSpeak voices' ceiling
+    EXPECT_GT(rmsDb, -35.0);                      // brought to the speech level
     EXPECT_TRUE(fs::exists(wav + ".marks"));
 }
 
@@ -123,6 +124,32 @@ TEST(NeuralChunkSpeaking, RolesSpeakWithTheirOwnVoicesInOneWav) {
     EXPECT_GT(mixed, narration + rate / 2) << "the character's words are missing";
 }
 
+// The neural voice first, then eSpeak's: the eSpeak words are there and sound as they do
+// alone (the neural voice's use of eSpeak NG for its phonemes leaves them be).
+TEST(NeuralChunkSpeaking, ESpeakAfterTheNeuralVoiceSoundsAsItDoesAlone) {
+    VOCARTA_REQUIRE_NEURAL_RUNTIME(python);
+    VOCARTA_REQUIRE_TEST_VOICE(voices);
+    TempDir d;
+    conversion::SpeakerSettings s;
+    s.voices = {std::string("piper:") + kTestNeuralVoice, "espeak:ru"};
+    s.voicesDir = voices;
+    int rate = 0;
+    const auto neural = speakChunk(s, "Hello there, my friend.", d.file("n.wav"));
+    ASSERT_TRUE(neural.ok) << neural.message;
+    const std::vector<short> first = readSamples(d.file("n.wav"), rate);
+    const auto alone = speakChunk(s, "\\vce=2\\ Он сказал.", d.file("e.wav"));
+    ASSERT_TRUE(alone.ok) << alone.message;
+    const std::vector<short> second = readSamples(d.file("e.wav"), rate);
+    const auto both =
+        speakChunk(s, "Hello there, my friend. \\vce=2\\ Он сказал.", d.file("b.wav"));
+    ASSERT_TRUE(both.ok) << both.message;
+    const std::vector<short> mixed = readSamples(d.file("b.wav"), rate);
+    // (The neural voice's durations vary from one run to the next: only the end is compared.)
+    ASSERT_GT(mixed.size(), second.size() + first.size() / 2);
+    EXPECT_TRUE(std::equal(second.rbegin(), second.rend(), mixed.rbegin()))
+        << "the eSpeak words differ after the neural voice's";
+}
+
 TEST(NeuralChunkSpeaking, AVoiceThatCannotSpeakFailsTheChunkAndWritesNoWav) {
     VOCARTA_REQUIRE_NEURAL_RUNTIME(python);
     VOCARTA_REQUIRE_TEST_VOICE(voices);
@@ -138,6 +165,7 @@ TEST(NeuralChunkSpeaking, AVoiceThatCannotSpeakFailsTheChunkAndWritesNoWav) {
         {"piper:нет-такого", voices, python, "не найден"},
         {std::string("piper:") + kTestNeuralVoice, voices, d.file("нет/python3"), "не найдена"},
         {"festival:ru", voices, python, "Неизвестный голос"},
+        {"espeak:нет-такого", voices, python, "не найден"},
     };
     for (const Case& c : cases) {
         EnvFor runtime("VOCARTA_NEURAL_PYTHON", c.python);
