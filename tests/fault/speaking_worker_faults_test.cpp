@@ -285,8 +285,7 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
         EXPECT_TRUE(workerGone(stopped));
         const std::string printed = readFile(out);
         EXPECT_EQ(*code, 1) << printed;
-        EXPECT_NE(printed.find("процесс озвучки не закончил фрагмент за 6 с"),
-                  std::string::npos)
+        EXPECT_NE(printed.find("процесс озвучки не закончил фрагмент за 6 с"), std::string::npos)
             << printed;
         EXPECT_NE(printed.find("озвучивается необычно долго"), std::string::npos) << printed;
 
