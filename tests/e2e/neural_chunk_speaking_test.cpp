@@ -89,10 +89,10 @@ TEST(NeuralChunkSpeaking, ANeuralVoiceSpeaksAChunkWithItsPausesAtTheSpeechLevel)
     const std::vector<short> samples = readSamples(wav, rate);
     EXPECT_EQ(rate, 22050);
     ASSERT_GT(samples.size(), 22050u);
-    // The pause is exact silence of its length (the voice's own quiet ends add to it).
+    // The pause is exact silence of its length (eSpeak would add its own pause to it).
     const double pause = static_cast<double>(longestSilence(samples)) / rate;
     EXPECT_GE(pause, 0.9);
-    EXPECT_LT(pause, 1.2);
+    EXPECT_LT(pause, 1.0);
     double peak = 0, sum = 0;
     for (short v : samples) {
         peak = std::max(peak, std::abs(static_cast<double>(v)));
