@@ -10,22 +10,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "conversion/speech_marks.h"
-#include "platform/audio_pitch.h"
 #include "platform/espeak_data_dir.h"
 #include "platform/espeak_engine.h"
-#include "platform/level_limiter.h"
 #include "platform/neural_speaker.h"
 #include "platform/neural_voice_process.h"
 #include "platform/speak_worker.h"
-#include "platform/voice_calibration.h"
 #include "settings/default_dictionary.h"
 #include "text/error.h"
 
@@ -33,8 +28,6 @@ namespace vocarta::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMaxPauseMs = 60000;  // as the eSpeak voices cap \pau
 
 std::vector<short> readWavSamples(const std::string& path) {
     SF_INFO info{};
@@ -169,8 +162,9 @@ class EspeakSynthesiser final : public conversion::Synthesiser {
     std::string m_buffer;
 };
 
-// A neural voice: each text run through NeuralSpeaker, pauses as exact silence, and the
-// whole brought to the speech level the way writeSpeechWav() does.
+// A neural voice: the parts as a tagged text through NeuralSpeaker (which reads the tags
+// and stress marks as eSpeak's voices do), brought to the speech level by writeSpeechWav()
+// into a temporary WAV file that is read back: one way to the level for `say` and a run.
 class NeuralSynthesiser final : public conversion::Synthesiser {
   public:
     NeuralSynthesiser(const std::string& name, const std::string& voicesDir)
@@ -190,35 +184,22 @@ class NeuralSynthesiser final : public conversion::Synthesiser {
 
     void render(const conversion::Utterance& parts, conversion::SampleSink& sink,
                 const std::function<bool()>& stop) override {
-        const int rate = sampleRate();
-        std::vector<short> speech;
-        std::vector<std::pair<std::size_t, std::uint32_t>> reached;  // (sample, offset)
-        for (const conversion::UtterancePart& p : parts) {
-            if (stop && stop()) return;
-            if (p.kind == conversion::UtterancePart::Kind::Pause) {
-                const long n = static_cast<long>(std::clamp(p.value, 0, kMaxPauseMs)) * rate / 1000;
-                speech.insert(speech.end(), static_cast<std::size_t>(n), 0);
-            } else if (p.kind == conversion::UtterancePart::Kind::Text) {
-                reached.emplace_back(speech.size(), p.offset);
-                const std::vector<short> s = m_speaker.speak(p.text);
-                speech.insert(speech.end(), s.begin(), s.end());
-            }
-        }
-        PitchCurve level;
-        level.points.push_back({0, 100.0, voicedLevel(speech.data(), speech.size(), rate)});
-        LevelLimiter limiter(rate, gainAt(level, 0), kPeakCeiling);
-        std::vector<short> out;
-        limiter.process(speech.data(), speech.size(), out);
-        limiter.flush(out);
-        // The limiter keeps the length: each run's place is where it was before.
-        std::size_t at = 0;
-        for (const auto& [sample, offset] : reached) {
-            const std::size_t upTo = std::min(sample, out.size());
-            if (upTo > at) sink.samples(out.data() + at, upTo - at);
-            at = std::max(at, upTo);
-            sink.progress(offset);
-        }
-        if (out.size() > at) sink.samples(out.data() + at, out.size() - at);
+        if (parts.empty() || (stop && stop())) return;
+        const std::vector<short> speech = m_speaker.speak(conversion::taggedText(parts));
+        if (stop && stop()) return;
+        static std::atomic<int> counter{0};
+        const std::string wav =
+            (fs::temp_directory_path() / ("vocarta-neural-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(++counter) + ".wav"))
+                .string();
+        struct Remove {
+            std::string path;
+            ~Remove() { std::remove(path.c_str()); }
+        } remove{wav};
+        writeSpeechWav(wav, speech, sampleRate());
+        const std::vector<short> out = readWavSamples(wav);
+        sink.progress(parts.front().offset);
+        sink.samples(out.data(), out.size());
     }
 
   private:
