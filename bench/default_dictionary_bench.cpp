@@ -40,7 +40,7 @@ void BM_LoadAndBuildDefault(benchmark::State& state) {
         vd::Dictionary d;
         d.load(path, false);
         std::string line = vocarta::text::cp(" он сказал себе . ");
-        d.obrabotka_slovarem(line);
+        d.applyDictionary(line);
         benchmark::DoNotOptimize(line);
         state.counters["pairs"] = d.dicItem();
     }
@@ -72,7 +72,7 @@ void BM_LoadDefaultDataForSpeaking(benchmark::State& state) {
         vd::Dictionary d;
         d.load(dict, false);
         std::string line = vocarta::text::cp(" он еще сказал себе . ");
-        d.obrabotka_slovarem(line);
+        d.applyDictionary(line);
         const auto words = vocarta::normalise::YoWords::load(yo);
         line = words.restore(line);
         benchmark::DoNotOptimize(line);

@@ -166,14 +166,14 @@ void BM_BookLinesWithDict100k(benchmark::State& state) {
     const auto& lines = bookLines();
     const vd::Dictionary& d = dict100k();
     std::string warm = "x";
-    d.obrabotka_slovarem(warm);  // the applier is built once per load
+    d.applyDictionary(warm);  // the applier is built once per load
     std::size_t changed = 0;
     for (auto _ : state) {
         std::size_t total = 0;
         for (const auto& l : lines) {
             std::string s = cleanUp(l);
             const std::size_t before = s.size();
-            d.obrabotka_slovarem(s);
+            d.applyDictionary(s);
             total += s.size();
             changed += s.size() != before;
         }
@@ -207,7 +207,7 @@ void BM_First200LinesFastDict100k(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t k = 0; k < 200 && k < lines.size(); ++k) {
             std::string s = lines[k];
-            d.obrabotka_slovarem(s);
+            d.applyDictionary(s);
             benchmark::DoNotOptimize(s);
         }
     }
@@ -221,11 +221,11 @@ void prepareBook(benchmark::State& state, const vd::Dictionary* d) {
     vocarta::conversion::JobParameters p;
     p.workFolder = work.string();
     p.bookPath = kBook;
-    p.nazvanie = "sologub";
+    p.bookName = "sologub";
     p.textOnly = true;
     if (d) {
         std::string warm = "x";
-        d->obrabotka_slovarem(warm);
+        d->applyDictionary(warm);
     }
     for (auto _ : state) {
         vocarta::conversion::ConversionJob job(p, d, nullptr);
@@ -259,11 +259,11 @@ void BM_PrepareBookDict100kRatio(benchmark::State& state) {
     vocarta::conversion::JobParameters p;
     p.workFolder = work.string();
     p.bookPath = kBook;
-    p.nazvanie = "sologub";
+    p.bookName = "sologub";
     p.textOnly = true;
     const vd::Dictionary& d = dict100k();
     std::string warm = "x";
-    d.obrabotka_slovarem(warm);
+    d.applyDictionary(warm);
     auto cpuNow = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -299,7 +299,7 @@ void BM_LoadAndBuildDict100k(benchmark::State& state) {
         vd::Dictionary d;
         d.load(kDict100k, false);
         std::string s = "x";
-        d.obrabotka_slovarem(s);
+        d.applyDictionary(s);
         benchmark::DoNotOptimize(s);
     }
 }
@@ -313,7 +313,7 @@ void BM_LoadAndBuildDictLarge(benchmark::State& state) {
         vd::Dictionary d;
         d.load(kDictLarge, false);
         std::string s = "x";
-        d.obrabotka_slovarem(s);
+        d.applyDictionary(s);
         benchmark::DoNotOptimize(s);
     }
 }

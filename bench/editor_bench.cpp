@@ -41,17 +41,17 @@ BENCHMARK(BM_DuplicatesAndConflicts_DictLarge)->Unit(benchmark::kMillisecond);
 void BM_DuplicatesAndConflicts_DictLargeTwice(benchmark::State& state) {
     vd::Dictionary base;
     if (!load(state, base, kDictLarge, 2)) return;
-    int povtor = 0;
+    int repeats = 0;
     for (auto _ : state) {
         state.PauseTiming();
         vd::Dictionary d = base;
         state.ResumeTiming();
         auto r = vd::removeDuplicates(d);
         auto c = vd::findConflict(d);
-        povtor = r.povtor;
+        repeats = r.repeats;
         benchmark::DoNotOptimize(c);
     }
-    state.counters["repeats"] = povtor;
+    state.counters["repeats"] = repeats;
 }
 BENCHMARK(BM_DuplicatesAndConflicts_DictLargeTwice)->Unit(benchmark::kMillisecond);
 

@@ -125,7 +125,7 @@ void BM_ChunkLength(benchmark::State& state) {
     const fs::path dir = scratch();
     p.workFolder = dir.string();
     p.bookPath = book;
-    p.nazvanie = "book";
+    p.bookName = "book";
     engine().selectEngine(1);
     std::vector<double> lengths;
     int chunks = 0;
@@ -138,9 +138,9 @@ void BM_ChunkLength(benchmark::State& state) {
             char name[16];
             std::snprintf(name, sizeof name, "%04d.txt", k);
             text::LineReader r((dir / "book" / name).string());
-            std::string kusok, line;
-            while (r.next(line)) kusok += line;  // as the voicing joins a chunk's lines
-            lengths.push_back(speakSeconds(kusok, dir / "c.wav") / 60.0);
+            std::string chunkText, line;
+            while (r.next(line)) chunkText += line;  // as the voicing joins a chunk's lines
+            lengths.push_back(speakSeconds(chunkText, dir / "c.wav") / 60.0);
         }
     }
     if (lengths.empty()) return state.SkipWithError("the book makes no full chunk");

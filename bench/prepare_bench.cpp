@@ -51,7 +51,7 @@ void runPrepare(benchmark::State& state, const std::string& book, bool inMemory)
     JobParameters p;
     p.workFolder = out.dir();
     p.bookPath = book;
-    p.nazvanie = "book";
+    p.bookName = "book";
     const auto size = static_cast<std::int64_t>(fs::file_size(book));
     int chunks = 0;
     for (auto _ : state) {

@@ -48,7 +48,7 @@ PreparedBook prepareWith(const conv::JobParameters& given, const import::BookRea
         book.result = import::prepareBook(job, reading);
     }
     workFolder.keep();
-    book.nazvanie = job.state().nazvanie;
+    book.bookName = job.state().bookName;
     return book;
 }
 

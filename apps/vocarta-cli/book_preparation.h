@@ -21,7 +21,7 @@ void loadDictionaries(const std::vector<std::string>& paths, dictionary::Diction
 
 struct PreparedBook {
     conversion::PrepareResult result;
-    std::string nazvanie;
+    std::string bookName;
 };
 
 // The book named on the command line as an absolute path; "-" is standard input, kept for

@@ -362,7 +362,7 @@ class BatchCommand : public Command {
             if (k.state == BookState::Current || k.state == BookState::Failed) {
                 try {
                     conv::ResumePoint rp = conv::readResumeFile(conv::kResumeFileName);
-                    resume = rp.Dest + rp.nazvanie == folder && fs::is_directory(folder) &&
+                    resume = rp.Dest + rp.bookName == folder && fs::is_directory(folder) &&
                              conv::resumeCutMismatch(rp, folder, conv::kResumeFileName).empty();
                 } catch (const Error&) {
                 }

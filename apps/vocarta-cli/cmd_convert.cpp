@@ -84,7 +84,7 @@ class ConvertCommand : public Command {
             }
             // Held until the voicing ends, so no other run slips in between.
             lock.add(book.result.bookFolder, conversion::RunLock::Kind::Book);
-            err << "Книга подготовлена: «" << book.nazvanie
+            err << "Книга подготовлена: «" << book.bookName
                 << "», фрагментов: " << book.result.chunks << "\n";
             if (!book.result.voicingFollows)
                 out << "Папка книги: " << book.result.bookFolder << "\n"

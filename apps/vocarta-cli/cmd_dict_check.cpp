@@ -44,7 +44,7 @@ int runDictCheck(const std::vector<std::string>& args, std::ostream& out, std::o
     dictionary::Editor editor(d);
     dictionary::ComplexCheck check(editor, d);
     const auto& removal = check.removal();
-    out << "Удалено " << text::countRu(removal.povtor, "повтор", "повтора", "повторов") << "\n";
+    out << "Удалено " << text::countRu(removal.repeats, "повтор", "повтора", "повторов") << "\n";
     out << "Осталось записей: " << removal.total << " (было " << removal.examined << ")\n";
 
     if (const auto& c = check.conflict()) {

@@ -75,12 +75,12 @@ class InfoCommand : public Command {
             import::isEbookName(book) ? library::kCodeWindows : library::guessFileCodePage(book);
 
         const std::string separator = userDecimalSeparator();
-        out << "Книга: " << info.proizvedenie << "\n";
+        out << "Книга: " << info.bookPath << "\n";
         if (!info.bookTitle.empty()) {
             out << "Название: " << terminalText(text::utf8ToCp1251(info.bookTitle)) << "\n";
-            if (info.bookTitle != info.nazvanie) out << "Папка книги: " << info.nazvanie << "\n";
+            if (info.bookTitle != info.bookName) out << "Папка книги: " << info.bookName << "\n";
         } else {
-            out << "Название: " << info.nazvanie << "\n";
+            out << "Название: " << info.bookName << "\n";
         }
         if (!info.authors.empty())
             out << (info.authors.size() == 1 ? "Автор: " : "Авторы: ")

@@ -52,7 +52,7 @@ class PrepareCommand : public Command {
             err << "Подготовка прервана; папка книги и файл продолжения не менялись.\n";
             return kExitInterrupted;
         }
-        out << "Книга подготовлена: «" << book.nazvanie << "»\n"
+        out << "Книга подготовлена: «" << book.bookName << "»\n"
             << "Фрагментов записано: " << r.chunks << " (0001.txt — "
             << conversion::chunkName(r.chunks) << ".txt)\n"
             << "Знаков учтено: " << r.counted << "\n"

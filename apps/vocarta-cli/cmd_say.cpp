@@ -73,7 +73,7 @@ void applyDictionaries(const Args& args, std::string& text, std::ostream& err) {
         loadNamedDictionaries(d, paths, settings::loadDictionaryFile);
     }
     // A rule that would grow the text past its bound is left out, and said so.
-    if (const auto stop = d.obrabotka_slovarem(line)) err << d.growthMessage(*stop) << "\n";
+    if (const auto stop = d.applyDictionary(line)) err << d.growthMessage(*stop) << "\n";
     text = line;
 }
 

@@ -55,7 +55,7 @@ class TagCommand : public Command {
         if (args.has("--author")) authors.push_back(given(args, "--author"));
         tagging::FolderTagResult r = tagging::tagBookFolder(args.positional()[0], title, authors);
         out << "Книга: " << r.title << "\n"
-            << "Теги записаны в MP3-файлов: " << r.tagged.size() << " из " << r.lastNomer << "\n";
+            << "Теги записаны в MP3-файлов: " << r.tagged.size() << " из " << r.lastChunk << "\n";
         if (r.playlistError.empty())
             out << "Список воспроизведения: " << r.playlist << " (общая длительность "
                 << formatDuration(r.totalSeconds) << ")\n";

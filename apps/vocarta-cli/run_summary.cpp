@@ -29,7 +29,7 @@ int printRunSummary(const conv::ChunkLoopResult& r, int jobs, std::ostream& out,
                     std::ostream& err) {
     if (r.stopped) {
         err << "Остановлено. Место записано в " << conv::kResumeFileName << ": с фрагмента "
-            << conv::chunkName(r.resumeStart) << " из " << conv::chunkName(r.lastNomer) << "."
+            << conv::chunkName(r.resumeStart) << " из " << conv::chunkName(r.lastChunk) << "."
             << (g_batches > 0 ? "" : " Продолжить: vocarta-cli continue") << "\n";
         return kExitInterrupted;
     }

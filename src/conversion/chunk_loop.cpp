@@ -124,7 +124,7 @@ RunSummary summariseRun(const ChunkLoopResult& r) {
     RunSummary s;
     std::set<int> failed;
     for (const auto& f : r.failed) failed.insert(f.chunk);
-    for (int k = 1; k <= r.lastNomer; ++k) {  // the whole book, also chunks done before
+    for (int k = 1; k <= r.lastChunk; ++k) {  // the whole book, also chunks done before
         if (failed.count(k)) continue;
         const double seconds = mp3Seconds(r.bookFolder + "/" + chunkName(k) + ".mp3");
         if (seconds < 0) continue;
@@ -209,20 +209,20 @@ ChunkLoopResult ChunkLoop::run() {
         m_bookFolder.empty() ? m_resumePath : (fs::path(m_bookFolder) / kCutRecordName).string();
     ResumePoint rp =
         m_bookFolder.empty() ? readResumeFile(m_resumePath) : bookResumePoint(m_bookFolder);
-    if (rp.lastNomer < 1)
+    if (rp.lastChunk < 1)
         throw Error("В файле продолжения «" + resumeRead +
                     "» не записано ни одного фрагмента: озвучивать нечего");
-    if (rp.start < 1 || rp.start > rp.lastNomer)
+    if (rp.start < 1 || rp.start > rp.lastChunk)
         throw Error("Файл продолжения «" + resumeRead + "» испорчен: первый фрагмент " +
-                    std::to_string(rp.start) + " вне промежутка 1–" + std::to_string(rp.lastNomer));
+                    std::to_string(rp.start) + " вне промежутка 1–" + std::to_string(rp.lastChunk));
     // Before any chunk is spoken: is there an encoder to run at all?
     p.encoderPath = resolveEncoder(p.encoderPath);
 
     m_state = ConversionState{};
     m_state.Dest = destFromWorkFolder(rp.Dest);
-    m_state.nazvanie = rp.nazvanie;
+    m_state.bookName = rp.bookName;
     m_state.start = rp.start;
-    m_state.lastNomer = rp.lastNomer;
+    m_state.lastChunk = rp.lastChunk;
     std::error_code ec;
     if (!fs::is_directory(m_state.bookFolder(), ec))
         throw Error("Папки книги «" + m_state.bookFolder() + "» нет: озвучивать нечего");
@@ -247,9 +247,9 @@ ChunkLoopResult ChunkLoop::run() {
     makeEncoderLogFolder();
     // A last chunk beyond every chunk file is not this folder's book: walking up to it
     // would only report missing chunks.
-    if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastNomer > highest)
+    if (const int highest = highestChunkIn(m_state.bookFolder()); rp.lastChunk > highest)
         throw Error("Файл продолжения «" + resumeRead + "» испорчен: последний фрагмент " +
-                    std::to_string(rp.lastNomer) + ", а в папке книги «" + m_state.bookFolder() +
+                    std::to_string(rp.lastChunk) + ", а в папке книги «" + m_state.bookFolder() +
                     "» " +
                     (highest == 0 ? std::string("нет ни одного фрагмента")
                                   : "фрагменты только до " + chunkName(highest)));
@@ -257,12 +257,12 @@ ChunkLoopResult ChunkLoop::run() {
     Run r(m_engine, m_runner, m_observer, m_stop);
     r.p = p;
     r.result.start = rp.start;
-    r.result.lastNomer = rp.lastNomer;
+    r.result.lastChunk = rp.lastChunk;
     r.result.bookFolder = m_state.bookFolder();
     r.settingsHash = voiceSettingsHash(p);
     r.voicedFrom = readVoicedRecord(r.result.bookFolder);
     r.cut = readCutRecord(r.result.bookFolder);
-    if (m_observer) m_observer->bookProgressMaximum(rp.lastNomer);
+    if (m_observer) m_observer->bookProgressMaximum(rp.lastChunk);
     showProgress(r);
 
     try {
@@ -283,8 +283,8 @@ ChunkLoopResult ChunkLoop::run() {
     r.result.speakSeconds = r.voicing.speakSeconds() + m_poolSpeakSeconds;
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.nazvanie, p.bookPath,
-                                            m_state.lastNomer);
+    if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.bookName, p.bookPath,
+                                            m_state.lastChunk);
         !w.empty() && m_observer)
         m_observer->warning(w);
     if (r.result.stopped) return r.result;
@@ -335,8 +335,8 @@ void ChunkLoop::recordChapterTimes(int k, double audioSeconds, const std::string
 
 bool ChunkLoop::beginChunk(Run& r, int k) {
     r.begun[k] = std::chrono::steady_clock::now();
-    m_state.nomer = k - 1;
-    m_state.nextNomer(r.p, m_observer);
+    m_state.chunkNumber = k - 1;
+    m_state.nextChunk(r.p, m_observer);
     std::error_code ec;
     if (fs::exists(m_state.w, ec)) {
         const std::string textHash = chunkTextHash(m_state.w);
@@ -355,8 +355,8 @@ bool ChunkLoop::beginChunk(Run& r, int k) {
         // MP3 without them: tag it now.
         recordChapterTimes(k, -1, m_state.mp3);
         if (!startsWithTag(m_state.mp3))
-            if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie,
-                                                   r.p.bookPath, k, m_state.lastNomer);
+            if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.bookName,
+                                                   r.p.bookPath, k, m_state.lastChunk);
                 !w.empty() && m_observer)
                 m_observer->warning(w);
         r.result.alreadyDone.push_back(k);
@@ -384,13 +384,13 @@ void ChunkLoop::keepVoicedChunk(Run& r, int k) {
     recordChapterTimes(k, -1, m_state.mp3);
     // Its tags count the chunks of the cut it was voiced for: a cut of another length
     // gets them written again.
-    if (from.total != m_state.lastNomer || !startsWithTag(m_state.mp3)) {
-        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
-                                               k, m_state.lastNomer);
+    if (from.total != m_state.lastChunk || !startsWithTag(m_state.mp3)) {
+        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.bookName, r.p.bookPath,
+                                               k, m_state.lastChunk);
             !w.empty()) {
             if (m_observer) m_observer->warning(w);
         } else {
-            from.total = m_state.lastNomer;
+            from.total = m_state.lastChunk;
             saveVoicedRecord(r);
         }
     }
@@ -438,11 +438,11 @@ void ChunkLoop::tellMissing(Run& r) {
 }
 
 void ChunkLoop::voiceInOrder(Run& r) {
-    for (int k = r.result.start; k <= r.result.lastNomer; ++k) {
+    for (int k = r.result.start; k <= r.result.lastChunk; ++k) {
         if (m_stop.load()) return stopRun(r);
         if (beginChunk(r, k)) {
             r.inFlight.insert(k);
-            ChunkOutcome o = r.voicing.ozvuchka(m_state, r.p);
+            ChunkOutcome o = r.voicing.voiceChunk(m_state, r.p);
             if (o.kind == ChunkOutcome::Kind::Stopped) return stopRun(r);
             chunkEnded(r, k, o, m_state.mp3);
         }
@@ -458,7 +458,7 @@ void ChunkLoop::voiceInParallel(Run& r) {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    for (int k = r.result.start; k <= r.result.lastNomer; ++k) {
+    for (int k = r.result.start; k <= r.result.lastChunk; ++k) {
         if (m_stop.load()) return stopRun(r);
         if (beginChunk(r, k)) {
             r.inFlight.insert(k);
@@ -524,7 +524,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     SpeakerSettings settings;
     settings.engine = m_engine.selectedEngine();
     settings.set.push_back(std::string("normalise ") + (r.p.normalise ? "1" : "0"));
-    m_pool->open(std::min(r.p.jobs, r.result.lastNomer - r.result.start + 1), settings);
+    m_pool->open(std::min(r.p.jobs, r.result.lastChunk - r.result.start + 1), settings);
     struct Closer {
         SpeechPool* pool;
         ~Closer() { pool->close(); }
@@ -544,7 +544,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     bool encodingShown = false;
     while (true) {
         if (m_stop.load()) return stopRun(r);
-        while (k <= r.result.lastNomer && m_pool->idle() > 0 && roomToSpeak()) {
+        while (k <= r.result.lastChunk && m_pool->idle() > 0 && roomToSpeak()) {
             if (beginChunk(r, k)) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
@@ -593,10 +593,10 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             try {
                 r.encoders.push_back(r.voicing.startEncoder(next.s, r.p, next.audioSeconds));
             } catch (const Error& e) {
-                chunkEnded(r, next.s.nomer, failure(e.what()), next.s.mp3);
+                chunkEnded(r, next.s.chunkNumber, failure(e.what()), next.s.mp3);
             }
         }
-        if (k > r.result.lastNomer && speaking.empty() && spoken.empty()) {
+        if (k > r.result.lastChunk && speaking.empty() && spoken.empty()) {
             if (r.encoders.empty()) break;
             if (m_observer && !encodingShown) m_observer->status(kStatusEncoding);
             encodingShown = true;
@@ -651,12 +651,12 @@ void ChunkLoop::chunkEnded(Run& r, int k, const ChunkOutcome& o, const std::stri
     }
     if (o.kind == ChunkOutcome::Kind::Done) {
         recordChapterTimes(k, o.audioSeconds, mp3);
-        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.nazvanie, r.p.bookPath,
-                                               k, m_state.lastNomer);
+        if (auto w = tagging::tagAcceptedChunk(m_state.bookFolder(), m_state.bookName, r.p.bookPath,
+                                               k, m_state.lastChunk);
             !w.empty() && m_observer)
             m_observer->warning(w);
         if (auto hash = r.textHashes.find(k); hash != r.textHashes.end() && !hash->second.empty()) {
-            r.voicedFrom[k] = {hash->second, r.settingsHash, m_state.lastNomer};
+            r.voicedFrom[k] = {hash->second, r.settingsHash, m_state.lastChunk};
             saveVoicedRecord(r);
         }
         VoicedChunk v{k, mp3, o.audioSeconds};
@@ -704,7 +704,7 @@ void ChunkLoop::writeResume(Run& r) {
         }
     }
     try {
-        writeResumeFile({first, m_state.lastNomer, m_state.Dest, m_state.nazvanie, m_state.cutId},
+        writeResumeFile({first, m_state.lastChunk, m_state.Dest, m_state.bookName, m_state.cutId},
                         m_resumePath);
         r.result.resumeStart = first;
     } catch (const Error& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // ChunkLoop: the continue operation. It loads the settings (through an injected source:
 // the window reads its settings file, the CLI hands over its parameters), reads the resume
-// file, and voices chunks `start` to `lastNomer` one after another; at the end it shows
+// file, and voices chunks `start` to `lastChunk` one after another; at the end it shows
 // "Работа завершена", brings the panels back and asks for the shutdown if that was chosen.
 //
 // Usage:
@@ -71,7 +71,7 @@ struct VoicedChunk {
 struct ChunkLoopResult {
     bool stopped = false;
     int start = 0;
-    int lastNomer = 0;
+    int lastChunk = 0;
     std::string bookFolder;
     std::vector<VoicedChunk> voiced;  // became MP3s in this run, in chunk order
     std::vector<int> alreadyDone;     // text gone but the MP3 there: nothing to do

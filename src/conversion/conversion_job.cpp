@@ -337,31 +337,31 @@ PrepareResult ConversionJob::prepare() {
     // and before anything is written.
     if (p.bookPath.empty()) throw Error("Книга не выбрана: укажите текстовый файл книги");
     s.Dest = destFromWorkFolder(p.workFolder);
-    const std::string given = p.nazvanie.empty()
+    const std::string given = p.bookName.empty()
                                   ? titleFromFileName(fs::path(p.bookPath).filename().string())
-                                  : p.nazvanie;
+                                  : p.bookName;
     checkTitle(given);
     // A folder cut from another book of the same title is not this book's.
     const std::string source =
         fs::absolute(m_sourceBook.empty() ? p.bookPath : m_sourceBook).lexically_normal().string();
-    s.nazvanie = bookTitleFor(s.Dest, given, source);
+    s.bookName = bookTitleFor(s.Dest, given, source);
     const std::string ownTitle = titleFromFileName(fs::path(source).filename().string());
     std::optional<CutRecord> taken;
-    if (s.nazvanie != ownTitle && !ownTitle.empty())
+    if (s.bookName != ownTitle && !ownTitle.empty())
         if (taken = readCutRecord(s.Dest + ownTitle); taken && sameBook(taken->source, source))
             taken.reset();
     // The resume file must be able to hold both; find out now rather than after the book.
-    checkResumeFields(s.Dest, s.nazvanie);
+    checkResumeFields(s.Dest, s.bookName);
     s.maximum = chunkBudget(p);
-    s.obrabotano = 0;
-    s.proizvedenie = p.bookPath;
+    s.preparedChars = 0;
+    s.bookPath = p.bookPath;
     std::error_code ec;
-    if (!fs::exists(s.proizvedenie, ec)) throw Error("Книга «" + s.proizvedenie + "» не найдена");
-    if (fs::is_directory(s.proizvedenie, ec))
-        throw Error("«" + s.proizvedenie + "» — это папка, а не файл книги");
-    if (::access(s.proizvedenie.c_str(), R_OK) != 0)
-        throw Error("Книгу «" + s.proizvedenie + "» не удалось открыть: нет права на чтение");
-    text::LineReader book(s.proizvedenie);
+    if (!fs::exists(s.bookPath, ec)) throw Error("Книга «" + s.bookPath + "» не найдена");
+    if (fs::is_directory(s.bookPath, ec))
+        throw Error("«" + s.bookPath + "» — это папка, а не файл книги");
+    if (::access(s.bookPath.c_str(), R_OK) != 0)
+        throw Error("Книгу «" + s.bookPath + "» не удалось открыть: нет права на чтение");
+    text::LineReader book(s.bookPath);
     RunLock lock(resumeFolderOf(m_resumePath));
     const std::string bookFolder = s.bookFolder();
     if (fs::exists(fs::symlink_status(bookFolder, ec)) && !fs::is_directory(bookFolder, ec))
@@ -370,7 +370,7 @@ PrepareResult ConversionJob::prepare() {
         throw Error("Рабочий каталог «" + s.Dest + "» не найден: папку книги негде создать");
     lock.add(bookFolder, RunLock::Kind::Book);
     checkResumeWritable(m_resumePath);
-    const std::uint64_t bookSize = text::fileSize(s.proizvedenie);
+    const std::uint64_t bookSize = text::fileSize(s.bookPath);
     std::optional<ResumePoint> before;
     try {
         before = readResumeFile(m_resumePath);
@@ -388,19 +388,19 @@ PrepareResult ConversionJob::prepare() {
         m_observer->bookProgress(0);
     }
 
-    const std::string title = s.nazvanie;
+    const std::string title = s.bookName;
     try {
-        s.nazvanie = preparing.name();  // the chunk files go to the preparation folder
+        s.bookName = preparing.name();  // the chunk files go to the preparation folder
         PrepareResult r = run(book, bookSize);
-        s.nazvanie = title;
+        s.bookName = title;
         r.bookFolder = bookFolder;
         if (r.stopped) return r;  // a half-prepared book is nothing to continue from
 
         // Chunks whose text is what their MP3 was voiced from need not be voiced again.
         std::set<int> carried;
         const bool oldCutUnchanged =
-            !p.textOnly &&
-            carryVoicedChunks(bookFolder, preparing.path(), s.nomer, voiceSettingsHash(p), carried);
+            !p.textOnly && carryVoicedChunks(bookFolder, preparing.path(), s.chunkNumber,
+                                             voiceSettingsHash(p), carried);
         // Their chapters are heard where they were.
         if (!carried.empty() && !r.chapters.empty()) {
             const std::vector<tagging::Chapter> old = tagging::readChapterList(bookFolder);
@@ -417,16 +417,17 @@ PrepareResult ConversionJob::prepare() {
         }
         // The folder says which cut it holds, and the resume file names that cut.
         s.cutId = newCutId();
-        writeCutRecord(preparing.path(), {s.cutId, s.nomer, source, 1});
+        writeCutRecord(preparing.path(), {s.cutId, s.chunkNumber, source, 1});
         // Beside the chunk texts, which stay as they are: where each chapter begins.
         if (!r.chapters.empty()) tagging::writeChapterList(preparing.path(), r.chapters);
         // Written out before the swap; putting it in place right after is only a rename.
-        auto resume = stageResumeFile({1, s.nomer, s.Dest, s.nazvanie, s.cutId}, m_resumePath);
+        auto resume =
+            stageResumeFile({1, s.chunkNumber, s.Dest, s.bookName, s.cutId}, m_resumePath);
         std::string oldCut =
             preparing.swapInto(bookFolder, oldCutUnchanged, [&] { resume->commit(); });
-        s.setChunk(s.nomer, p);
+        s.setChunk(s.chunkNumber, p);
         s.start = 1;
-        s.lastNomer = s.nomer;
+        s.lastChunk = s.chunkNumber;
         if (m_observer) {
             if (taken && !taken->source.empty())
                 m_observer->warning("Папка «" + s.Dest + ownTitle + "» сделана из другой книги, «" +
@@ -436,30 +437,30 @@ PrepareResult ConversionJob::prepare() {
                                     "» рядом с папкой книги: с новой нарезкой они не смешаются");
             // The resume file no longer names another book's unfinished voicing: say where
             // it stood, and that its folder still knows it when it does.
-            const bool another = before && before->start < before->lastNomer &&
-                                 (before->Dest != s.Dest || before->nazvanie != s.nazvanie);
+            const bool another = before && before->start < before->lastChunk &&
+                                 (before->Dest != s.Dest || before->bookName != s.bookName);
             const std::string anotherFolder =
-                another ? destFromWorkFolder(before->Dest) + before->nazvanie : std::string();
+                another ? destFromWorkFolder(before->Dest) + before->bookName : std::string();
             const std::optional<CutRecord> anotherCut =
                 another ? readCutRecord(anotherFolder) : std::nullopt;
             if (anotherCut && anotherCut->next > 0 && anotherCut->id == before->cut)
                 m_observer->warning("Файл продолжения «" + m_resumePath +
                                     "» теперь называет эту книгу; незаконченная книга «" +
-                                    before->nazvanie + "» помнит своё место сама (с фрагмента " +
+                                    before->bookName + "» помнит своё место сама (с фрагмента " +
                                     chunkName(before->start) + " из " +
-                                    chunkName(before->lastNomer) + "): vocarta-cli continue «" +
+                                    chunkName(before->lastChunk) + "): vocarta-cli continue «" +
                                     anotherFolder + "»");
             else if (another)
                 m_observer->warning("Внимание: заменён файл продолжения незаконченной книги «" +
-                                    before->nazvanie + "» в «" + before->Dest + "» (с фрагмента " +
+                                    before->bookName + "» в «" + before->Dest + "» (с фрагмента " +
                                     chunkName(before->start) + " из " +
-                                    chunkName(before->lastNomer) + ")");
+                                    chunkName(before->lastChunk) + ")");
             m_observer->stopButtonVisible(true);
         }
         r.voicingFollows = !p.textOnly;
         return r;
     } catch (...) {
-        s.nazvanie = title;
+        s.bookName = title;
         // The run is over: give the window its panels back instead of leaving it stuck.
         if (m_observer) {
             m_observer->panelsVisible(true);
@@ -478,15 +479,15 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
     // An imported e-book left its own headings beside its text; plain text has none.
     ChapterCollector chapters(tagging::readHeadingMarks(p.bookPath));
     prep.setChapterCollector(&chapters);
-    s.nomer = 0;
-    s.nextNomer(p, m_observer);  // 0001: w, wav, mp3, Lame, and the chunk number shown
+    s.chunkNumber = 0;
+    s.nextChunk(p, m_observer);  // 0001: w, wav, mp3, Lame, and the chunk number shown
     prep.openChunk();
-    s.stroka.clear();
-    s.razmer = kChunkFillStart;
+    s.line.clear();
+    s.chunkFill = kChunkFillStart;
 
     PrepareResult r;
-    while (book.next(s.stroka)) {
-        prep.analiz();
+    while (book.next(s.line)) {
+        prep.prepareLine();
         if (m_stop.load()) {
             r.stopped = true;
             break;
@@ -501,8 +502,8 @@ PrepareResult ConversionJob::run(text::LineReader& book, std::uint64_t bookSize)
     if (m_observer && !r.stopped) m_observer->bookProgress(static_cast<std::int64_t>(bookSize));
     prep.closeChunk();
 
-    r.chunks = s.nomer;
-    r.counted = s.obrabotano;
+    r.chunks = s.chunkNumber;
+    r.counted = s.preparedChars;
     r.chapters = chapters.chapters();
     return r;
 }

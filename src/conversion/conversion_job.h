@@ -33,9 +33,9 @@ std::string closingCreditLine();  // three short sentences, each led by ".\pau=5
 void removeStalePreparations(const std::string& dest);
 
 struct PrepareResult {
-    int chunks = 0;                          // last chunk written (`nomer`)
-    std::int64_t counted = 0;                // characters counted (`obrabotano`)
-    std::string bookFolder;                  // Dest + nazvanie
+    int chunks = 0;                          // last chunk written (`chunkNumber`)
+    std::int64_t counted = 0;                // characters counted (`preparedChars`)
+    std::string bookFolder;                  // Dest + bookName
     bool stopped = false;                    // stopped between lines: no resume file was written
     bool voicingFollows = false;             // not text-only: the chunk loop should run next
     std::vector<tagging::Chapter> chapters;  // the book folder's chapter list, as written

@@ -16,9 +16,9 @@ struct ChunkLoopResult;
 class ConversionObserver {
   public:
     virtual ~ConversionObserver() = default;
-    virtual void status(const std::string& text) { (void)text; }       // Text18
-    virtual void chunkNumber(const std::string& name) { (void)name; }  // Text17
-    virtual void bookProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar1
+    virtual void status(const std::string& text) { (void)text; }       // statusBox
+    virtual void chunkNumber(const std::string& name) { (void)name; }  // currentChunkBox
+    virtual void bookProgressMaximum(std::int64_t max) { (void)max; }  // bookProgressBar
     virtual void bookProgress(std::int64_t value) { (void)value; }
     // Where the chunk loop stands, in chunks of the book: `before` were finished when the
     // run began, `spoken` have their speech behind them, `finished` their MP3 accepted or
@@ -28,10 +28,10 @@ class ConversionObserver {
         (void)spoken;
         (void)finished;
     }
-    virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }  // ProgressBar2
+    virtual void chunkProgressMaximum(std::int64_t max) { (void)max; }  // chunkProgressBar
     virtual void chunkProgress(std::int64_t value) { (void)value; }
-    virtual void stopButtonVisible(bool visible) { (void)visible; }      // Command10
-    virtual void continueButtonVisible(bool visible) { (void)visible; }  // Command21
+    virtual void stopButtonVisible(bool visible) { (void)visible; }      // finishButton
+    virtual void continueButtonVisible(bool visible) { (void)visible; }  // continueButton
     // false = working layout (the ten panels hidden), true = panels back.
     virtual void panelsVisible(bool visible) { (void)visible; }
     virtual void minimise() {}

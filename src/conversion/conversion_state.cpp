@@ -8,8 +8,8 @@
 
 namespace vocarta::conversion {
 
-std::string chunkName(int nomer) {
-    std::string digits = std::to_string(nomer);
+std::string chunkName(int chunkNumber) {
+    std::string digits = std::to_string(chunkNumber);
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return digits;
 }
@@ -46,8 +46,8 @@ std::string encoderProgram(const JobParameters& p) {
 }
 
 void ConversionState::setChunk(int k, const JobParameters& p) {
-    nomer = k;
-    n = chunkName(nomer);
+    chunkNumber = k;
+    n = chunkName(chunkNumber);
     std::string base = bookFolder() + "/" + n;
     w = base + ".txt";
     wav = base + ".wav";
@@ -55,19 +55,19 @@ void ConversionState::setChunk(int k, const JobParameters& p) {
     Lame = lameLine(encoderProgram(p), p.encoderOptions, wav, mp3);
 }
 
-void ConversionState::nextNomer(const JobParameters& p, ConversionObserver* observer) {
-    setChunk(nomer + 1, p);
+void ConversionState::nextChunk(const JobParameters& p, ConversionObserver* observer) {
+    setChunk(chunkNumber + 1, p);
     if (observer) {
         observer->chunkNumber(n);
         observer->pump(false);
     }
 }
 
-void checkTitle(const std::string& nazvanie) {
-    if (nazvanie.empty()) throw Error("Не задано название книги: папку книги не из чего составить");
-    if (nazvanie == "." || nazvanie == ".." || nazvanie.find('/') != std::string::npos ||
-        nazvanie.find('\0') != std::string::npos)
-        throw Error("Название книги «" + nazvanie +
+void checkTitle(const std::string& bookName) {
+    if (bookName.empty()) throw Error("Не задано название книги: папку книги не из чего составить");
+    if (bookName == "." || bookName == ".." || bookName.find('/') != std::string::npos ||
+        bookName.find('\0') != std::string::npos)
+        throw Error("Название книги «" + bookName +
                     "» не годится для папки книги: оно вело бы за пределы рабочего каталога");
 }
 

@@ -87,11 +87,11 @@ std::string resumeCutMismatch(const ResumePoint& point, const std::string& bookF
                               const std::string& resumePath) {
     const std::optional<CutRecord> cut = readCutRecord(bookFolder);
     if (!cut) return {};
-    const bool same = point.cut.empty() ? point.lastNomer == cut->chunks
-                                        : point.cut == cut->id && point.lastNomer == cut->chunks;
+    const bool same = point.cut.empty() ? point.lastChunk == cut->chunks
+                                        : point.cut == cut->id && point.lastChunk == cut->chunks;
     if (same) return {};
     return "Файл продолжения «" + resumePath + "» записан для прежней нарезки книги «" +
-           point.nazvanie + "» (фрагментов " + std::to_string(point.lastNomer) +
+           point.bookName + "» (фрагментов " + std::to_string(point.lastChunk) +
            "), а папку книги «" + bookFolder + "» с тех пор подготовили заново (фрагментов " +
            std::to_string(cut->chunks) +
            "): по нему озвучились бы не те фрагменты, ничего не озвучено. Начните обработку "

@@ -20,7 +20,7 @@
 // Usage:
 //   writeCutRecord(preparingFolder, {newCutId(), chunks, source});   // before the swap
 //   if (auto why = resumeCutMismatch(point, bookFolder, resumePath); !why.empty()) ...
-//   s.nazvanie = bookTitleFor(s.Dest, title, source);
+//   s.bookName = bookTitleFor(s.Dest, title, source);
 #include <optional>
 #include <string>
 

@@ -25,25 +25,25 @@ inline constexpr IntRange kJobsRange{1, 64};
 inline constexpr IntRange kVoiceRange{1, 999};  // voice numbers as the user sees them
 
 struct JobParameters {
-    std::string workFolder;   // Dir2: working folder; the book folder goes inside it
-    std::string bookPath;     // proizvedenie: full path of the current book
-    std::string nazvanie;     // book title: file name up to its first "."
-    std::string encoderPath;  // Dir4 + File4; empty = "lame" found on PATH
-    std::string encoderOptions = kDefaultEncoderOptions;  // Text3, passed as typed
-    int chunkMinutes = 15;                                // Slider1
-    int narrationSpeed = 136;                             // Slider2
-    int speechSpeed = 150;                                // Slider3, direct speech
-    int authorSpeed = 136;                                // Slider7, author's remarks
-    int narrationPitch = 100;                             // Slider4
-    int speechPitch = 130;                                // Slider5
-    int authorPitch = 90;                                 // Slider6
-    int paragraphPause = 500;                             // Slider8, milliseconds
-    bool minimise = false;  // Check1 "Сворачивать при работе"
-    bool trimTails = true;  // Check2 "Обрезать хвосты"
-    bool shutDown = false;  // Check3 "После выполнения выключить компьютер"
-    bool textOnly = false;         // Check4 "Единым   файлом"
-    bool deleteWav = true;         // Check5 "Удалять WAV"
-    bool deleteTxt = true;         // Check6 "Удалять TXT"
+    std::string workFolder;   // workFolderList: working folder; the book folder goes inside it
+    std::string bookPath;     // bookPath: full path of the current book
+    std::string bookName;     // book title: file name up to its first "."
+    std::string encoderPath;  // encoderFolderList + encoderFileList; empty = "lame" found on PATH
+    std::string encoderOptions = kDefaultEncoderOptions;  // encoderOptionsBox, passed as typed
+    int chunkMinutes = 15;                                // chunkMinutesSlider
+    int narrationSpeed = 136;                             // narrationSpeedSlider
+    int speechSpeed = 150;                                // speechSpeedSlider, direct speech
+    int authorSpeed = 136;                                // authorSpeedSlider, author's remarks
+    int narrationPitch = 100;                             // narrationPitchSlider
+    int speechPitch = 130;                                // speechPitchSlider
+    int authorPitch = 90;                                 // authorPitchSlider
+    int paragraphPause = 500;                             // pauseSlider, milliseconds
+    bool minimise = false;  // minimiseCheck "Сворачивать при работе"
+    bool trimTails = true;  // trimTailsCheck "Обрезать хвосты"
+    bool shutDown = false;  // shutDownCheck "После выполнения выключить компьютер"
+    bool textOnly = false;         // singleFileCheck "Единым   файлом"
+    bool deleteWav = true;         // deleteWavCheck "Удалять WAV"
+    bool deleteTxt = true;         // deleteTxtCheck "Удалять TXT"
     std::optional<int> voice = 0;  // 0-based engine index; none when no engine was listed
     int jobs = 1;                  // encoder processes that may run at once
     // Milliseconds an encoder may run before it is ended; 0: no limit.

@@ -44,20 +44,20 @@ std::string fieldLine(const std::string& utf8, const std::string& what) {
 
 }  // namespace
 
-void checkResumeFields(const std::string& Dest, const std::string& nazvanie) {
+void checkResumeFields(const std::string& Dest, const std::string& bookName) {
     fieldLine(Dest, "путь к рабочему каталогу");
-    fieldLine(nazvanie, "название книги");
+    fieldLine(bookName, "название книги");
 }
 
 std::unique_ptr<text::LineWriter> stageResumeFile(const ResumePoint& point,
                                                   const std::string& path) {
     // Convert first: nothing is written when a path cannot go into the file.
     std::string dest = fieldLine(point.Dest, "путь к рабочему каталогу");
-    std::string title = fieldLine(point.nazvanie, "название книги");
+    std::string title = fieldLine(point.bookName, "название книги");
     std::string cut = fieldLine(point.cut, "номер нарезки");
     auto out = std::make_unique<text::LineWriter>(path, text::LineWriter::Mode::Atomic);
     out->writeLine(std::to_string(point.start));
-    out->writeLine(std::to_string(point.lastNomer));
+    out->writeLine(std::to_string(point.lastChunk));
     out->writeLine(dest);
     out->writeLine(title);
     if (!cut.empty()) out->writeLine(cut);
@@ -87,10 +87,10 @@ ResumePoint readResumeFile(const std::string& path) {
                         " строк(и) из четырёх");
     ResumePoint p;
     p.start = parseNumberLine(path, 1, lines[0]);
-    p.lastNomer = parseNumberLine(path, 2, lines[1]);
+    p.lastChunk = parseNumberLine(path, 2, lines[1]);
     p.Dest = text::cp1251ToUtf8(lines[2]);
-    p.nazvanie = text::cp1251ToUtf8(lines[3]);
-    checkTitle(p.nazvanie);
+    p.bookName = text::cp1251ToUtf8(lines[3]);
+    checkTitle(p.bookName);
     if (std::string cut; in.next(cut)) {
         std::string_view v(cut);
         while (!v.empty() && isBlank(v.front())) v.remove_prefix(1);

@@ -1,7 +1,7 @@
 #pragma once
 // The resume file "Vocarta.tmp": four cp1251 lines with CR LF in the current directory.
 //   1  first chunk to voice      2  last chunk of the book
-//   3  working folder Dest (with its trailing "/")   4  book title nazvanie
+//   3  working folder Dest (with its trailing "/")   4  book title bookName
 // and a fifth, the id of the cut it was written for (cut_record.h), when that is known.
 // Files without it, as earlier versions wrote them, are read as before.
 // Every write replaces the whole file atomically, so a failed write leaves the previous
@@ -21,21 +21,21 @@ struct ResumePoint {
     ResumePoint(int startLine, int lastChunk, std::string workFolder, std::string title,
                 std::string cutId = {})
         : start(startLine),
-          lastNomer(lastChunk),
+          lastChunk(lastChunk),
           Dest(std::move(workFolder)),
-          nazvanie(std::move(title)),
+          bookName(std::move(title)),
           cut(std::move(cutId)) {}
 
     int start = 1;         // line 1
-    int lastNomer = 0;     // line 2
+    int lastChunk = 0;     // line 2
     std::string Dest;      // line 3, UTF-8 path
-    std::string nazvanie;  // line 4, UTF-8 title
+    std::string bookName;  // line 4, UTF-8 title
     std::string cut;       // line 5, the cut id; empty when the file has none
 };
 
 // Throws vocarta::Error when the working folder or the title cannot be one line of the
 // file: a character cp1251 cannot hold, or a line break (it would shift the lines after it).
-void checkResumeFields(const std::string& Dest, const std::string& nazvanie);
+void checkResumeFields(const std::string& Dest, const std::string& bookName);
 
 // Writes the four lines, and the cut id when there is one. Throws vocarta::Error (the old file
 // stays) when the folder is not writable or checkResumeFields refuses a path.

@@ -123,7 +123,7 @@ void TextPreparation::cleanUpPunctuation() {
         return t;
     }();
 
-    const std::string& s = m_s.stroka;
+    const std::string& s = m_s.line;
     const std::size_t len = s.size();
     if (m_clean.size() < 2 * len + 1) m_clean.resize(2 * len + 1);
     char* const begin = m_clean.data();
@@ -163,57 +163,57 @@ void TextPreparation::cleanUpPunctuation() {
         }
     }
     if (spaces) flushSpaces();
-    m_s.stroka.assign(begin, static_cast<std::size_t>(o - begin));
+    m_s.line.assign(begin, static_cast<std::size_t>(o - begin));
 }
 
-void TextPreparation::analiz() {
-    std::string& stroka = m_s.stroka;
+void TextPreparation::prepareLine() {
+    std::string& line = m_s.line;
     if (m_observer) m_observer->chunkProgressMaximum(progressValue(m_s.maximum));
 
     // 2. Leading tabs, then leading spaces.
     std::size_t lead = 0;
-    while (lead < stroka.size() && stroka[lead] == '\t') ++lead;
-    while (lead < stroka.size() && stroka[lead] == ' ') ++lead;
-    if (lead) stroka.erase(0, lead);
-    if (m_chapters) m_chapters->line(m_linesRead, stroka, m_s.nomer, chunkBytes(), chunkLines());
+    while (lead < line.size() && line[lead] == '\t') ++lead;
+    while (lead < line.size() && line[lead] == ' ') ++lead;
+    if (lead) line.erase(0, lead);
+    if (m_chapters)
+        m_chapters->line(m_linesRead, line, m_s.chunkNumber, chunkBytes(), chunkLines());
     ++m_linesRead;
 
     // 3. A short line without closing punctuation is a heading: it gets a pause.
-    if (!stroka.empty() && stroka.size() <= 39 && !isClosingMark(stroka.back()))
-        stroka += m_shortLinePause;
+    if (!line.empty() && line.size() <= 39 && !isClosingMark(line.back())) line += m_shortLinePause;
 
     // 4. A word broken by a hyphen continues on the next line. At the end of the book the
     //    line stays as it is.
-    while (!stroka.empty() && stroka.back() == '-') {
+    while (!line.empty() && line.back() == '-') {
         if (!nextBookLine(m_next)) break;
-        stroka.pop_back();
-        stroka += m_next;
+        line.pop_back();
+        line += m_next;
     }
 
     // 5. A paragraph broken over lines: join until it ends with a closing mark or an
     //    ellipsis, or a closing quote or bracket after a sentence end, optionally followed by
     //    one space.
     for (;;) {
-        if (stroka.empty()) break;
-        if (endsParagraph(stroka)) break;
+        if (line.empty()) break;
+        if (endsParagraph(line)) break;
         if (!nextBookLine(m_next)) break;
-        stroka += ' ';
-        stroka += m_next;
+        line += ' ';
+        line += m_next;
     }
 
     // 6. A colon or semicolon at the end of the paragraph is spoken as its end.
-    if (!stroka.empty() && stroka.back() == ':') stroka.back() = '.';
-    if (!stroka.empty() && stroka.back() == ';') stroka.back() = '.';
+    if (!line.empty() && line.back() == ':') line.back() = '.';
+    if (!line.empty() && line.back() == ';') line.back() = '.';
 
     // 7. Em dash -> hyphen: done inside the clean-up scan below, which treats an em dash
     //    exactly as the hyphen it would have become here (the count does not change).
 
     // 8. Count the line as it stands now.
-    const auto counted = static_cast<std::int64_t>(stroka.size());
-    m_s.razmer += counted;
-    m_s.obrabotano += counted;
+    const auto counted = static_cast<std::int64_t>(line.size());
+    m_s.chunkFill += counted;
+    m_s.preparedChars += counted;
     if (m_observer) {
-        m_observer->bookProgress(m_s.obrabotano);
+        m_observer->bookProgress(m_s.preparedChars);
         m_observer->pump(false);
     }
 
@@ -229,59 +229,59 @@ void TextPreparation::analiz() {
         // Rules mark a word's start with a blank, and the tidied line begins with its first
         // word: a blank in front lets the first word of every paragraph take its rule too.
         // The blank goes again afterwards unless a rule replaced it.
-        stroka.insert(0, 1, ' ');
+        line.insert(0, 1, ' ');
         // A rule that would grow the line without bound is reported once and left out.
-        const auto stop = m_dictionary->obrabotka_slovarem(stroka);
-        if (!stroka.empty() && stroka.front() == ' ') stroka.erase(0, 1);
+        const auto stop = m_dictionary->applyDictionary(line);
+        if (!line.empty() && line.front() == ' ') line.erase(0, 1);
         if (stop && m_observer && m_growthReported.insert(stop->pair).second)
             m_observer->warning(m_dictionary->growthMessage(*stop));
     }
 
     // 11. Dialog test.
-    m_s.dialog = (!stroka.empty() && stroka[0] == '-') ||
-                         (stroka.size() >= 2 && stroka[0] == '\t' && stroka[1] == '-')
-                     ? 1
-                     : 0;
+    m_s.dialog =
+        (!line.empty() && line[0] == '-') || (line.size() >= 2 && line[0] == '\t' && line[1] == '-')
+            ? 1
+            : 0;
 
     // 12. Dot pauses.
-    text::replaceAll(stroka, ". .", m_dotPause);
-    text::replaceAll(stroka, m_ellipsis, m_dotPause);
+    text::replaceAll(line, ". .", m_dotPause);
+    text::replaceAll(line, m_ellipsis, m_dotPause);
 
     // 13./14. Narration voice, or the dialog markup.
-    if (!stroka.empty() && m_s.dialog == 0) stroka.insert(0, m_prefix);
-    if (m_s.dialog > 0) m_dialogs.dialogi(stroka, m_s.dialog);
+    if (!line.empty() && m_s.dialog == 0) line.insert(0, m_prefix);
+    if (m_s.dialog > 0) m_dialogs.markDialogue(line, m_s.dialog);
 
     // 15. Write.
-    m_chunk.writeLine(stroka);
+    m_chunk.writeLine(line);
 
     // 16. Chunk change after the line that took the fill past the budget.
-    if (!m_p.textOnly && static_cast<double>(m_s.razmer) > m_s.maximum) {
+    if (!m_p.textOnly && static_cast<double>(m_s.chunkFill) > m_s.maximum) {
         if (m_observer) m_observer->chunkProgress(progressValue(m_s.maximum));
-        kon();
+        endChunk();
         openChunk();
         m_chunk.writeLine(m_p.announceChunks
-                              ? chunkHeader(m_s.nomer, m_p.narrationPitch, m_p.narrationSpeed)
+                              ? chunkHeader(m_s.chunkNumber, m_p.narrationPitch, m_p.narrationSpeed)
                               : voiceHeader(m_p.narrationPitch, m_p.narrationSpeed));
-        m_s.razmer = kChunkFillStart;
+        m_s.chunkFill = kChunkFillStart;
     }
 
     // 17.
-    if (m_observer) m_observer->chunkProgress(m_s.razmer);
+    if (m_observer) m_observer->chunkProgress(m_s.chunkFill);
 }
 
-void TextPreparation::kon() {
-    m_s.razmer = kChunkFillStart;
+void TextPreparation::endChunk() {
+    m_s.chunkFill = kChunkFillStart;
     // Without the announcement the untrimmed tail keeps its pauses, without the words.
-    const std::string tail = chunkTailLine(m_s.nomer);
+    const std::string tail = chunkTailLine(m_s.chunkNumber);
     if (m_p.announceChunks) m_chunk.writeLine(tail);
     if (!m_p.trimTails)
         for (int k = 0; k < 5; ++k) {
             m_chunk.writeLine(m_tailSpacer);
             if (m_p.announceChunks) m_chunk.writeLine(tail);
         }
-    if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
+    if (m_chapters) m_chapters->chunkClosed(m_s.chunkNumber, chunkBytes(), chunkLines());
     m_chunk.commit();
-    m_s.nextNomer(m_p, m_observer);
+    m_s.nextChunk(m_p, m_observer);
 }
 
 }  // namespace vocarta::conversion

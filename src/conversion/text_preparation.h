@@ -1,9 +1,9 @@
 #pragma once
-// Text preparation: `analiz` turns one book line (joined with the lines that belong to it)
-// into one line of speech-engine input and writes it to the open chunk file; `kon` closes a
+// Text preparation: `prepareLine` turns one book line (joined with the lines that belong to it)
+// into one line of speech-engine input and writes it to the open chunk file; `endChunk` closes a
 // chunk and moves on to the next one.
 //
-// The book stays open between calls: `analiz` reads further lines from it when it joins.
+// The book stays open between calls: `prepareLine` reads further lines from it when it joins.
 // Only the current (possibly joined) line is ever held, never the book.
 // Errors (a write that fails, a book that cannot be read) are thrown as vocarta::Error.
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "conversion/chapter_collector.h"
 #include "conversion/conversion_observer.h"
 #include "conversion/conversion_state.h"
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 #include "conversion/job_parameters.h"
 #include "dictionary/dictionary.h"
 #include "text/line_reader.h"
@@ -38,7 +38,7 @@ class TextPreparation {
     TextPreparation(ConversionState& state, const JobParameters& p,
                     const dictionary::Dictionary* dictionary, ConversionObserver* observer);
 
-    // The open book that `analiz` reads joined lines from; null means no further lines.
+    // The open book that `prepareLine` reads joined lines from; null means no further lines.
     void setBook(text::LineReader* book) { m_book = book; }
     // Where the chapters go as their lines are prepared; null (the default): nowhere.
     void setChapterCollector(ChapterCollector* chapters) { m_chapters = chapters; }
@@ -49,15 +49,15 @@ class TextPreparation {
     void writeLine(const std::string& cp1251Line) { m_chunk.writeLine(cp1251Line); }
     // Flushes and closes the open chunk file; throws when the data did not reach the disk.
     void closeChunk() {
-        if (m_chapters) m_chapters->chunkClosed(m_s.nomer, chunkBytes(), chunkLines());
+        if (m_chapters) m_chapters->chunkClosed(m_s.chunkNumber, chunkBytes(), chunkLines());
         m_chunk.commit();
     }
 
-    // Prepares `stroka` (the line just read, without its line end), writes it and changes
-    // chunks when the fill passes the budget. On return `stroka` is the line as written.
-    void analiz();
-    // Closes the current chunk with its tail and advances to the next chunk (`nextNomer`).
-    void kon();
+    // Prepares `line` (the line just read, without its line end), writes it and changes
+    // chunks when the fill passes the budget. On return `line` is the line as written.
+    void prepareLine();
+    // Closes the current chunk with its tail and advances to the next chunk (`nextChunk`).
+    void endChunk();
 
   private:
     bool nextBookLine(std::string& line);

@@ -12,7 +12,7 @@
 //
 // Usage:
 //   VoicedRecord record = readVoicedRecord(bookFolder);
-//   record[k] = {chunkTextHash(txt), voiceSettingsHash(p), lastNomer};
+//   record[k] = {chunkTextHash(txt), voiceSettingsHash(p), lastChunk};
 //   writeVoicedRecord(bookFolder, record);   // atomically; throws vocarta::Error
 #include <map>
 #include <string>

@@ -259,9 +259,9 @@ Voicing::Voicing(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver
 
 std::string Voicing::readChunkText(const std::string& path) {
     text::LineReader in(path);
-    std::string kusok, r;
-    while (in.next(r)) kusok += r;
-    return kusok;
+    std::string chunkText, r;
+    while (in.next(r)) chunkText += r;
+    return chunkText;
 }
 
 void Voicing::endEncoder(int pid) {
@@ -283,11 +283,11 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         m_observer->stopButtonVisible(true);
         m_observer->status(kStatusSpeaking);
     }
-    std::string kusok;
+    std::string chunkText;
     std::uint64_t size = 0;
     try {
         size = text::fileSize(s.w);
-        kusok = readChunkText(s.w);
+        chunkText = readChunkText(s.w);
     } catch (const Error& e) {
         return failed(std::string("текст фрагмента не прочитан: ") + e.what());
     }
@@ -302,7 +302,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
 
     auto t0 = Clock::now();
     m_engine.setOutputFile(s.wav);
-    m_engine.speak(kusok);
+    m_engine.speak(chunkText);
     bool slowTold = false;
     while (m_engine.pending() > 0) {
         waitTick();
@@ -315,7 +315,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
         const double ran = secondsSince(t0);
         if (!slowTold && ran > unusualSpeechSeconds(size)) {
             slowTold = true;
-            if (m_observer) m_observer->warning(slowSpeechWarning(s.nomer, ran, size));
+            if (m_observer) m_observer->warning(slowSpeechWarning(s.chunkNumber, ran, size));
         }
         if (ran > speechDeadlineSeconds(size)) {
             m_engine.stop();
@@ -339,7 +339,7 @@ ChunkOutcome Voicing::speak(const ConversionState& s) {
 RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParameters& params,
                                      double audioSeconds) {
     RunningEncoder e;
-    e.chunk = s.nomer;
+    e.chunk = s.chunkNumber;
     e.w = s.w;
     e.wav = s.wav;
     e.mp3 = s.mp3;
@@ -351,7 +351,7 @@ RunningEncoder Voicing::startEncoder(const ConversionState& s, const JobParamete
     auto cmd = encoderCommand(params.encoderPath, params.encoderOptions, s.wav, s.mp3);
     e.line = cmd.line;
     if (m_observer)
-        m_observer->detail("Кодировщик фрагмента " + chunkName(s.nomer) + ": " + e.line);
+        m_observer->detail("Кодировщик фрагмента " + chunkName(s.chunkNumber) + ": " + e.line);
     int fd = ::open(e.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const std::string first = cmd.line + "\n";
@@ -434,7 +434,7 @@ std::optional<int> Voicing::waitProcess(int pid) {
     }
 }
 
-ChunkOutcome Voicing::ozvuchka(const ConversionState& s, const JobParameters& params) {
+ChunkOutcome Voicing::voiceChunk(const ConversionState& s, const JobParameters& params) {
     ChunkOutcome spoken = speak(s);
     if (spoken.kind != ChunkOutcome::Kind::Done) return spoken;
 

@@ -6,7 +6,7 @@
 //
 // Usage for one chunk in order (what the chunk loop does with one encoder):
 //   Voicing v(engine, runner, observer, stopFlag);
-//   ChunkOutcome o = v.ozvuchka(state, params);   // then the loop rewrites the resume file
+//   ChunkOutcome o = v.voiceChunk(state, params);   // then the loop rewrites the resume file
 // The chunk loop with several encoders calls the stages itself: speak(), startEncoder(),
 // and finishEncoding() once the encoder's process has ended.
 //
@@ -62,7 +62,7 @@ class Voicing {
 
     // The whole chunk: speak, encode, wait, check, delete as asked. `params.encoderPath` must
     // name the program to run (see resolveEncoder).
-    ChunkOutcome ozvuchka(const ConversionState& s, const JobParameters& params);
+    ChunkOutcome voiceChunk(const ConversionState& s, const JobParameters& params);
 
     // Stage 1: shows the stop button and "запись аудиофайла", hands the chunk text (its
     // lines joined with nothing between them) to the engine and waits until it is spoken.

@@ -668,20 +668,20 @@ bool Applier::applyNoted(std::string& line, std::size_t limit, std::uint32_t& ne
     return noted;
 }
 
-std::optional<GrowthStop> Applier::apply(std::string& stroka) const {
-    if (m_pairs.empty() || stroka.empty()) return std::nullopt;
-    const std::size_t limit = lineGrowthLimit(stroka.size());
+std::optional<GrowthStop> Applier::apply(std::string& line) const {
+    if (m_pairs.empty() || line.empty()) return std::nullopt;
+    const std::size_t limit = lineGrowthLimit(line.size());
     thread_local Scratch sc;
-    foldLine(stroka, sc);
+    foldLine(line, sc);
     std::uint32_t next = 0;  // pairs below this one are done
     if (m_trie.empty()) {
-        findEverything(stroka, false, sc);
+        findEverything(line, false, sc);
         std::optional<GrowthStop> stop;
-        if (applyNoted(stroka, limit, next, stop, sc)) return stop;
+        if (applyNoted(line, limit, next, stop, sc)) return stop;
         // The full form from pair `next` on, over the line as it now stands.
-        foldLine(stroka, sc);
+        foldLine(line, sc);
     }
-    findEverything(stroka, true, sc);
+    findEverything(line, true, sc);
     while (!sc.heap.empty()) {
         std::pop_heap(sc.heap.begin(), sc.heap.end(), std::greater<>());
         const std::uint64_t top = sc.heap.back();
@@ -689,19 +689,19 @@ std::optional<GrowthStop> Applier::apply(std::string& stroka) const {
         const auto k = static_cast<std::uint32_t>(top >> 32);
         if (k < next) continue;
         next = k + 1;
-        if (!takeOccurrences(k, static_cast<std::size_t>(top & kPosMask), stroka, sc)) continue;
+        if (!takeOccurrences(k, static_cast<std::size_t>(top & kPosMask), line, sc)) continue;
         const Pair& p = m_pairs[k];
         const std::ptrdiff_t d =
             static_cast<std::ptrdiff_t>(p.rlen) - static_cast<std::ptrdiff_t>(p.len);
-        const std::size_t grown = stroka.size() + sc.occ.size() * static_cast<std::size_t>(d);
-        if (d > 0 && grown > limit) return GrowthStop{p.source, stroka.size(), grown, limit};
-        measureChanges(p, stroka, sc);
+        const std::size_t grown = line.size() + sc.occ.size() * static_cast<std::size_t>(d);
+        if (d > 0 && grown > limit) return GrowthStop{p.source, line.size(), grown, limit};
+        measureChanges(p, line, sc);
         if (d != 0) moveKnownOccurrences(d, sc);
         if (sc.occ.size() == 1)
-            replaceOne(p, stroka, sc);
+            replaceOne(p, line, sc);
         else
-            replaceAll(p, stroka, d, sc);
-        lookIntoChanges(p, stroka, d, next, sc);
+            replaceAll(p, line, d, sc);
+        lookIntoChanges(p, line, d, next, sc);
     }
     return std::nullopt;
 }

@@ -40,7 +40,7 @@ class Applier {
     // Takes the first `count` pairs of the two lists (a missing text reads as empty).
     Applier(const std::vector<std::string>& find, const std::vector<std::string>& repl,
             std::size_t count);
-    std::optional<GrowthStop> apply(std::string& stroka) const;
+    std::optional<GrowthStop> apply(std::string& line) const;
     std::size_t patternCount() const { return m_pairs.size(); }
 
   private:

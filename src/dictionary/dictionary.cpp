@@ -191,7 +191,7 @@ void Dictionary::load(const std::string& path, bool merge) {
     LoadBatch batch = readDictionaryFile(path);  // throws before anything changes
     takeBatch(*this, batch, merge, m_find, m_repl);
     m_dicItem = static_cast<int>(m_find.size());
-    digalo = path;
+    loadedPath = path;
     ++m_loads;
     resetApplier();
 }
@@ -201,17 +201,17 @@ void Dictionary::loadLines(const std::vector<std::string>& lines, bool merge,
     LoadBatch batch = classifyLines(lines);
     takeBatch(*this, batch, merge, m_find, m_repl);
     m_dicItem = static_cast<int>(m_find.size());
-    digalo = sourcePath;
+    loadedPath = sourcePath;
     ++m_loads;
     resetApplier();
 }
 
-std::optional<GrowthStop> Dictionary::obrabotka_slovarem(std::string& stroka) const {
+std::optional<GrowthStop> Dictionary::applyDictionary(std::string& line) const {
     if (m_dicItem <= 0) return std::nullopt;
     if (!m_applier)
         m_applier =
             std::make_shared<const Applier>(m_find, m_repl, static_cast<std::size_t>(m_dicItem));
-    return m_applier->apply(stroka);
+    return m_applier->apply(line);
 }
 
 std::string Dictionary::growthMessage(const GrowthStop& stop) const {

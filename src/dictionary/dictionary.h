@@ -1,6 +1,6 @@
 #pragma once
 // The pronunciation dictionary in memory: five sorted block lists (blocks 2..6, shown as
-// List2..List6), the working pairs in load order (List7 find texts, List8 replacement
+// glitchesList..rulesList), the working pairs in load order (List7 find texts, List8 replacement
 // texts) with their count dicItem, and the version text.
 //
 // Entry texts, find and replacement texts and the version are cp1251 bytes; paths are UTF-8.
@@ -114,15 +114,15 @@ class Dictionary {
     // Working pairs of the loads (never the examined count of duplicate removal).
     int dicItem() const { return m_dicItem; }
 
-    std::string version = " ";  // Text15, cp1251; a header line of a loaded file sets it
-    std::string digalo;         // full path of the file last loaded (UTF-8)
+    std::string version = " ";  // versionBox, cp1251; a header line of a loaded file sets it
+    std::string loadedPath;     // full path of the file last loaded (UTF-8)
 
     // Loads a dictionary file (either dialect); with `merge` the file joins what is in memory,
     // otherwise it replaces it. The whole file is read before memory is touched: a file that
     // cannot be opened or read throws vocarta::Error and leaves the dictionary unchanged.
     void load(const std::string& path, bool merge);
     // The same from lines already in memory (cp1251, without line ends). Never throws on
-    // content; `sourcePath` becomes digalo.
+    // content; `sourcePath` becomes loadedPath.
     void loadLines(const std::vector<std::string>& lines, bool merge,
                    const std::string& sourcePath = std::string());
 
@@ -139,8 +139,8 @@ class Dictionary {
     // const calls need no locking, but the first one must not race with another call.
     // A pair that would grow the line past its bound (lineGrowthLimit) leaves the line as it stood
     // before that pair and is returned, for the caller to show (growthMessage).
-    std::optional<GrowthStop> obrabotka_slovarem(std::string& stroka) const;
-    // The warning for a pair returned by obrabotka_slovarem (UTF-8).
+    std::optional<GrowthStop> applyDictionary(std::string& line) const;
+    // The warning for a pair returned by applyDictionary (UTF-8).
     std::string growthMessage(const GrowthStop& stop) const;
 
     std::size_t totalEntries() const;  // sum of the five block counts

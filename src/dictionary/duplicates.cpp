@@ -19,7 +19,7 @@ std::optional<std::string_view> replacementTextOf(std::string_view entry) {
 }
 
 std::string DuplicateRemoval::caption() const {
-    return "Удалено " + std::to_string(povtor) + " повторов";
+    return "Удалено " + std::to_string(repeats) + " повторов";
 }
 
 namespace {
@@ -57,7 +57,7 @@ DuplicateRemoval removeDuplicates(Dictionary& dict, const std::function<void(int
         for (std::size_t p = n; p-- > 0;) {
             if (!keptIdx.empty() && e[p] == e[keptIdx.back()]) {
                 drop[p] = true;
-                ++r.povtor;
+                ++r.repeats;
             } else if (e[p].size() < 3) {
                 drop[p] = true;
             } else {

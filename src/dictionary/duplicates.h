@@ -26,12 +26,12 @@ std::optional<std::string_view> findTextOf(std::string_view entry);
 std::optional<std::string_view> replacementTextOf(std::string_view entry);
 
 struct DuplicateRemoval {
-    int povtor = 0;         // repeats deleted (short entries are deleted uncounted)
+    int repeats = 0;        // repeats deleted (short entries are deleted uncounted)
     int examined = 0;       // entries the five blocks had before the run; not dicItem
     std::size_t total = 0;  // entries left in the five blocks
     // Entries deleted per block (index = block number), repeats and short ones together.
     std::array<int, kLastBlock + 1> deleted{};
-    // "Удалено " + povtor + " повторов", UTF-8, the caption of the button.
+    // "Удалено " + repeats + " повторов", UTF-8, the caption of the button.
     std::string caption() const;
 };
 

@@ -51,7 +51,7 @@ Editor::Editor(Dictionary& dict) : m_dict(dict) {}
 
 bool Editor::neighbourhoodShown() const {
     if (!m_shown) return false;
-    const BlockList& list = m_dict.block(m_blok);
+    const BlockList& list = m_dict.block(m_shownBlock);
     if (list.generation() == m_takenGeneration) return true;
     // The block changed under the rows. Deletions and inserts move positions; an in-place
     // replacement under the rows would be overwritten by a stale row. Either way the rows no
@@ -74,7 +74,7 @@ void Editor::fill(int block, std::size_t p) {
         m_rows[static_cast<std::size_t>(k)] = t;
         m_taken[static_cast<std::size_t>(k)] = std::move(t);
     }
-    m_blok = block;
+    m_shownBlock = block;
     m_takenCount = list.count();
     m_takenGeneration = list.generation();
     m_shown = true;
@@ -114,7 +114,7 @@ WriteBack Editor::writeBack(const std::function<void(int)>& progress) {
         wb.message = std::string(kNoNeighbourhoodMessage);
         return wb;
     }
-    BlockList& list = m_dict.block(m_blok);
+    BlockList& list = m_dict.block(m_shownBlock);
     for (int k = 0; k < kRowCount; ++k) {
         const long long pos = static_cast<long long>(m_i) + 4 - k;
         if (pos < 0 || static_cast<std::size_t>(pos) >= list.count()) continue;
@@ -129,7 +129,7 @@ WriteBack Editor::writeBack(const std::function<void(int)>& progress) {
 
 DuplicateRemoval Editor::removeDuplicates(const std::function<void(int)>& progress) {
     DuplicateRemoval r = dictionary::removeDuplicates(m_dict, progress);
-    if (r.deleted[static_cast<std::size_t>(m_blok)] > 0) m_shown = false;
+    if (r.deleted[static_cast<std::size_t>(m_shownBlock)] > 0) m_shown = false;
     return r;
 }
 

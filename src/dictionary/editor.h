@@ -1,17 +1,17 @@
 #pragma once
 // The dictionary editor: nine edit rows around a current position `i` of a current block
-// `blok`, adding rules to the five blocks, writing the rows back, speaking a row.
+// `shownBlock`, adding rules to the five blocks, writing the rows back, speaking a row.
 //
 // Usage (the "Словарь" tab is a thin face over this):
 //   Editor ed(dict);
-//   ed.showNeighbourhood(5, p);                  // a click in List5
-//   ed.setRow(4, edited);                        // the user edits Text10
+//   ed.showNeighbourhood(5, p);                  // a click in mainList
+//   ed.setRow(4, edited);                        // the user edits editRow5
 //   WriteBack wb = ed.writeBack();               // then removal + conflict search
 //   if (!wb.written) status(wb.message);
 //   AddResult a = ed.addRule(5, word, pron, folder);   // appends to folder/new.dic
 //   if (auto t = Editor::spokenText(ed.row(0))) engine.speak(*t);
 //
-// Rows are numbered top to bottom 0..8 (Text1, Text7 .. Text14); row k shows the entry at
+// Rows are numbered top to bottom 0..8 (editRow1, editRow2 .. editRow9); row k shows the entry at
 // i + 4 - k. Texts are cp1251; messages are UTF-8.
 //
 // A neighbourhood is shown from the moment the rows are filled (click, add, conflict found)
@@ -55,7 +55,7 @@ class Editor {
   public:
     explicit Editor(Dictionary& dict);
 
-    int blok() const { return m_blok; }
+    int shownBlock() const { return m_shownBlock; }
     std::size_t i() const { return m_i; }
     const std::string& row(int k) const { return m_rows.at(static_cast<std::size_t>(k)); }
     const std::array<std::string, kRowCount>& rows() const { return m_rows; }
@@ -102,7 +102,7 @@ class Editor {
     void fill(int block, std::size_t p);
     Dictionary& m_dict;
     std::array<std::string, kRowCount> m_rows;
-    int m_blok = kFirstBlock;
+    int m_shownBlock = kFirstBlock;
     std::size_t m_i = 0;
     bool m_shown = false;
     // What the rows were filled from, to tell whether positions still hold.

@@ -38,13 +38,13 @@ void removeAll(std::string& s, std::string_view what) {
 
 void Loader::line(std::string&& line) {
     r.swap(line);  // the caller's buffer comes back with the next line
-    analizslovaria();
+    classifyLine();
 }
 
 // The usual line of a marker-format file: a word and its respelling, without spaces or
 // markers ("ягуар=ягуа<р"). Table D gives it to the main block as " ягуар = ягуа<р ".
 bool Loader::plainWordLine() const {
-    if (m_moj != 0 || m_section == 2 || r.empty()) return false;
+    if (m_ownFormat != 0 || m_section == 2 || r.empty()) return false;
     switch (r[0]) {
         case '#':
         case '/':
@@ -98,20 +98,20 @@ void Loader::addPlainWordLine() {
     m_out.repl.emplace_back(entry.substr(eq + 1));
 }
 
-void Loader::analizslovaria() {
+void Loader::classifyLine() {
     if (plainWordLine()) return addPlainWordLine();
     const Texts& t = texts();
     // Steps 1 and 2: a header line (or the warning line) switches to the own format.
     if (text::startsWith(r, t.header)) {
-        m_moj = 1;
+        m_ownFormat = 1;
         m_out.version = r.substr(r.size() - 5);
     }
     if (text::startsWith(r, t.warning)) {
-        m_moj = 1;
+        m_ownFormat = 1;
         m_out.version = r.substr(r.size() - 5);
     }
     // Steps 3 and 4: section lines.
-    if (m_moj == 1 && r == t.glitches) {
+    if (m_ownFormat == 1 && r == t.glitches) {
         m_section = 2;
         r.clear();
     }
@@ -161,7 +161,7 @@ void Loader::analizslovaria() {
         } else if (starEq) {
             replaceAll(r, "*=", "= ");
             r.insert(0, 1, ' ');
-        } else if (m_moj == 0) {
+        } else if (m_ownFormat == 0) {
             replaceAll(r, "=", " = ");
             r.insert(0, 1, ' ');
             r += ' ';
@@ -169,7 +169,7 @@ void Loader::analizslovaria() {
         return add(kCombinationBlock);
     }
     // Step 10, table C: names and titles in the marker format.
-    if (m_moj == 0 && first == '$') {
+    if (m_ownFormat == 0 && first == '$') {
         const bool dollarStar = has(r, "$*"), starEq = has(r, "*=");
         if (dollarStar) replaceAll(r, "$*", "$");
         if (starEq) {
@@ -182,33 +182,33 @@ void Loader::analizslovaria() {
     }
     // Step 11, table D: the first row whose condition holds decides.
     const bool starEq = has(r, "*=");
-    if (m_moj == 1 && first == '$') return add(kNamesBlock);
+    if (m_ownFormat == 1 && first == '$') return add(kNamesBlock);
     if (first != '*' && starEq) {
         replaceAll(r, "*=", "= ");
         r.insert(0, 1, ' ');
         return add(kMainBlock);
     }
-    if (m_moj == 0 && first != '*') {
+    if (m_ownFormat == 0 && first != '*') {
         replaceAll(r, "=", " = ");
         r.insert(0, 1, ' ');
         r += ' ';
         return add(kMainBlock);
     }
-    if (m_moj == 1 && first == ' ') return add(kMainBlock);
-    if (m_moj == 0 && first == '*' && starEq) {
+    if (m_ownFormat == 1 && first == ' ') return add(kMainBlock);
+    if (m_ownFormat == 0 && first == '*' && starEq) {
         removeAll(r, "*");
         return add(kRulesBlock);
     }
-    if (m_moj == 1 && first != ' ' && !has(r, " =")) return add(kRulesBlock);
+    if (m_ownFormat == 1 && first != ' ' && !has(r, " =")) return add(kRulesBlock);
     // Fits no rule: dropped.
 }
 
 void Loader::add(int blockNumber) {
     m_out.block(blockNumber).push(r);
-    raskladslovaria();
+    splitPair();
 }
 
-void Loader::raskladslovaria() {
+void Loader::splitPair() {
     const std::size_t eq = r.find('=');
     if (eq == std::string::npos) return;  // stays in its block, gives no working pair
     m_out.find.push_back(r.substr(0, eq));

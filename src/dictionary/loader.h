@@ -1,6 +1,6 @@
 #pragma once
-// The loader of both dictionary dialects: line classification (analizslovaria) and pair
-// split (raskladslovaria). It fills a LoadBatch, which the Dictionary takes over only when
+// The loader of both dictionary dialects: line classification (classifyLine) and pair
+// split (splitPair). It fills a LoadBatch, which the Dictionary takes over only when
 // the whole file has been read.
 #include <optional>
 #include <string>
@@ -24,18 +24,18 @@ class Loader {
     // Classifies one line of the file (without its line end).
     void line(std::string&& r);
 
-    int moj() const { return m_moj; }
+    int ownFormat() const { return m_ownFormat; }
     int section() const { return m_section; }
 
   private:
-    void analizslovaria();
+    void classifyLine();
     bool plainWordLine() const;
     void addPlainWordLine();
     void add(int blockNumber);
-    void raskladslovaria();
+    void splitPair();
 
     LoadBatch& m_out;
-    int m_moj = 0;  // own-format flag, 1 after a header line
+    int m_ownFormat = 0;  // own-format flag, 1 after a header line
     int m_section = 1;  // 1 before any section, 2 glitch section, 3 after "# СЛОВОСОЧЕТАНИЯ"
     std::string r;  // the line being classified
 };

@@ -54,12 +54,12 @@ struct Overlap {
 };
 
 enum class OverlapAnswer {
-    DeleteFirst,    // Command36
-    ReplaceFirst,   // Command37: the first entry becomes the given text
-    DeleteSecond,   // Command35
-    ReplaceSecond,  // Command39
-    Skip,           // Command38 "пропустить"
-    SkipBlock,      // Command40 "пропустить блок": both positions to 0
+    DeleteFirst,    // deleteFirstButton
+    ReplaceFirst,   // saveFirstButton: the first entry becomes the given text
+    DeleteSecond,   // deleteSecondButton
+    ReplaceSecond,  // saveSecondButton
+    Skip,           // skipPairButton "пропустить"
+    SkipBlock,      // skipBlockButton "пропустить блок": both positions to 0
 };
 
 struct AnswerResult {

@@ -403,15 +403,15 @@ bool needsImport(const std::string& bookPath) {
 ConversionText importForConversion(const std::string& bookPath, const std::string& dest,
                                    const ImportOptions& options, std::optional<int> codePage) {
     ConversionText r;
-    r.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
+    r.bookName = conversion::titleFromFileName(fs::path(bookPath).filename().string());
     // What the preparation would refuse is refused before anything is written.
-    conversion::checkTitle(r.nazvanie);
+    conversion::checkTitle(r.bookName);
     // Another book of the same title keeps its folder, its text and its cut.
-    r.nazvanie = conversion::bookTitleFor(dest, r.nazvanie,
+    r.bookName = conversion::bookTitleFor(dest, r.bookName,
                                           fs::absolute(bookPath).lexically_normal().string());
-    conversion::checkResumeFields(dest, r.nazvanie);
+    conversion::checkResumeFields(dest, r.bookName);
     r.book = importBook(bookPath, options, codePage);
-    const std::string folder = dest + r.nazvanie;
+    const std::string folder = dest + r.bookName;
     std::error_code ec;
     if (!fs::is_directory(dest, ec))
         throw Error("Рабочий каталог «" + dest + "» не найден: папку книги негде создать");
@@ -420,9 +420,9 @@ ConversionText importForConversion(const std::string& bookPath, const std::strin
     // The text of a book titled «0003» must not be taken for chunk 0003's: the cut would
     // overwrite it, or move it away with an old cut. Any other extension keeps the names of
     // its metadata and cover, which follow the title.
-    const std::string textName = r.nazvanie + ".txt";
+    const std::string textName = r.bookName + ".txt";
     r.textPath = (fs::path(folder) /
-                  (conversion::isChunkFileName(textName) ? r.nazvanie + ".text" : textName))
+                  (conversion::isChunkFileName(textName) ? r.bookName + ".text" : textName))
                      .string();
     writeImportedBook(r.book, r.textPath, true);
     return r;

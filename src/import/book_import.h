@@ -100,7 +100,7 @@ bool needsImport(const std::string& bookPath);
 
 struct ConversionText {
     std::string textPath;  // the imported text inside the book folder
-    std::string nazvanie;  // the title from the e-book's file name
+    std::string bookName;  // the title from the e-book's file name
     ImportedBook book;
 };
 

@@ -25,7 +25,7 @@ conversion::PrepareResult prepareBook(conversion::ConversionJob& job, const Book
         }
         job.setSourceBook(p.bookPath);  // the book folder records the e-book, not its text
         p.bookPath = t.textPath;
-        p.nazvanie = t.nazvanie;
+        p.bookName = t.bookName;
     }
     return job.prepare();
 }

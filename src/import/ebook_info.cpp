@@ -14,10 +14,10 @@ namespace vocarta::import {
 library::BookInfo importedBookInfo(const std::string& bookPath, const library::Speeds& speeds,
                                    std::string_view decimalSeparator) {
     library::BookInfo info;
-    info.proizvedenie = bookPath;
-    info.nazvanie =
+    info.bookPath = bookPath;
+    info.bookName =
         conversion::titleFromFileName(std::filesystem::path(bookPath).filename().string());
-    info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
+    info.recodeCaption = "Записать " + info.bookName + ".WIN";
     try {
         info.fileSize = text::fileSize(bookPath);
     } catch (const Error&) {
@@ -50,7 +50,7 @@ SelectedBook selectBook(const std::string& folder, const std::string& fileName,
         return b;
     }
     b.info = library::selectBook(folder, fileName, speeds, decimalSeparator);
-    if (b.info.error.empty()) b.recodeFrom = library::hintedCodePage(b.info.proizvedenie);
+    if (b.info.error.empty()) b.recodeFrom = library::hintedCodePage(b.info.bookPath);
     return b;
 }
 

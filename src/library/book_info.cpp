@@ -50,10 +50,10 @@ std::string localeDecimalSeparator() {
 BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
                   std::string_view decimalSeparator) {
     BookInfo info;
-    info.proizvedenie = bookPath;
-    info.nazvanie = conversion::titleFromFileName(fs::path(bookPath).filename().string());
-    info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
-    info.obrabotano = 0;
+    info.bookPath = bookPath;
+    info.bookName = conversion::titleFromFileName(fs::path(bookPath).filename().string());
+    info.recodeCaption = "Записать " + info.bookName + ".WIN";
+    info.preparedChars = 0;
 
     auto preview = readPreview(bookPath);
     info.preview = std::move(preview.lines);
@@ -75,8 +75,8 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName, cons
                     std::string_view decimalSeparator) {
     BookInfo info = bookInfo((fs::path(folder) / fileName).string(), speeds, decimalSeparator);
     // The title comes from the clicked name itself, whatever the folder looks like.
-    info.nazvanie = conversion::titleFromFileName(fileName);
-    info.recodeCaption = "Записать " + info.nazvanie + ".WIN";
+    info.bookName = conversion::titleFromFileName(fileName);
+    info.recodeCaption = "Записать " + info.bookName + ".WIN";
     return info;
 }
 
@@ -84,16 +84,16 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName, cons
     return selectBook(folder, fileName, speeds, localeDecimalSeparator());
 }
 
-void deleteBook(const std::string& proizvedenie) {
-    if (proizvedenie.empty()) throw Error("Книга не выбрана: удалять нечего");
+void deleteBook(const std::string& bookPath) {
+    if (bookPath.empty()) throw Error("Книга не выбрана: удалять нечего");
     std::error_code ec;
-    auto st = fs::symlink_status(proizvedenie, ec);
+    auto st = fs::symlink_status(bookPath, ec);
     if (ec || !fs::exists(st))
-        throw Error("Файл «" + proizvedenie + "» не найден: возможно, он уже удалён");
+        throw Error("Файл «" + bookPath + "» не найден: возможно, он уже удалён");
     if (fs::is_directory(st))
-        throw Error("«" + proizvedenie + "» — это папка, а не книга; ничего не удалено");
-    if (!fs::remove(proizvedenie, ec) || ec)
-        throw Error("Не удалось удалить файл «" + proizvedenie +
+        throw Error("«" + bookPath + "» — это папка, а не книга; ничего не удалено");
+    if (!fs::remove(bookPath, ec) || ec)
+        throw Error("Не удалось удалить файл «" + bookPath +
                     "»: " + (ec ? systemErrorText(ec) : std::string("файл не найден")));
 }
 

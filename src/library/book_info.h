@@ -10,8 +10,8 @@
 
 namespace vocarta::library {
 
-// The three speed sliders the estimate divides by: narration (Slider2), direct speech
-// (Slider3), author's remarks (Slider7).
+// The three speed sliders the estimate divides by: narration (narrationSpeedSlider), direct speech
+// (speechSpeedSlider), author's remarks (authorSpeedSlider).
 struct Speeds {
     int narration = 136;
     int speech = 150;
@@ -19,16 +19,16 @@ struct Speeds {
 };
 
 struct BookInfo {
-    std::string proizvedenie;          // full path of the book
-    std::string nazvanie;              // title: the file name up to its first "."
-    std::vector<std::string> preview;  // List1: the first lines (at most 100), cp1251
+    std::string bookPath;              // full path of the book
+    std::string bookName;              // title: the file name up to its first "."
+    std::vector<std::string> preview;  // bookPreview: the first lines (at most 100), cp1251
     std::uint64_t size = 0;            // size in bytes of the text that is voiced
-    std::uint64_t fileSize = 0;        // Text2: the size in bytes of the chosen file itself
+    std::uint64_t fileSize = 0;        // fileSizeBox: the size in bytes of the chosen file itself
     std::string estimate = "0";        // sounding time in hours, all digits
-    double soundingSeconds = 0;        // Text4: the same in seconds
-    std::string recodeCaption;         // Command20: "Записать " + title + ".WIN"
-    std::int64_t obrabotano = 0;       // the conversion's book progress starts again
-    // ProgressBar1 maximum: the size, or 1 for an empty book (a bar cannot run to 0).
+    double soundingSeconds = 0;        // listeningTimeBox: the same in seconds
+    std::string recodeCaption;         // recodeButton: "Записать " + title + ".WIN"
+    std::int64_t preparedChars = 0;    // the conversion's book progress starts again
+    // bookProgressBar maximum: the size, or 1 for an empty book (a bar cannot run to 0).
     std::int64_t bookProgressMaximum = 1;
     // Why the book could not be read (in full); empty when it could. The rest then holds
     // what could be read: no lines, size and estimate 0 for a book that did not open.
@@ -61,8 +61,8 @@ BookInfo selectBook(const std::string& folder, const std::string& fileName,
 BookInfo bookInfo(const std::string& bookPath, const Speeds& speeds,
                   std::string_view decimalSeparator);
 
-// "Удалить": deletes exactly the file `proizvedenie`, never a folder. Throws vocarta::Error
+// "Удалить": deletes exactly the file `bookPath`, never a folder. Throws vocarta::Error
 // (and deletes nothing) when no book is selected or its file is already gone.
-void deleteBook(const std::string& proizvedenie);
+void deleteBook(const std::string& bookPath);
 
 }  // namespace vocarta::library

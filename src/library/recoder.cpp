@@ -108,16 +108,16 @@ std::string recodeLine(std::string_view line, int src, std::size_t* lost) {
     return out;
 }
 
-RecodePreview Recoder::preview(const std::string& proizvedenie, int c) {
+RecodePreview Recoder::preview(const std::string& bookPath, int c) {
     m_cod = c;
     RecodePreview out;
-    if (proizvedenie.empty()) {
+    if (bookPath.empty()) {
         out.error = "Книга не выбрана: сначала выделите файл в списке библиотеки";
         return out;
     }
     auto lines =
-        readPreview(proizvedenie, kPreviewLines, [c](std::string_view line, std::size_t nomer) {
-            if (c == kCodeUtf8 && nomer == 0 && line.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        readPreview(bookPath, kPreviewLines, [c](std::string_view line, std::size_t chunkNumber) {
+            if (c == kCodeUtf8 && chunkNumber == 0 && line.substr(0, kUtf8Bom.size()) == kUtf8Bom)
                 line.remove_prefix(kUtf8Bom.size());
             return recodeLine(line, c);
         });
@@ -125,7 +125,7 @@ RecodePreview Recoder::preview(const std::string& proizvedenie, int c) {
     out.error = std::move(lines.error);
     if (!out.lines.empty()) {
         try {
-            out.size = text::fileSize(proizvedenie);
+            out.size = text::fileSize(bookPath);
         } catch (const Error& e) {
             if (out.error.empty()) out.error = e.what();
         }

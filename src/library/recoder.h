@@ -29,8 +29,8 @@ std::string recodeLine(std::string_view line, int src, std::size_t* lost = nullp
 char recodeByte(unsigned char b, int src);
 
 struct RecodePreview {
-    std::vector<std::string> lines;     // List1: up to 100 recoded lines, cp1251
-    std::optional<std::uint64_t> size;  // Text2: set once a line was read
+    std::vector<std::string> lines;     // bookPreview: up to 100 recoded lines, cp1251
+    std::optional<std::uint64_t> size;  // fileSizeBox: set once a line was read
     std::string error;                  // why reading stopped early; empty when it did not
 };
 
@@ -54,11 +54,11 @@ class Recoder {
   public:
     int cod() const { return m_cod; }
 
-    // Code page button: recoded preview of the current book `proizvedenie`; remembers `c`
+    // Code page button: recoded preview of the current book `bookPath`; remembers `c`
     // as `cod` whether or not the book could be read.
-    RecodePreview preview(const std::string& proizvedenie, int c);
+    RecodePreview preview(const std::string& bookPath, int c);
 
-    // Command20: recodes the file selected in the library list with `cod`.
+    // recodeButton: recodes the file selected in the library list with `cod`.
     RecodeResult write(const std::string& folder, const std::string& fileName) const;
 
   private:

@@ -63,15 +63,15 @@ void reply(const std::string& line) {
 // Speaks through `engine` (the normalising decorator around `espeak`, as in the program).
 std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
                        const std::string& textPath, const std::string& wavPath) {
-    std::string kusok;
+    std::string chunkText;
     try {
-        kusok = conversion::Voicing::readChunkText(textPath);
+        chunkText = conversion::Voicing::readChunkText(textPath);
     } catch (const Error& e) {
         return std::string("текст фрагмента не прочитан: ") + e.what();
     }
     conversion::discardErrors(engine);
     engine.setOutputFile(wavPath);
-    engine.speak(kusok);
+    engine.speak(chunkText);
     espeak.waitUntilDone();
     if (std::string err = engine.takeError(); !err.empty()) return "речь не записана: " + err;
     conversion::WavInfo info;
@@ -125,13 +125,13 @@ struct RoleVoices {
 
 std::string speakUtterance(conversion::NormalisingEngine& normaliser, RoleVoices& voices,
                            const std::string& textPath, const std::string& wavPath) {
-    std::string kusok;
+    std::string chunkText;
     try {
-        kusok = conversion::Voicing::readChunkText(textPath);
+        chunkText = conversion::Voicing::readChunkText(textPath);
     } catch (const Error& e) {
         return std::string("текст фрагмента не прочитан: ") + e.what();
     }
-    const std::string spoken = normaliser.spokenText(kusok);
+    const std::string spoken = normaliser.spokenText(chunkText);
     try {
         WavWriter wav(wavPath, conversion::kSpeechSampleRate);
         conversion::SpeechMarks marks{

@@ -63,8 +63,8 @@ void loadDictionaryFile(dictionary::Dictionary& d, const std::string& path, bool
     auto isDefault = [&](const std::string& p) {
         return !p.empty() && !def.empty() && fs::equivalent(p, def, ec);
     };
-    const bool addingDefault = merge && isDefault(path) && !isDefault(d.digalo);
-    const bool ontoDefault = merge && !isDefault(path) && isDefault(d.digalo);
+    const bool addingDefault = merge && isDefault(path) && !isDefault(d.loadedPath);
+    const bool ontoDefault = merge && !isDefault(path) && isDefault(d.loadedPath);
     if (!addingDefault && !ontoDefault) {
         d.load(path, merge);
         return;
@@ -87,7 +87,7 @@ void loadDictionaryFile(dictionary::Dictionary& d, const std::string& path, bool
         return eq != std::string::npos && words.count(ruleWord(std::string_view(l).substr(0, eq)));
     });
     // The user's file stays the one the dictionary is named after.
-    const std::string named = user.digalo;
+    const std::string named = user.loadedPath;
     user.loadLines(lines, true, named);
     d = std::move(user);
 }

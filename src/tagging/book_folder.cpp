@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 
 namespace vocarta::tagging {
 
-std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
-                             const std::string& bookPath, int k, int lastNomer) {
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& bookName,
+                             const std::string& bookPath, int k, int lastChunk) {
     try {
-        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
-        writeChunkTags((fs::path(bookFolder) / chunkFileName(k)).string(), k, lastNomer, t);
+        BookTags t = loadBookTags(bookFolder, bookName, bookPath);
+        writeChunkTags((fs::path(bookFolder) / chunkFileName(k)).string(), k, lastChunk, t);
     } catch (const std::exception& e) {
         return "Фрагмент " + chunkFileName(k) + ": " + e.what();
     }
@@ -55,21 +55,21 @@ bool hasId3v2(const fs::path& mp3) {
 
 }  // namespace
 
-std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
-                              const std::string& bookPath, int lastNomer) {
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& bookName,
+                              const std::string& bookPath, int lastChunk) {
     try {
         removeLeftovers(bookFolder);
-        BookTags t = loadBookTags(bookFolder, nazvanie, bookPath);
+        BookTags t = loadBookTags(bookFolder, bookName, bookPath);
         // A run killed between accepting a chunk's MP3 and tagging it left it bare; that
         // chunk counts as done, so its tags are written here, at the end of the next run.
         std::string failed;
-        for (int k = 1; k <= lastNomer; ++k) {
+        for (int k = 1; k <= lastChunk; ++k) {
             const fs::path mp3 = fs::path(bookFolder) / chunkFileName(k);
             std::error_code ec;
             if (!fs::is_regular_file(mp3, ec) || fs::file_size(mp3, ec) == 0 || hasId3v2(mp3))
                 continue;
             try {
-                writeChunkTags(mp3.string(), k, lastNomer, t);
+                writeChunkTags(mp3.string(), k, lastChunk, t);
             } catch (const std::exception& e) {
                 failed += (failed.empty() ? "" : "; ") + chunkFileName(k) + ": " + e.what();
             }
@@ -77,8 +77,8 @@ std::string writeBookPlaylist(const std::string& bookFolder, const std::string& 
         // The tags that failed are told even when the playlist fails too.
         std::string playlistFailed;
         try {
-            writePlaylist(playlistPath(bookFolder, nazvanie),
-                          playlistEntries(bookFolder, lastNomer, t));
+            writePlaylist(playlistPath(bookFolder, bookName),
+                          playlistEntries(bookFolder, lastChunk, t));
         } catch (const std::exception& e) {
             playlistFailed = e.what();
         }
@@ -108,7 +108,7 @@ FolderTagResult tagBookFolder(const std::string& folder, const std::string& give
         if (ext == ".txt" && e.path().stem() == dir.filename()) continue;
         const std::string digits = name.substr(0, 4);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        r.lastNomer = std::max(r.lastNomer, std::stoi(digits));
+        r.lastChunk = std::max(r.lastChunk, std::stoi(digits));
         hasChunkText = hasChunkText || ext == ".txt";
     }
     if (ec) throw Error("Папка книги «" + folder + "» не читается: " + systemErrorText(ec));
@@ -129,7 +129,7 @@ FolderTagResult tagBookFolder(const std::string& folder, const std::string& give
                         "», ни списка воспроизведения «" + playlistName + "». Теги не записаны");
     }
     bool hasMp3 = false;
-    for (int k = 1; k <= r.lastNomer && !hasMp3; ++k)
+    for (int k = 1; k <= r.lastChunk && !hasMp3; ++k)
         hasMp3 = fs::is_regular_file(dir / chunkFileName(k), ec);
     if (!hasMp3) throw Error("В папке «" + folder + "» нет MP3-файлов фрагментов (0001.mp3, …)");
     removeLeftovers(dir);
@@ -137,11 +137,11 @@ FolderTagResult tagBookFolder(const std::string& folder, const std::string& give
         rememberBookNames(dir.string(), title, givenTitle, givenAuthors);
     BookTags t = loadBookTags(dir.string(), title);
     r.title = t.title;
-    for (int k = 1; k <= r.lastNomer; ++k) {
+    for (int k = 1; k <= r.lastChunk; ++k) {
         const std::string mp3 = (dir / chunkFileName(k)).string();
         if (!fs::is_regular_file(mp3, ec)) continue;
         try {
-            writeChunkTags(mp3, k, r.lastNomer, t);
+            writeChunkTags(mp3, k, r.lastChunk, t);
             r.tagged.push_back(k);
         } catch (const Error& e) {
             r.failed.emplace_back(k, e.what());
@@ -149,7 +149,7 @@ FolderTagResult tagBookFolder(const std::string& folder, const std::string& give
     }
     if (r.tagged.empty() && r.failed.empty())
         throw Error("В папке «" + folder + "» нет MP3-файлов фрагментов (0001.mp3, …)");
-    auto entries = playlistEntries(dir.string(), r.lastNomer, t);
+    auto entries = playlistEntries(dir.string(), r.lastChunk, t);
     for (const auto& e : entries) r.totalSeconds += e.seconds;
     r.playlist = playlistPath(dir.string(), title);
     try {

@@ -4,27 +4,27 @@
 // Tagging never fails a chunk: its problems come back as Russian warnings.
 //
 // Usage (chunk loop):
-//   if (auto w = tagging::tagAcceptedChunk(folder, nazvanie, bookPath, k, lastNomer); !w.empty())
+//   if (auto w = tagging::tagAcceptedChunk(folder, bookName, bookPath, k, lastChunk); !w.empty())
 //       observer->warning(w);
-//   ... tagging::writeBookPlaylist(folder, nazvanie, bookPath, lastNomer) at the end.
+//   ... tagging::writeBookPlaylist(folder, bookName, bookPath, lastChunk) at the end.
 #include <string>
 #include <vector>
 
 namespace vocarta::tagging {
 
-// `nazvanie` is the title as the resume file holds it; `bookPath` the book the run was
+// `bookName` is the title as the resume file holds it; `bookPath` the book the run was
 // prepared from, or empty (continue). Empty result: tagged.
-std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& nazvanie,
-                             const std::string& bookPath, int k, int lastNomer);
+std::string tagAcceptedChunk(const std::string& bookFolder, const std::string& bookName,
+                             const std::string& bookPath, int k, int lastChunk);
 
 // Writes «<название>.m3u8» listing the chunk MP3s that exist, and first tags any of them a
 // killed run left without tags. Empty result: written.
-std::string writeBookPlaylist(const std::string& bookFolder, const std::string& nazvanie,
-                              const std::string& bookPath, int lastNomer);
+std::string writeBookPlaylist(const std::string& bookFolder, const std::string& bookName,
+                              const std::string& bookPath, int lastChunk);
 
 struct FolderTagResult {
     std::string title;  // UTF-8, as tagged
-    int lastNomer = 0;  // the highest chunk number in the folder
+    int lastChunk = 0;  // the highest chunk number in the folder
     std::vector<int> tagged;
     std::vector<std::pair<int, std::string>> failed;  // chunk, Russian reason
     std::string playlist;                             // its path

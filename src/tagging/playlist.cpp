@@ -21,10 +21,10 @@ std::string chunkFileName(int k) {
     return buf;
 }
 
-std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastNomer,
+std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastChunk,
                                            const BookTags& t) {
     std::vector<PlaylistEntry> v;
-    for (int k = 1; k <= lastNomer; ++k) {
+    for (int k = 1; k <= lastChunk; ++k) {
         std::string file = chunkFileName(k);
         double sec = mp3Duration((fs::path(bookFolder) / file).string());
         if (sec < 0) continue;

@@ -18,8 +18,8 @@ struct PlaylistEntry {
 // "0001.mp3" for chunk 1.
 std::string chunkFileName(int k);
 
-// The entries for chunks 1..lastNomer whose MP3 exists and reads as MP3.
-std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastNomer,
+// The entries for chunks 1..lastChunk whose MP3 exists and reads as MP3.
+std::vector<PlaylistEntry> playlistEntries(const std::string& bookFolder, int lastChunk,
                                            const BookTags& t);
 
 // The playlist's path for a book folder with this title (UTF-8), the title cut where the

@@ -40,24 +40,27 @@ int blockAt(int k) {
     return vd::kFirstBlock + k;
 }
 
-const char* const kListNames[kBlocks] = {"List2", "List3", "List4", "List5", "List6"};
+const char* const kListNames[kBlocks] = {"glitchesList", "phrasesList", "namesList", "mainList",
+                                         "rulesList"};
 const char* const kListTips[kBlocks] = {"Блок словаря ГЛЮКИ", "Блок словаря СЛОВОСОЧЕТАНИЯ",
                                         "Блок словаря ИМЕНА И НАЗВАНИЯ", "ОСНОВНОЙ блок словаря",
                                         "Блок словаря ОБЩИЕ ПРАВИЛА"};
-const char* const kCountNames[kBlocks] = {"Text21", "Text24", "Text25", "Text26", "Text27"};
+const char* const kCountNames[kBlocks] = {"glitchesCount", "phrasesCount", "namesCount",
+                                          "mainCount", "rulesCount"};
 const char* const kCountTips[kBlocks] = {
     "Количество записей в блоке ГЛЮКИ", "Количество записей в блоке СЛОВОСОЧЕТАНИЯ",
     "Количество записей в блоке ИМЕНА И НАЗВАНИЯ", "Количество записей в ОСНОВНОМ блоке",
     "Количество записей в блоке ОБЩИЕ ПРАВИЛА"};
-const char* const kAddNames[kBlocks] = {"Command12", "Command13", "Command14", "Command15",
-                                        "Command16"};
+const char* const kAddNames[kBlocks] = {"addGlitchButton", "addPhraseButton", "addNameButton",
+                                        "addMainButton", "addRuleButton"};
 const char* const kAddCaptions[kBlocks] = {"Глюки", "Словосочетания", "Имена и названия",
                                            "Основной словарь", "Общие правила"};
 const char* const kAddTips[kBlocks] = {"Добавить в ГЛЮКИ", "Добавить в СЛОВОСОЧЕТАНИЯ",
                                        "Добавить в ИМЕНА И НАЗВАНИЯ", "Добавить в ОСНОВНОЙ СЛОВАРЬ",
                                        "Добавить в ОБЩИЕ ПРАВИЛА"};
-const char* const kRowNames[vd::kRowCount] = {"Text1",  "Text7",  "Text8",  "Text9", "Text10",
-                                              "Text11", "Text12", "Text13", "Text14"};
+const char* const kRowNames[vd::kRowCount] = {"editRow1", "editRow2", "editRow3",
+                                              "editRow4", "editRow5", "editRow6",
+                                              "editRow7", "editRow8", "editRow9"};
 
 QLineEdit* makeEdit(const char* name, const QString& toolTip = {}) {
     auto* e = new QLineEdit;
@@ -165,7 +168,7 @@ QLayout* DictionaryTab::buildEditRows() {
     for (int k = 0; k < vd::kRowCount; ++k) {
         // The middle row is the entry clicked in a list; the others are its neighbours.
         auto* speakBtn = makePictureButton(
-            ("Command" + std::to_string(25 + k)).c_str(), "audio-volume-high", QStringLiteral("♪"),
+            ("speakRow" + std::to_string(1 + k)).c_str(), "audio-volume-high", QStringLiteral("♪"),
             k == vd::kRowCount / 2 ? QStringLiteral("Произнести выбранную запись")
                                    : QStringLiteral("Произнести запись в этой строке"));
         speakBtn->setAccessibleName(QStringLiteral("Произнести строку %1").arg(k + 1));
@@ -181,10 +184,11 @@ QLayout* DictionaryTab::buildEditRows() {
         grid->addWidget(row, k, 1);
     }
     rowsBox->addLayout(grid);
-    Command17 = makeButton("Command17", QStringLiteral("Занести исправления в словарь"),
-                           QStringLiteral("Нажмите, если Вы корректировали эти записи"));
-    connect(Command17, &QPushButton::clicked, this, [this] { onWriteBack(); });
-    rowsBox->addWidget(Command17);
+    applyEditsButton =
+        makeButton("applyEditsButton", QStringLiteral("Занести исправления в словарь"),
+                   QStringLiteral("Нажмите, если Вы корректировали эти записи"));
+    connect(applyEditsButton, &QPushButton::clicked, this, [this] { onWriteBack(); });
+    rowsBox->addWidget(applyEditsButton);
     return rowsBox;
 }
 
@@ -194,53 +198,56 @@ QLayout* DictionaryTab::buildTools() {
     // The pronunciation tester: word "=" / pronunciation "Проверить ".
     auto* tester = new QGridLayout;
     tester->setSpacing(3);
-    Text5 = makeEdit("Text5");
-    Text5->setFont(mono);
-    Command8 = makeButton("Command8", QStringLiteral("="),
-                          QStringLiteral("Произнести стандартными средствами SAPI-4 (без "
-                                         "использования словарей)"));
-    Text6 = makeEdit("Text6");
-    Text6->setFont(mono);
-    Command5 = makeButton("Command5", QStringLiteral("Проверить "));
-    Command5->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
-    connect(Command8, &QPushButton::clicked, this, [this] { onTesterEquals(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { onTesterCheck(); });
-    tester->addWidget(Text5, 0, 0);
-    tester->addWidget(Command8, 0, 1);
-    tester->addWidget(Text6, 1, 0);
-    tester->addWidget(Command5, 1, 1);
+    testWordBox = makeEdit("testWordBox");
+    testWordBox->setFont(mono);
+    speakPlainButton = makeButton("speakPlainButton", QStringLiteral("="),
+                                  QStringLiteral("Произнести стандартными средствами SAPI-4 (без "
+                                                 "использования словарей)"));
+    testPronunciationBox = makeEdit("testPronunciationBox");
+    testPronunciationBox->setFont(mono);
+    speakTestButton = makeButton("speakTestButton", QStringLiteral("Проверить "));
+    speakTestButton->setIcon(QIcon::fromTheme(QStringLiteral("audio-volume-high")));
+    connect(speakPlainButton, &QPushButton::clicked, this, [this] { onTesterEquals(); });
+    connect(speakTestButton, &QPushButton::clicked, this, [this] { onTesterCheck(); });
+    tester->addWidget(testWordBox, 0, 0);
+    tester->addWidget(speakPlainButton, 0, 1);
+    tester->addWidget(testPronunciationBox, 1, 0);
+    tester->addWidget(speakTestButton, 1, 1);
     tester->setColumnStretch(0, 1);
 
     auto* tools = new QVBoxLayout;
     tools->setSpacing(3);
-    Label2 = makeLabel("Label2", QStringLiteral("Версия словаря"));
-    Text15 = makeEdit("Text15");
-    Text15->setFont(mono);
-    Text16 = makeEdit("Text16", QStringLiteral("Количество записей"));
-    Text16->setReadOnly(true);
-    Command9 = makeButton("Command9", QStringLiteral("Сохранить словарь"),
-                          QStringLiteral("Сохраняет Ваши изменения в текущем словаре"));
-    Check7 = makeCheck("Check7", QStringLiteral("Объединять словари"), false);
-    Command23 = makeButton("Command23", QStringLiteral("Удалить повторы"),
-                           QStringLiteral("Убирает повторы и пустые строчки"));
-    Command24 = makeButton("Command24", QStringLiteral("Найти разночтения"),
-                           QStringLiteral("Ишет разные правила для одного и того же слова"));
-    Command34 = makePictureButton("Command34", "edit-find", QStringLiteral("Проверка"),
-                                  QStringLiteral("Комплексная проверка словаря"));
-    connect(Command9, &QPushButton::clicked, this, [this] { onSave(); });
-    connect(Command23, &QPushButton::clicked, this, [this] { onRemoveDuplicates(); });
-    connect(Command24, &QPushButton::clicked, this, [this] { onFindConflicts(); });
-    connect(Command34, &QPushButton::clicked, this, [this] { onComplexCheck(); });
+    versionLabel = makeLabel("versionLabel", QStringLiteral("Версия словаря"));
+    versionBox = makeEdit("versionBox");
+    versionBox->setFont(mono);
+    entryCountBox = makeEdit("entryCountBox", QStringLiteral("Количество записей"));
+    entryCountBox->setReadOnly(true);
+    saveDictionaryButton = makeButton("saveDictionaryButton", QStringLiteral("Сохранить словарь"),
+                                      QStringLiteral("Сохраняет Ваши изменения в текущем словаре"));
+    mergeDictionariesCheck =
+        makeCheck("mergeDictionariesCheck", QStringLiteral("Объединять словари"), false);
+    removeRepeatsButton = makeButton("removeRepeatsButton", QStringLiteral("Удалить повторы"),
+                                     QStringLiteral("Убирает повторы и пустые строчки"));
+    findDiscrepanciesButton =
+        makeButton("findDiscrepanciesButton", QStringLiteral("Найти разночтения"),
+                   QStringLiteral("Ишет разные правила для одного и того же слова"));
+    complexCheckButton =
+        makePictureButton("complexCheckButton", "edit-find", QStringLiteral("Проверка"),
+                          QStringLiteral("Комплексная проверка словаря"));
+    connect(saveDictionaryButton, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(removeRepeatsButton, &QPushButton::clicked, this, [this] { onRemoveDuplicates(); });
+    connect(findDiscrepanciesButton, &QPushButton::clicked, this, [this] { onFindConflicts(); });
+    connect(complexCheckButton, &QPushButton::clicked, this, [this] { onComplexCheck(); });
     auto* version = new QHBoxLayout;
-    version->addWidget(Label2);
-    version->addWidget(Text15, 1);
+    version->addWidget(versionLabel);
+    version->addWidget(versionBox, 1);
     tools->addLayout(version);
-    tools->addWidget(Text16);
-    tools->addWidget(Command9);
-    tools->addWidget(Check7);
-    tools->addWidget(Command23);
-    tools->addWidget(Command24);
-    tools->addWidget(Command34);
+    tools->addWidget(entryCountBox);
+    tools->addWidget(saveDictionaryButton);
+    tools->addWidget(mergeDictionariesCheck);
+    tools->addWidget(removeRepeatsButton);
+    tools->addWidget(findDiscrepanciesButton);
+    tools->addWidget(complexCheckButton);
     tools->addStretch(1);
     tools->addLayout(tester);
     return tools;
@@ -249,29 +256,29 @@ QLayout* DictionaryTab::buildTools() {
 // The overlap frame, hidden until the scan shows a pair; its widgets under their names here.
 QWidget* DictionaryTab::buildOverlapFrame() {
     m_frame = new OverlapFrame;
-    Frame17 = m_frame;
-    Label12 = m_frame->Label12;
-    Text22 = m_frame->Text22;
-    Text19 = m_frame->Text19;
-    Label13 = m_frame->Label13;
-    Text23 = m_frame->Text23;
-    Text20 = m_frame->Text20;
-    Command35 = m_frame->Command35;
-    Command36 = m_frame->Command36;
-    Command37 = m_frame->Command37;
-    Command38 = m_frame->Command38;
-    Command39 = m_frame->Command39;
-    Command40 = m_frame->Command40;
+    overlapFrame = m_frame;
+    firstEntryLabel = m_frame->firstEntryLabel;
+    firstBlockBox = m_frame->firstBlockBox;
+    firstEntryBox = m_frame->firstEntryBox;
+    secondEntryLabel = m_frame->secondEntryLabel;
+    secondBlockBox = m_frame->secondBlockBox;
+    secondEntryBox = m_frame->secondEntryBox;
+    deleteSecondButton = m_frame->deleteSecondButton;
+    deleteFirstButton = m_frame->deleteFirstButton;
+    saveFirstButton = m_frame->saveFirstButton;
+    skipPairButton = m_frame->skipPairButton;
+    saveSecondButton = m_frame->saveSecondButton;
+    skipBlockButton = m_frame->skipBlockButton;
     Countdown = m_frame->Countdown;
     StopCheck = m_frame->StopCheck;
-    Timer1 = m_frame->Timer1;
+    waitTimer = m_frame->waitTimer;
     connect(m_frame, &OverlapFrame::answered, this, [this](vd::OverlapAnswer a) { onAnswer(a); });
     connect(m_frame, &OverlapFrame::stopRequested, this, [this] { onStopCheck(); });
     return m_frame;
 }
 
 bool DictionaryTab::mergeChecked() const {
-    return Check7->isChecked();
+    return mergeDictionariesCheck->isChecked();
 }
 
 void DictionaryTab::setDictionaryFolder(const QString& folder) {
@@ -280,7 +287,7 @@ void DictionaryTab::setDictionaryFolder(const QString& folder) {
 
 QString DictionaryTab::dictionaryFolder() const {
     if (!m_folder.isEmpty()) return m_folder;
-    if (!m_dict.digalo.empty()) return QFileInfo(q(m_dict.digalo)).absolutePath();
+    if (!m_dict.loadedPath.empty()) return QFileInfo(q(m_dict.loadedPath)).absolutePath();
     return QDir::currentPath();
 }
 
@@ -314,16 +321,16 @@ void DictionaryTab::setRecordCount(long long n, bool force) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!force && now - m_lastCountPaint < 50) return;
     m_lastCountPaint = now;
-    Text16->setText(QString::number(n));
-    Text16->repaint();
+    entryCountBox->setText(QString::number(n));
+    entryCountBox->repaint();
 }
 
 void DictionaryTab::refreshFromDictionary() {
     m_editor.dictionaryLoaded();
     m_cleanGeneration = m_dict.generation();
     syncLists();
-    Text15->setText(qcp(m_dict.version));
-    Text16->setText(QString::number(m_dict.dicItem()));
+    versionBox->setText(qcp(m_dict.version));
+    entryCountBox->setText(QString::number(m_dict.dicItem()));
     showCounts();
 }
 
@@ -356,7 +363,8 @@ void DictionaryTab::speak(const std::string& cp1251) {
 
 void DictionaryTab::setRunInProgress(bool running) {
     for (QPushButton* b : speakButtons) b->setEnabled(!running);
-    for (QPushButton* b : {Command8, Command5, Command34}) b->setEnabled(!running);
+    for (QPushButton* b : {speakPlainButton, speakTestButton, complexCheckButton})
+        b->setEnabled(!running);
 }
 
 // ---- the editor ----
@@ -364,14 +372,14 @@ void DictionaryTab::setRunInProgress(bool running) {
 void DictionaryTab::onListClicked(int block, const QModelIndex& index) {
     if (!index.isValid()) return;
     m_editor.showNeighbourhood(block, static_cast<std::size_t>(index.row()));
-    if (m_editor.neighbourhoodShown() && m_editor.blok() == block) showRows();
+    if (m_editor.neighbourhoodShown() && m_editor.shownBlock() == block) showRows();
 }
 
 void DictionaryTab::onAdd(int block) {
     std::string w, p;
     try {
-        w = cpOf(Text5->text(), "слово");
-        p = cpOf(Text6->text(), "произношение");
+        w = cpOf(testWordBox->text(), "слово");
+        p = cpOf(testPronunciationBox->text(), "произношение");
     } catch (const Error& e) {
         report(q(e.what()));
         return;
@@ -384,8 +392,8 @@ void DictionaryTab::onAdd(int block) {
     const auto k = static_cast<std::size_t>(block - vd::kFirstBlock);
     view->scrollTo(
         m_filtered[k]->mapFromSource(m_models[k]->index(static_cast<int>(r.position), 0)));
-    Text5->clear();
-    Text6->clear();
+    testWordBox->clear();
+    testPronunciationBox->clear();
     repaint();
 }
 
@@ -397,7 +405,7 @@ void DictionaryTab::onWriteBack() {
         return;
     }
     setRecordCount(static_cast<long long>(wb.removal.total), true);
-    Command23->setText(q(wb.removal.caption()));
+    removeRepeatsButton->setText(q(wb.removal.caption()));
     syncLists();
     showRows();
 }
@@ -406,12 +414,12 @@ void DictionaryTab::onRemoveDuplicates() {
     const vd::DuplicateRemoval r =
         m_editor.removeDuplicates([this](int n) { setRecordCount(n, false); });
     setRecordCount(static_cast<long long>(r.total), true);
-    Command23->setText(q(r.caption()));
+    removeRepeatsButton->setText(q(r.caption()));
     syncLists();
     int deleted = 0;
     for (int n : r.deleted) deleted += n;
     report(QStringLiteral("Удалено %1; всего удалено %2, осталось %3")
-               .arg(q(text::countRu(r.povtor, "повтор", "повтора", "повторов")),
+               .arg(q(text::countRu(r.repeats, "повтор", "повтора", "повторов")),
                     q(text::countRu(deleted, "запись", "записи", "записей")),
                     q(text::countRu(static_cast<std::int64_t>(r.total), "запись", "записи",
                                     "записей"))));
@@ -439,7 +447,7 @@ void DictionaryTab::onComplexCheck() {
     vd::ComplexCheck check(m_editor, m_dict, [this](int n) { setRecordCount(n, false); });
     const vd::DuplicateRemoval& r = check.removal();
     setRecordCount(static_cast<long long>(r.total), true);
-    Command23->setText(q(r.caption()));
+    removeRepeatsButton->setText(q(r.caption()));
     syncLists();
     showRows();
 
@@ -497,8 +505,9 @@ void DictionaryTab::onAnswer(vd::OverlapAnswer a) {
     std::string replacement;
     if (a == vd::OverlapAnswer::ReplaceFirst || a == vd::OverlapAnswer::ReplaceSecond) {
         try {
-            replacement =
-                cpOf((a == vd::OverlapAnswer::ReplaceFirst ? Text19 : Text20)->text(), "запись");
+            replacement = cpOf(
+                (a == vd::OverlapAnswer::ReplaceFirst ? firstEntryBox : secondEntryBox)->text(),
+                "запись");
         } catch (const Error& e) {
             report(q(e.what()));
             return;  // the frame stays, so the user can correct the text
@@ -529,13 +538,13 @@ bool DictionaryTab::waiting() const {
 // ---- saving and the tester ----
 
 void DictionaryTab::onSave() {
-    if (Text15->text().trimmed().isEmpty()) {
+    if (versionBox->text().trimmed().isEmpty()) {
         // The version names the file: without one it would be "Vocarta_ .dic".
         report(QStringLiteral("Словарь не сохранён: укажите версию словаря"));
         return;
     }
     try {
-        m_dict.version = cpOf(Text15->text(), "версия словаря");
+        m_dict.version = cpOf(versionBox->text(), "версия словаря");
         const std::string path = m_dict.save(dictionaryFolder().toStdString());
         m_cleanGeneration = m_dict.generation();
         report(QStringLiteral("Словарь сохранён: %1").arg(q(path)));
@@ -545,12 +554,12 @@ void DictionaryTab::onSave() {
 }
 
 void DictionaryTab::onTesterEquals() {
-    Text6->setText(Text5->text());
+    testPronunciationBox->setText(testWordBox->text());
     m_editor.clearRows();
     showRows();
     repaint();
     try {
-        speak(cpOf(Text6->text(), "текст"));
+        speak(cpOf(testPronunciationBox->text(), "текст"));
     } catch (const Error& e) {
         report(q(e.what()));
     }
@@ -558,7 +567,7 @@ void DictionaryTab::onTesterEquals() {
 
 void DictionaryTab::onTesterCheck() {
     try {
-        speak(cpOf(Text6->text(), "текст"));
+        speak(cpOf(testPronunciationBox->text(), "текст"));
     } catch (const Error& e) {
         report(q(e.what()));
     }

@@ -65,40 +65,40 @@ class DictionaryTab : public QWidget {
 
     // Widgets, by their designer names.
     QLineEdit* Filter = nullptr;                 // DictionaryFilter: text the lists must hold
-    std::array<QListView*, 5> lists{};           // List2 .. List6
-    std::array<QLineEdit*, 5> countBoxes{};      // Text21, Text24 .. Text27
-    std::array<QPushButton*, 5> addButtons{};    // Command12 .. Command16
-    std::array<QLineEdit*, 9> rows{};            // Text1, Text7 .. Text14
-    std::array<QPushButton*, 9> speakButtons{};  // Command25 .. Command33
-    QPushButton* Command17 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Text15 = nullptr;
-    QLineEdit* Text16 = nullptr;
-    QPushButton* Command9 = nullptr;
-    QCheckBox* Check7 = nullptr;
-    QPushButton* Command23 = nullptr;
-    QPushButton* Command24 = nullptr;
-    QPushButton* Command34 = nullptr;
-    QGroupBox* Frame17 = nullptr;
-    QLabel* Label12 = nullptr;
-    QLineEdit* Text22 = nullptr;
-    QLineEdit* Text19 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLineEdit* Text23 = nullptr;
-    QLineEdit* Text20 = nullptr;
-    QPushButton* Command35 = nullptr;
-    QPushButton* Command36 = nullptr;
-    QPushButton* Command37 = nullptr;
-    QPushButton* Command38 = nullptr;
-    QPushButton* Command39 = nullptr;
-    QPushButton* Command40 = nullptr;
+    std::array<QListView*, 5> lists{};           // glitchesList .. rulesList
+    std::array<QLineEdit*, 5> countBoxes{};      // glitchesCount, phrasesCount .. rulesCount
+    std::array<QPushButton*, 5> addButtons{};    // addGlitchButton .. addRuleButton
+    std::array<QLineEdit*, 9> rows{};            // editRow1, editRow2 .. editRow9
+    std::array<QPushButton*, 9> speakButtons{};  // speakRow1 .. speakRow9
+    QPushButton* applyEditsButton = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLineEdit* versionBox = nullptr;
+    QLineEdit* entryCountBox = nullptr;
+    QPushButton* saveDictionaryButton = nullptr;
+    QCheckBox* mergeDictionariesCheck = nullptr;
+    QPushButton* removeRepeatsButton = nullptr;
+    QPushButton* findDiscrepanciesButton = nullptr;
+    QPushButton* complexCheckButton = nullptr;
+    QGroupBox* overlapFrame = nullptr;
+    QLabel* firstEntryLabel = nullptr;
+    QLineEdit* firstBlockBox = nullptr;
+    QLineEdit* firstEntryBox = nullptr;
+    QLabel* secondEntryLabel = nullptr;
+    QLineEdit* secondBlockBox = nullptr;
+    QLineEdit* secondEntryBox = nullptr;
+    QPushButton* deleteSecondButton = nullptr;
+    QPushButton* deleteFirstButton = nullptr;
+    QPushButton* saveFirstButton = nullptr;
+    QPushButton* skipPairButton = nullptr;
+    QPushButton* saveSecondButton = nullptr;
+    QPushButton* skipBlockButton = nullptr;
     QLabel* Countdown = nullptr;       // where the check stands and how long the wait is left
     QPushButton* StopCheck = nullptr;  // leaves the complex check
-    QLineEdit* Text5 = nullptr;
-    QPushButton* Command8 = nullptr;
-    QLineEdit* Text6 = nullptr;
-    QPushButton* Command5 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QLineEdit* testWordBox = nullptr;
+    QPushButton* speakPlainButton = nullptr;
+    QLineEdit* testPronunciationBox = nullptr;
+    QPushButton* speakTestButton = nullptr;
+    QTimer* waitTimer = nullptr;
 
   signals:
     void statusMessage(const QString& text);

@@ -41,46 +41,46 @@ class LibraryTab : public QWidget {
     void showBook(const library::BookInfo& info, bool idle);
     // Nothing chosen: the same, without a book.
     void clearBook(bool idle);
-    // Text2: "15 КБ", the bytes in its tooltip.
+    // fileSizeBox: "15 КБ", the bytes in its tooltip.
     void showFileSize(std::uint64_t bytes);
-    // Command20 offers writing the recoded copy under `caption`; an empty caption takes the
+    // recodeButton offers writing the recoded copy under `caption`; an empty caption takes the
     // offer back (a book that needs no recoding).
     void offerRecoding(const QString& caption);
 
-    QGroupBox* Frame1;
-    QComboBox* Drive1;
-    QListWidget* Dir1;
-    QListWidget* File1;
-    QListWidget* List1;
-    QLabel* Label5;
-    QLineEdit* Text2;
-    QGroupBox* Frame16;
-    QLineEdit* Text4;
-    QLabel* Label11;
-    QGroupBox* Frame12;
-    QPushButton* Command7;
-    QLabel* Label9;
-    QPushButton* Command11;
-    QPushButton* Command18;
-    QPushButton* Command19;
-    QPushButton* Command20;
+    QGroupBox* bookSourceFrame;
+    QComboBox* bookDriveBox;
+    QListWidget* bookFolderList;
+    QListWidget* bookFileList;
+    QListWidget* bookPreview;
+    QLabel* fileSizeLabel;
+    QLineEdit* fileSizeBox;
+    QGroupBox* listeningTimeFrame;
+    QLineEdit* listeningTimeBox;
+    QLabel* listeningTimeUnits;
+    QGroupBox* bookToolsFrame;
+    QPushButton* deleteBookButton;
+    QLabel* codePageHint;
+    QPushButton* dosButton;
+    QPushButton* koiButton;
+    QPushButton* isoButton;
+    QPushButton* recodeButton;
     QPushButton* cmdOpenFolder;  // after a run: the book folder in the file manager
-    QGroupBox* Frame15;
-    QPushButton* Command1;
-    QGroupBox* Frame4;
-    QPushButton* Command21;
-    QPushButton* Command10;
+    QGroupBox* startFrame;
+    QPushButton* startButton;
+    QGroupBox* sessionFrame;
+    QPushButton* continueButton;
+    QPushButton* finishButton;
     QPushButton* cmdStopRun;  // during a run: stop it and keep the window
-    QGroupBox* Frame11;
-    QPushButton* Command6;
-    QPushButton* Command4;
-    QProgressBar* ProgressBar1;
-    QProgressBar* ProgressBar2;
-    QLabel* ProgressLabel1;  // what each bar counts
-    QLabel* ProgressLabel2;
-    QLabel* Label3;
-    QLineEdit* Text17;
-    QPlainTextEdit* Text18;
+    QGroupBox* settingsFrame;
+    QPushButton* saveSettingsButton;
+    QPushButton* loadSettingsButton;
+    QProgressBar* bookProgressBar;
+    QProgressBar* chunkProgressBar;
+    QLabel* bookProgressLabel;  // what each bar counts
+    QLabel* chunkProgressLabel;
+    QLabel* currentChunkLabel;
+    QLineEdit* currentChunkBox;
+    QPlainTextEdit* statusBox;
     // The end of a run: what was made and where. A row, so buttons can stand beside the text.
     QWidget* RunSummary;
     QLabel* RunSummaryText;

@@ -132,11 +132,11 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     }
     ensureIconTheme();
     setWindowTitle(QStringLiteral("Vocarta"));
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("audio-x-generic")));
 
     m_tabs = new QTabWidget;
-    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    m_tabs->setObjectName(QStringLiteral("mainTabs"));
     m_library = new LibraryTab;
     m_parameters = new ParametersTab;
     m_paths = new PathsTab;
@@ -175,9 +175,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
         taskBar->hide();
     });
     connect(
-        m_library->ProgressBar1, &QProgressBar::valueChanged, taskBar,
+        m_library->bookProgressBar, &QProgressBar::valueChanged, taskBar,
         [this, taskBar, voicing](int value) {
-            const QProgressBar* bar = m_library->ProgressBar1;
+            const QProgressBar* bar = m_library->bookProgressBar;
             if (*voicing && bar->maximum() > bar->minimum())
                 taskBar->show(double(value - bar->minimum()) / (bar->maximum() - bar->minimum()));
         });
@@ -223,9 +223,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     m_dictionaryTab->setDictionaryFolder(m_dictionaryPicker->folder());
 
     LibraryTab* L = m_library;
-    connect(L->Command1, &QPushButton::clicked, m_run, &RunController::start);
-    connect(L->Command21, &QPushButton::clicked, m_run, &RunController::continueRun);
-    connect(L->Command10, &QPushButton::clicked, m_run, &RunController::stop);
+    connect(L->startButton, &QPushButton::clicked, m_run, &RunController::start);
+    connect(L->continueButton, &QPushButton::clicked, m_run, &RunController::continueRun);
+    connect(L->finishButton, &QPushButton::clicked, m_run, &RunController::stop);
     connect(L->cmdStopRun, &QPushButton::clicked, m_run, &RunController::stopRun);
     connect(m_run, &RunController::runStopped, this, &MainWindow::offerUnfinishedRun);
     connect(L->cmdResumeOffer, &QPushButton::clicked, this, [this] {
@@ -233,29 +233,29 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
         m_run->continueRun();
     });
     connect(L->cmdResumeOfferDismiss, &QPushButton::clicked, L->ResumeOffer, &QWidget::hide);
-    connect(L->Command6, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
-    connect(L->Command4, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
-    connect(L->Command7, &QPushButton::clicked, this, &MainWindow::deleteBook);
-    connect(L->Command11, &QPushButton::clicked, this,
+    connect(L->saveSettingsButton, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
+    connect(L->loadSettingsButton, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
+    connect(L->deleteBookButton, &QPushButton::clicked, this, &MainWindow::deleteBook);
+    connect(L->dosButton, &QPushButton::clicked, this,
             [this] { pressCodePage(library::kCodeDos); });
-    connect(L->Command18, &QPushButton::clicked, this,
+    connect(L->koiButton, &QPushButton::clicked, this,
             [this] { pressCodePage(library::kCodeKoi); });
-    connect(L->Command19, &QPushButton::clicked, this,
+    connect(L->isoButton, &QPushButton::clicked, this,
             [this] { pressCodePage(library::kCodeIso); });
-    connect(L->Command20, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
+    connect(L->recodeButton, &QPushButton::clicked, this, &MainWindow::writeRecodedCopy);
     connect(L->cmdOpenFolder, &QPushButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_doneFolder)); });
-    connect(m_paths->Command2, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
-    connect(m_paths->Command3, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
-    connect(m_parameters->Command22, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
+    connect(m_paths->savePresetsButton, &QPushButton::clicked, this, &MainWindow::saveSettingsFile);
+    connect(m_paths->loadPresetsButton, &QPushButton::clicked, this, &MainWindow::loadSettingsFile);
+    connect(m_parameters->listenButton, &QPushButton::clicked, this, &MainWindow::speakTestPhrase);
     connect(m_parameters->CheckNormalise, &QCheckBox::toggled, this, [this](bool on) {
         if (m_normalising) m_normalising->setNormalising(on);
     });
 
-    m_paths->Label1->setText(QStringLiteral("Версия %1.%2.%3")
-                                 .arg(VOCARTA_VERSION_MAJOR)
-                                 .arg(VOCARTA_VERSION_MINOR)
-                                 .arg(VOCARTA_VERSION_PATCH));
+    m_paths->pictureLabel->setText(QStringLiteral("Версия %1.%2.%3")
+                                       .arg(VOCARTA_VERSION_MAJOR)
+                                       .arg(VOCARTA_VERSION_MINOR)
+                                       .arg(VOCARTA_VERSION_PATCH));
 
     m_engineErrors.setInterval(200);
     connect(&m_engineErrors, &QTimer::timeout, this, &MainWindow::checkEngineError);
@@ -274,7 +274,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     statusBar()->setVisible(false);
     buildMenus();
     setAcceptDrops(true);
-    connect(m_paths->File4, &QListWidget::itemSelectionChanged, this,
+    connect(m_paths->encoderFileList, &QListWidget::itemSelectionChanged, this,
             &MainWindow::showEncoderFound);
     connect(m_encoderPicker, &Picker::folderChanged, this, &MainWindow::showEncoderFound);
     showEncoderFound();
@@ -448,7 +448,7 @@ void MainWindow::offerUnfinishedRun() {
     m_library->ResumeOffer->setVisible(run.has_value());
     if (!run) return;
     m_library->ResumeOfferText->setText(
-        QStringLiteral("Продолжить «%1» с фрагмента %2?").arg(q(run->nazvanie)).arg(run->start));
+        QStringLiteral("Продолжить «%1» с фрагмента %2?").arg(q(run->bookName)).arg(run->start));
 }
 
 // With nothing picked in the encoder list, the run takes lame from PATH: say which.
@@ -516,13 +516,13 @@ conversion::ConversionObserver& MainWindow::observer() {
 
 void MainWindow::showStatus(const QString& text) {
     m_liveLine = false;
-    m_library->Text18->appendPlainText(text);
-    m_library->Text18->repaint();
+    m_library->statusBox->appendPlainText(text);
+    m_library->statusBox->repaint();
     statusBar()->showMessage(QString(text).replace('\n', ' '), 20000);
 }
 
 void MainWindow::showLiveStatus(const QString& text) {
-    QPlainTextEdit* box = m_library->Text18;
+    QPlainTextEdit* box = m_library->statusBox;
     if (m_liveLine && box->document()->blockCount() > 0) {
         QTextCursor c(box->document()->lastBlock());
         c.select(QTextCursor::BlockUnderCursor);
@@ -538,9 +538,10 @@ void MainWindow::showLiveStatus(const QString& text) {
 
 void MainWindow::setPanelsVisible(bool visible) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_library->Frame1, m_library->Frame12, m_library->Frame11, m_library->Frame15,
-             m_parameters->Frame2, m_parameters->Frame7, m_paths->Frame3, m_paths->Frame8,
-             m_paths->Frame5, m_paths->Frame6})
+             m_library->bookSourceFrame, m_library->bookToolsFrame, m_library->settingsFrame,
+             m_library->startFrame, m_parameters->voiceFrame, m_parameters->textToolsFrame,
+             m_paths->workFolderFrame, m_paths->presetsFrame, m_paths->encoderFrame,
+             m_paths->dictionaryFrame})
         w->setVisible(visible);
 }
 
@@ -549,8 +550,8 @@ void MainWindow::setPanelsVisible(bool visible) {
 // it; another engine or loaded settings would change the voice mid-book) or hold it up.
 void MainWindow::setRunControlsEnabled(bool enabled) {
     for (QWidget* c : std::initializer_list<QWidget*>{
-             m_library->Command1, m_library->Command21, m_library->Command4, m_paths->Command3,
-             m_parameters->Command22, m_parameters->lstEngine})
+             m_library->startButton, m_library->continueButton, m_library->loadSettingsButton,
+             m_paths->loadPresetsButton, m_parameters->listenButton, m_parameters->lstEngine})
         c->setEnabled(enabled);
     m_dictionaryTab->setRunInProgress(!enabled);
 }
@@ -619,8 +620,9 @@ void MainWindow::loadSettingsFile() {
 
 void MainWindow::selectBook(const QString& fileName) {
     LibraryTab* L = m_library;
-    library::Speeds speeds{m_parameters->Slider2->value(), m_parameters->Slider3->value(),
-                           m_parameters->Slider7->value()};
+    library::Speeds speeds{m_parameters->narrationSpeedSlider->value(),
+                           m_parameters->speechSpeedSlider->value(),
+                           m_parameters->authorSpeedSlider->value()};
     import::SelectedBook book;
     try {
         book = import::selectBook(s8(m_libraryPicker->folder()), s8(fileName), speeds,
@@ -630,8 +632,8 @@ void MainWindow::selectBook(const QString& fileName) {
         return;
     }
     const library::BookInfo& info = book.info;
-    m_proizvedenie = info.proizvedenie;
-    m_nazvanie = info.nazvanie;
+    m_bookPath = info.bookPath;
+    m_bookName = info.bookName;
     m_recodeCaption = q(info.recodeCaption);
     L->showBook(info, !m_run->running());
     if (!info.error.empty()) {
@@ -648,16 +650,16 @@ void MainWindow::selectBook(const QString& fileName) {
 }
 
 void MainWindow::deleteBook() {
-    if (!m_proizvedenie.empty() && QFileInfo::exists(q(m_proizvedenie)) &&
+    if (!m_bookPath.empty() && QFileInfo::exists(q(m_bookPath)) &&
         !askUser(this, QStringLiteral("Удалить файл «%1» с диска? Вернуть его будет нельзя.")
-                           .arg(q(m_proizvedenie))))
+                           .arg(q(m_bookPath))))
         return;
     try {
-        library::deleteBook(m_proizvedenie);
-        showStatus(QStringLiteral("Файл «%1» удалён").arg(q(m_proizvedenie)));
+        library::deleteBook(m_bookPath);
+        showStatus(QStringLiteral("Файл «%1» удалён").arg(q(m_bookPath)));
         // What was shown of the book goes with it.
-        m_proizvedenie.clear();
-        m_nazvanie.clear();
+        m_bookPath.clear();
+        m_bookName.clear();
         m_library->clearBook(!m_run->running());
     } catch (const Error& e) {
         showStatus(q(e.what()));
@@ -666,24 +668,24 @@ void MainWindow::deleteBook() {
 }
 
 void MainWindow::recodePreview(int code) {
-    const library::RecodePreview pr = m_recoder.preview(m_proizvedenie, code);
+    const library::RecodePreview pr = m_recoder.preview(m_bookPath, code);
     showChosenCodePage();
-    if (!pr.lines.empty() || !pr.error.empty()) m_library->List1->clear();
-    for (const auto& line : pr.lines) m_library->List1->addItem(q(text::cp1251ToUtf8(line)));
+    if (!pr.lines.empty() || !pr.error.empty()) m_library->bookPreview->clear();
+    for (const auto& line : pr.lines) m_library->bookPreview->addItem(q(text::cp1251ToUtf8(line)));
     if (pr.size) m_library->showFileSize(*pr.size);
     // A code page pressed for this book: its copy may be written.
-    if (!m_proizvedenie.empty() && pr.error.empty()) m_library->offerRecoding(m_recodeCaption);
+    if (!m_bookPath.empty() && pr.error.empty()) m_library->offerRecoding(m_recodeCaption);
     if (!pr.error.empty())
         showStatus(q(pr.error));
     else if (!pr.lines.empty())
         showStatus(QStringLiteral("Предпросмотр из кодировки %1: если текст читается, "
                                   "нажмите «%2»")
-                       .arg(q(library::codePageName(code)), m_library->Command20->text()));
+                       .arg(q(library::codePageName(code)), m_library->recodeButton->text()));
 }
 
 // A code page button: the book is previewed in it, and a start reads it so.
 void MainWindow::pressCodePage(int code) {
-    m_pressedCodePage = {m_proizvedenie, code};
+    m_pressedCodePage = {m_bookPath, code};
     recodePreview(code);
 }
 
@@ -696,9 +698,9 @@ std::optional<int> MainWindow::pressedCodePage(const std::string& book) const {
 
 // The code page button of the recoder's choice stands pressed.
 void MainWindow::showChosenCodePage() {
-    const std::pair<QPushButton*, int> buttons[] = {{m_library->Command11, library::kCodeDos},
-                                                    {m_library->Command18, library::kCodeKoi},
-                                                    {m_library->Command19, library::kCodeIso}};
+    const std::pair<QPushButton*, int> buttons[] = {{m_library->dosButton, library::kCodeDos},
+                                                    {m_library->koiButton, library::kCodeKoi},
+                                                    {m_library->isoButton, library::kCodeIso}};
     for (auto [b, c] : buttons) b->setChecked(m_recoder.cod() == c);
 }
 
@@ -829,7 +831,7 @@ void MainWindow::clearForRun() {
     m_library->cmdOpenFolder->hide();
     setRunControlsEnabled(false);
     m_engineErrors.stop();
-    m_library->Text18->clear();
+    m_library->statusBox->clear();
     m_liveLine = false;
     statusBar()->clearMessage();
     m_library->RunSummary->hide();
@@ -862,7 +864,7 @@ void MainWindow::showRunSummary(const std::string& bookFolder, int files, double
     }
     m_library->RunSummaryText->setToolTip(tip);
     m_library->RunSummary->show();
-    for (QProgressBar* bar : {m_library->ProgressBar1, m_library->ProgressBar2})
+    for (QProgressBar* bar : {m_library->bookProgressBar, m_library->chunkProgressBar})
         bar->setValue(bar->maximum());
 }
 

@@ -79,8 +79,8 @@ class MainWindow : public QMainWindow, public RunView {
     dictionary::Dictionary& dictionary() { return m_dictionary; }
     // `voice`: the chosen engine's 0-based position as text; empty with no engine listed.
     std::string voice() const { return m_voice ? std::to_string(*m_voice) : std::string(); }
-    const std::string& proizvedenie() const { return m_proizvedenie; }
-    const std::string& nazvanie() const { return m_nazvanie; }
+    const std::string& bookPath() const { return m_bookPath; }
+    const std::string& bookName() const { return m_bookName; }
     bool runInProgress() const;
 
     // The job parameters and the settings as the widgets hold them now.
@@ -107,7 +107,7 @@ class MainWindow : public QMainWindow, public RunView {
     // The ten panels a run hides (false) and gives back (true).
     void setPanelsVisible(bool visible) override;
 
-    // A line in the status box (Text18).
+    // A line in the status box (statusBox).
     void showStatus(const QString& text) override;
     // The run's own line at the bottom of the status box: each call rewrites it until
     // another line is shown.
@@ -115,7 +115,7 @@ class MainWindow : public QMainWindow, public RunView {
     void minimise() override { showMinimized(); }
 
   public slots:
-    void startConversion();  // Command1
+    void startConversion();  // startButton
     // Opens a book anywhere on disk as a click in the library would: its folder in the
     // library picker, the book selected and shown. The open dialog, a dropped file, a recent
     // book and the program's first argument come here. False (with a message) when it is no
@@ -124,15 +124,15 @@ class MainWindow : public QMainWindow, public RunView {
     void showOpenBookDialog();  // «Файл → Открыть книгу…»
     void showHelp();            // F1
     void showAbout();
-    void saveSettingsFile();                   // Command2, Command6
-    void loadSettingsFile();                   // Command3, Command4
-    void selectBook(const QString& fileName);  // File1
-    void deleteBook();                         // Command7
-    void recodePreview(int code);              // Command11, Command18, Command19
-    void writeRecodedCopy();                   // Command20
-    void loadDictionary();                     // File5
+    void saveSettingsFile();                   // savePresetsButton, saveSettingsButton
+    void loadSettingsFile();                   // loadPresetsButton, loadSettingsButton
+    void selectBook(const QString& fileName);  // bookFileList
+    void deleteBook();                         // deleteBookButton
+    void recodePreview(int code);              // dosButton, koiButton, isoButton
+    void writeRecodedCopy();                   // recodeButton
+    void loadDictionary();                     // dictionaryFileList
     void chooseEngine(int row);                // lstEngine
-    void speakTestPhrase();                    // Command22
+    void speakTestPhrase();                    // listenButton
 
   signals:
     // The stop button (or closing during a run) has done its work: end the program.
@@ -151,7 +151,7 @@ class MainWindow : public QMainWindow, public RunView {
     void loadNamedDictionary();
     bool writeSettingsFile();  // quietly; false (with a message) when it failed
     void showChosenCodePage();
-    void pressCodePage(int code);  // Command11, Command18, Command19
+    void pressCodePage(int code);  // dosButton, koiButton, isoButton
     // The code page pressed for `book`, the book shown when it was pressed; else nothing.
     std::optional<int> pressedCodePage(const std::string& book) const;
     void saveWindowPlace();
@@ -184,13 +184,13 @@ class MainWindow : public QMainWindow, public RunView {
     dictionary::Dictionary m_dictionary;
     library::Recoder m_recoder;
     std::optional<int> m_voice;
-    std::string m_proizvedenie;
-    std::string m_nazvanie;
+    std::string m_bookPath;
+    std::string m_bookName;
     // The files the dictionary in memory was loaded from (several when merged).
     std::vector<QString> m_dictionaryFiles;
     std::pair<std::string, int> m_pressedCodePage;  // the book and the code page pressed for it
     settings::Places m_places;                      // where the window keeps what it remembers
-    QString m_recodeCaption;                        // Command20's offer for the chosen book
+    QString m_recodeCaption;                        // recodeButton's offer for the chosen book
     QString m_doneFolder;                           // the book folder of the last finished run
     std::set<std::string> m_pickedEncoders;         // encoders the user clicked in the list
 

@@ -1,5 +1,5 @@
 #pragma once
-// The overlap frame of the complex check ("анализ наложений словаря", Frame17): the pair
+// The overlap frame of the complex check ("анализ наложений словаря", overlapFrame): the pair
 // shown, its answer buttons, where the check stands, and the timed wait for the answer. The
 // wait is held while an answer is typed into an entry box, stands in one, or is asked about;
 // when that ends it starts afresh. The dictionary tab runs the scan and applies the answers.
@@ -41,21 +41,21 @@ class OverlapFrame : public QGroupBox {
     void setQuitting();
     bool quitting() const { return m_quitting; }
 
-    QLabel* Label12;
-    QLineEdit* Text22;
-    QLineEdit* Text19;
-    QLabel* Label13;
-    QLineEdit* Text23;
-    QLineEdit* Text20;
-    QPushButton* Command35;
-    QPushButton* Command36;
-    QPushButton* Command37;
-    QPushButton* Command38;
-    QPushButton* Command39;
-    QPushButton* Command40;
+    QLabel* firstEntryLabel;
+    QLineEdit* firstBlockBox;
+    QLineEdit* firstEntryBox;
+    QLabel* secondEntryLabel;
+    QLineEdit* secondBlockBox;
+    QLineEdit* secondEntryBox;
+    QPushButton* deleteSecondButton;
+    QPushButton* deleteFirstButton;
+    QPushButton* saveFirstButton;
+    QPushButton* skipPairButton;
+    QPushButton* saveSecondButton;
+    QPushButton* skipBlockButton;
     QLabel* Countdown;       // where the check stands and how long the wait is left
     QPushButton* StopCheck;  // leaves the complex check
-    QTimer* Timer1;
+    QTimer* waitTimer;
 
   signals:
     void answered(dictionary::OverlapAnswer a);
@@ -71,7 +71,7 @@ class OverlapFrame : public QGroupBox {
     void showCountdown();
 
     std::optional<dictionary::Overlap> m_shown;
-    int m_waitInterval = 0;  // Timer1's interval while waiting, in milliseconds
+    int m_waitInterval = 0;  // waitTimer's interval while waiting, in milliseconds
     QEventLoop* m_waitLoop = nullptr;
     QTimer* m_tick = nullptr;
     bool m_held = false;

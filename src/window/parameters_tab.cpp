@@ -20,44 +20,45 @@ using conversion::JobParameters;
 ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     const JobParameters d;
 
-    Check2 = makeCheck("Check2", QStringLiteral("Обрезать хвосты"), d.trimTails,
-                       QStringLiteral("Однократное \"Конец блока ...\""));
-    Check1 =
-        makeCheck("Check1", QStringLiteral("Сворачивать при работе"), d.minimise,
+    trimTailsCheck = makeCheck("trimTailsCheck", QStringLiteral("Обрезать хвосты"), d.trimTails,
+                               QStringLiteral("Однократное \"Конец блока ...\""));
+    minimiseCheck =
+        makeCheck("minimiseCheck", QStringLiteral("Сворачивать при работе"), d.minimise,
                   QStringLiteral("Минимизировать окно программы после  запуска обработки файла"));
-    Check3 =
-        makeCheck("Check3", QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
-    Check5 = makeCheck("Check5", QStringLiteral("Удалять WAV"), d.deleteWav);
-    Check6 = makeCheck("Check6", QStringLiteral("Удалять TXT"), d.deleteTxt);
+    shutDownCheck = makeCheck("shutDownCheck",
+                              QStringLiteral("После выполнения выключить компьютер"), d.shutDown);
+    deleteWavCheck = makeCheck("deleteWavCheck", QStringLiteral("Удалять WAV"), d.deleteWav);
+    deleteTxtCheck = makeCheck("deleteTxtCheck", QStringLiteral("Удалять TXT"), d.deleteTxt);
     CheckNormalise =
         makeCheck("CheckNormalise", QStringLiteral("Читать числа и сокращения"), d.normalise,
                   QStringLiteral("«Глава XII» — «глава двенадцатая», «в 1812 г.» — «в тысяча "
                                  "восемьсот двенадцатом году», «т. д.» — «так далее»"));
 
     const QString engineTip = QStringLiteral("Укажите здесь каким голосом озвучить текст");
-    Frame2 = makeGroup("Frame2", QStringLiteral("Голосовые параметры"), engineTip);
+    voiceFrame = makeGroup("voiceFrame", QStringLiteral("Голосовые параметры"), engineTip);
     lstEngine = named(new QListWidget, "lstEngine");
     lstEngine->setToolTip(engineTip);
-    (new QVBoxLayout(Frame2))->addWidget(lstEngine);
+    (new QVBoxLayout(voiceFrame))->addWidget(lstEngine);
 
     // Text preparation: pause, chunk size, text only, and the three voices.
-    Frame7 = makeGroup("Frame7", QStringLiteral("Дополнительная обработка текста"));
+    textToolsFrame = makeGroup("textToolsFrame", QStringLiteral("Дополнительная обработка текста"));
     const QString pauseTip = QStringLiteral(
         "Добавлять или нет паузы по 0,5 секунды в конце абзацев? (по умолчанию - \\pau=500\\)");
-    pauzy = makeGroup("паузы", QStringLiteral("паузы в конце абзаца"), pauseTip);
-    (new QVBoxLayout(pauzy))
-        ->addWidget(makeValueSlider("Slider8", conversion::kPauseRange, 100, d.paragraphPause,
-                                    &Slider8, QStringLiteral("мс"), pauseTip));
-    Label4 = makeLabel("Label4", QStringLiteral("Размер кусочков"));
-    QWidget* chunkSize = makeValueSlider(
-        "Slider1", conversion::kChunkMinutesRange, 5, d.chunkMinutes, &Slider1,
-        QStringLiteral("мин"), QStringLiteral("Примерная длительность фрагмента в минутах"));
-    Check4 = makeCheck("Check4", QStringLiteral("Единым   файлом"), d.textOnly,
-                       QStringLiteral("Только обработка текста (без озвучки)"));
+    pauseGroup = makeGroup("паузы", QStringLiteral("паузы в конце абзаца"), pauseTip);
+    (new QVBoxLayout(pauseGroup))
+        ->addWidget(makeValueSlider("pauseSlider", conversion::kPauseRange, 100, d.paragraphPause,
+                                    &pauseSlider, QStringLiteral("мс"), pauseTip));
+    chunkSizeLabel = makeLabel("chunkSizeLabel", QStringLiteral("Размер кусочков"));
+    QWidget* chunkSize =
+        makeValueSlider("chunkMinutesSlider", conversion::kChunkMinutesRange, 5, d.chunkMinutes,
+                        &chunkMinutesSlider, QStringLiteral("мин"),
+                        QStringLiteral("Примерная длительность фрагмента в минутах"));
+    singleFileCheck = makeCheck("singleFileCheck", QStringLiteral("Единым   файлом"), d.textOnly,
+                                QStringLiteral("Только обработка текста (без озвучки)"));
 
-    Frame9 = makeGroup("Frame9", QStringLiteral("Анализ диалогов"));
-    Frame13 = makeGroup("Frame13", QStringLiteral("Скорость речи"));
-    Frame14 = makeGroup("Frame14", QStringLiteral("Высота голоса"));
+    dialogueFrame = makeGroup("dialogueFrame", QStringLiteral("Анализ диалогов"));
+    speedFrame = makeGroup("speedFrame", QStringLiteral("Скорость речи"));
+    pitchFrame = makeGroup("pitchFrame", QStringLiteral("Высота голоса"));
     // Each panel holds three slider rows, top to bottom: narration, direct speech, author.
     auto sliderColumn = [](QGroupBox* frame, conversion::IntRange range, int tickStep,
                            const QString& unit,
@@ -67,56 +68,57 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
         for (const auto& [name, value, slider] : rows)
             v->addWidget(makeValueSlider(name, range, tickStep, value, slider, unit));
     };
-    sliderColumn(Frame13, conversion::kSpeedRange, 5, QStringLiteral("слов/мин"),
-                 {{"Slider2", d.narrationSpeed, &Slider2},
-                  {"Slider3", d.speechSpeed, &Slider3},
-                  {"Slider7", d.authorSpeed, &Slider7}});
-    sliderColumn(Frame14, conversion::kPitchRange, 10, QStringLiteral("Гц"),
-                 {{"Slider4", d.narrationPitch, &Slider4},
-                  {"Slider5", d.speechPitch, &Slider5},
-                  {"Slider6", d.authorPitch, &Slider6}});
-    Label6 = makeLabel("Label6", QStringLiteral("Простое повествование"));
-    Label7 = makeLabel("Label7", QStringLiteral("Прямая речь в диалогах"));
-    Label8 = makeLabel("Label8", QStringLiteral("Авторские замечания в диалогах"));
-    Command22 =
-        makePictureButton("Command22", "audio-headphones", QStringLiteral("Прослушать"),
+    sliderColumn(speedFrame, conversion::kSpeedRange, 5, QStringLiteral("слов/мин"),
+                 {{"narrationSpeedSlider", d.narrationSpeed, &narrationSpeedSlider},
+                  {"speechSpeedSlider", d.speechSpeed, &speechSpeedSlider},
+                  {"authorSpeedSlider", d.authorSpeed, &authorSpeedSlider}});
+    sliderColumn(pitchFrame, conversion::kPitchRange, 10, QStringLiteral("Гц"),
+                 {{"narrationPitchSlider", d.narrationPitch, &narrationPitchSlider},
+                  {"speechPitchSlider", d.speechPitch, &speechPitchSlider},
+                  {"authorPitchSlider", d.authorPitch, &authorPitchSlider}});
+    narrationLabel = makeLabel("narrationLabel", QStringLiteral("Простое повествование"));
+    speechLabel = makeLabel("speechLabel", QStringLiteral("Прямая речь в диалогах"));
+    authorLabel = makeLabel("authorLabel", QStringLiteral("Авторские замечания в диалогах"));
+    listenButton =
+        makePictureButton("listenButton", "audio-headphones", QStringLiteral("Прослушать"),
                           QStringLiteral("Произнести тестовую фразу с заданными параметрами"));
     {
         // The row labels stand level with the slider rows of both panels.
-        auto* g = new QGridLayout(Frame9);
+        auto* g = new QGridLayout(dialogueFrame);
         g->setContentsMargins(4, 4, 4, 4);
         auto* labels = new QVBoxLayout;
         labels->addSpacing(18);
-        for (auto* l : {Label6, Label7, Label8}) {
+        for (auto* l : {narrationLabel, speechLabel, authorLabel}) {
             l->setWordWrap(true);
             labels->addWidget(l, 1);
         }
         g->addLayout(labels, 0, 0);
-        g->addWidget(Frame13, 0, 1);
-        g->addWidget(Frame14, 0, 2);
-        g->addWidget(Command22, 0, 3, Qt::AlignCenter);
+        g->addWidget(speedFrame, 0, 1);
+        g->addWidget(pitchFrame, 0, 2);
+        g->addWidget(listenButton, 0, 3, Qt::AlignCenter);
         // The speeds' unit is the longer one: their sliders get as much room as the pitches'.
         g->setColumnStretch(1, 3);
         g->setColumnStretch(2, 2);
     }
     {
-        auto* v = new QVBoxLayout(Frame7);
+        auto* v = new QVBoxLayout(textToolsFrame);
         v->setContentsMargins(4, 4, 4, 4);
         auto* row = new QHBoxLayout;
-        row->addWidget(pauzy, 1);
+        row->addWidget(pauseGroup, 1);
         auto* size = new QVBoxLayout;
-        size->addWidget(Label4);
+        size->addWidget(chunkSizeLabel);
         size->addWidget(chunkSize);
         row->addLayout(size, 1);
-        row->addWidget(Check4);
+        row->addWidget(singleFileCheck);
         v->addLayout(row);
-        v->addWidget(Frame9);
+        v->addWidget(dialogueFrame);
     }
 
-    Frame10 = makeGroup("Frame10", QStringLiteral("Параметры командной строки Lame"));
-    Text3 = named(new QLineEdit(q(d.encoderOptions)), "Text3");
-    Text3->setToolTip(QStringLiteral("Здесь Вы можете поменять параметры Lame"));
-    auto* encoderBox = new QVBoxLayout(Frame10);
+    encoderOptionsFrame =
+        makeGroup("encoderOptionsFrame", QStringLiteral("Параметры командной строки Lame"));
+    encoderOptionsBox = named(new QLineEdit(q(d.encoderOptions)), "encoderOptionsBox");
+    encoderOptionsBox->setToolTip(QStringLiteral("Здесь Вы можете поменять параметры Lame"));
+    auto* encoderBox = new QVBoxLayout(encoderOptionsFrame);
 
     JobsLabel = makeLabel("JobsLabel", QStringLiteral("Потоков кодировщика"));
     Jobs = named(new QSpinBox, "Jobs");
@@ -149,20 +151,22 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     SoundDetails = named(new QPushButton(QStringLiteral("Подробнее")), "SoundDetails");
     SoundDetails->setCheckable(true);
     SoundDetails->setToolTip(QStringLiteral("Показать параметры кодировщика как есть"));
-    Text3->setVisible(false);
-    connect(SoundDetails, &QPushButton::toggled, Text3, &QWidget::setVisible);
+    encoderOptionsBox->setVisible(false);
+    connect(SoundDetails, &QPushButton::toggled, encoderOptionsBox, &QWidget::setVisible);
     connect(SoundPreset, &QComboBox::activated, this, [this](int index) {
         const auto& presets = conversion::soundPresets();
         if (index >= 0 && index < static_cast<int>(presets.size()))
-            Text3->setText(q(presets[static_cast<std::size_t>(index)].options));
+            encoderOptionsBox->setText(q(presets[static_cast<std::size_t>(index)].options));
         else
             SoundDetails->setChecked(true);  // their own line: here it is
     });
-    connect(Text3, &QLineEdit::textChanged, this, [this] { showSoundPreset(); });
+    connect(encoderOptionsBox, &QLineEdit::textChanged, this, [this] { showSoundPreset(); });
     showSoundPreset();
 
     auto* checks = new QVBoxLayout;
-    for (auto* c : {Check2, Check1, Check3, Check5, Check6, CheckNormalise}) checks->addWidget(c);
+    for (auto* c : {trimTailsCheck, minimiseCheck, shutDownCheck, deleteWavCheck, deleteTxtCheck,
+                    CheckNormalise})
+        checks->addWidget(c);
     auto* jobsRow = new QHBoxLayout;
     jobsRow->addWidget(JobsLabel);
     jobsRow->addWidget(Jobs);
@@ -176,39 +180,39 @@ ParametersTab::ParametersTab(QWidget* parent) : QWidget(parent) {
     soundRow->addWidget(SoundDetails);
     soundRow->addStretch(1);
     encoderBox->addLayout(soundRow);
-    encoderBox->addWidget(Text3);
+    encoderBox->addWidget(encoderOptionsBox);
     checks->addStretch(1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(Frame2, 1);
+    right->addWidget(voiceFrame, 1);
     right->addLayout(checks);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Frame7, 5);
+    top->addWidget(textToolsFrame, 5);
     top->addLayout(right, 2);
 
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(top, 1);
-    all->addWidget(Frame10);
+    all->addWidget(encoderOptionsFrame);
 }
 
 void ParametersTab::readInto(conversion::JobParameters& p) const {
-    p.encoderOptions = Text3->text().toStdString();
-    p.chunkMinutes = Slider1->value();
-    p.narrationSpeed = Slider2->value();
-    p.speechSpeed = Slider3->value();
-    p.authorSpeed = Slider7->value();
-    p.narrationPitch = Slider4->value();
-    p.speechPitch = Slider5->value();
-    p.authorPitch = Slider6->value();
-    p.paragraphPause = Slider8->value();
-    p.minimise = Check1->isChecked();
-    p.trimTails = Check2->isChecked();
-    p.shutDown = Check3->isChecked();
-    p.textOnly = Check4->isChecked();
-    p.deleteWav = Check5->isChecked();
-    p.deleteTxt = Check6->isChecked();
+    p.encoderOptions = encoderOptionsBox->text().toStdString();
+    p.chunkMinutes = chunkMinutesSlider->value();
+    p.narrationSpeed = narrationSpeedSlider->value();
+    p.speechSpeed = speechSpeedSlider->value();
+    p.authorSpeed = authorSpeedSlider->value();
+    p.narrationPitch = narrationPitchSlider->value();
+    p.speechPitch = speechPitchSlider->value();
+    p.authorPitch = authorPitchSlider->value();
+    p.paragraphPause = pauseSlider->value();
+    p.minimise = minimiseCheck->isChecked();
+    p.trimTails = trimTailsCheck->isChecked();
+    p.shutDown = shutDownCheck->isChecked();
+    p.textOnly = singleFileCheck->isChecked();
+    p.deleteWav = deleteWavCheck->isChecked();
+    p.deleteTxt = deleteTxtCheck->isChecked();
     p.normalise = CheckNormalise->isChecked();
     p.jobs = Jobs->value();
     p.announceChunks = CheckAnnounce->isChecked();
@@ -216,21 +220,21 @@ void ParametersTab::readInto(conversion::JobParameters& p) const {
 }
 
 void ParametersTab::showValues(const conversion::JobParameters& p) {
-    Text3->setText(QString::fromStdString(p.encoderOptions));
-    Slider1->setValue(p.chunkMinutes);
-    Slider2->setValue(p.narrationSpeed);
-    Slider3->setValue(p.speechSpeed);
-    Slider7->setValue(p.authorSpeed);
-    Slider4->setValue(p.narrationPitch);
-    Slider5->setValue(p.speechPitch);
-    Slider6->setValue(p.authorPitch);
-    Slider8->setValue(p.paragraphPause);
-    Check1->setChecked(p.minimise);
-    Check2->setChecked(p.trimTails);
-    Check3->setChecked(p.shutDown);
-    Check4->setChecked(p.textOnly);
-    Check5->setChecked(p.deleteWav);
-    Check6->setChecked(p.deleteTxt);
+    encoderOptionsBox->setText(QString::fromStdString(p.encoderOptions));
+    chunkMinutesSlider->setValue(p.chunkMinutes);
+    narrationSpeedSlider->setValue(p.narrationSpeed);
+    speechSpeedSlider->setValue(p.speechSpeed);
+    authorSpeedSlider->setValue(p.authorSpeed);
+    narrationPitchSlider->setValue(p.narrationPitch);
+    speechPitchSlider->setValue(p.speechPitch);
+    authorPitchSlider->setValue(p.authorPitch);
+    pauseSlider->setValue(p.paragraphPause);
+    minimiseCheck->setChecked(p.minimise);
+    trimTailsCheck->setChecked(p.trimTails);
+    shutDownCheck->setChecked(p.shutDown);
+    singleFileCheck->setChecked(p.textOnly);
+    deleteWavCheck->setChecked(p.deleteWav);
+    deleteTxtCheck->setChecked(p.deleteTxt);
     CheckNormalise->setChecked(p.normalise);
     Jobs->setValue(p.jobs);
     CheckAnnounce->setChecked(p.announceChunks);
@@ -241,7 +245,7 @@ void ParametersTab::showValues(const conversion::JobParameters& p) {
 
 void ParametersTab::showSoundPreset() {
     const conversion::SoundPreset* preset =
-        conversion::soundPresetOfOptions(Text3->text().toStdString());
+        conversion::soundPresetOfOptions(encoderOptionsBox->text().toStdString());
     int index = SoundPreset->count() - 1;
     for (int i = 0; preset && i < index; ++i)
         if (SoundPreset->itemData(i).toString() == QString::fromLatin1(preset->key)) index = i;

@@ -27,35 +27,35 @@ class ParametersTab : public QWidget {
     void readInto(conversion::JobParameters& p) const;
     void showValues(const conversion::JobParameters& p);
 
-    QCheckBox* Check2;
-    QCheckBox* Check1;
-    QCheckBox* Check3;
-    QCheckBox* Check5;
-    QCheckBox* Check6;
+    QCheckBox* trimTailsCheck;
+    QCheckBox* minimiseCheck;
+    QCheckBox* shutDownCheck;
+    QCheckBox* deleteWavCheck;
+    QCheckBox* deleteTxtCheck;
     QCheckBox* CheckNormalise;  // numbers and abbreviations spoken as a reader says them
-    QGroupBox* Frame2;
+    QGroupBox* voiceFrame;
     QListWidget* lstEngine;
-    QGroupBox* Frame7;
-    QGroupBox* pauzy;  // designer name "паузы"
-    QSlider* Slider8;
-    QLabel* Label4;
-    QSlider* Slider1;
-    QCheckBox* Check4;
-    QGroupBox* Frame9;
-    QGroupBox* Frame13;
-    QSlider* Slider2;
-    QSlider* Slider3;
-    QSlider* Slider7;
-    QGroupBox* Frame14;
-    QSlider* Slider4;
-    QSlider* Slider5;
-    QSlider* Slider6;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLabel* Label8;
-    QPushButton* Command22;
-    QGroupBox* Frame10;
-    QLineEdit* Text3;
+    QGroupBox* textToolsFrame;
+    QGroupBox* pauseGroup;  // designer name "паузы"
+    QSlider* pauseSlider;
+    QLabel* chunkSizeLabel;
+    QSlider* chunkMinutesSlider;
+    QCheckBox* singleFileCheck;
+    QGroupBox* dialogueFrame;
+    QGroupBox* speedFrame;
+    QSlider* narrationSpeedSlider;
+    QSlider* speechSpeedSlider;
+    QSlider* authorSpeedSlider;
+    QGroupBox* pitchFrame;
+    QSlider* narrationPitchSlider;
+    QSlider* speechPitchSlider;
+    QSlider* authorPitchSlider;
+    QLabel* narrationLabel;
+    QLabel* speechLabel;
+    QLabel* authorLabel;
+    QPushButton* listenButton;
+    QGroupBox* encoderOptionsFrame;
+    QLineEdit* encoderOptionsBox;
     QLabel* JobsLabel;
     QSpinBox* Jobs;  // encoder processes at once
 
@@ -63,7 +63,8 @@ class ParametersTab : public QWidget {
     QCheckBox* CheckAnnounce;  // "блок N" / "конец блока N" in every chunk
     QCheckBox* CheckM4b;       // one M4B file with chapters once the book is voiced
     // The sound as words: the presets, and «Свои параметры» for a line of the user's own.
-    // «Подробнее» shows the encoder option line (Text3) under them, in Frame10.
+    // «Подробнее» shows the encoder option line (encoderOptionsBox) under them, in
+    // encoderOptionsFrame.
     QLabel* SoundLabel;
     QComboBox* SoundPreset;
     QPushButton* SoundDetails;

@@ -15,19 +15,20 @@ namespace vocarta::window {
 namespace {
 
 // A picker's panel: its drive list over its folder list and, with `file`, its file list, named
-// Drive<n>, Dir<n> and File<n>.
-QGroupBox* pickerFrame(const char* name, const QString& title, const QString& toolTip, int n,
-                       QComboBox*& drive, QListWidget*& dir, QListWidget** file) {
+// <prefix>DriveBox, <prefix>FolderList and <prefix>FileList.
+QGroupBox* pickerFrame(const char* name, const QString& title, const QString& toolTip,
+                       const char* prefix, QComboBox*& drive, QListWidget*& dir,
+                       QListWidget** file) {
     QGroupBox* frame = makeGroup(name, title, toolTip);
-    const std::string k = std::to_string(n);
-    drive = named(new QComboBox, ("Drive" + k).c_str());
-    dir = named(new QListWidget, ("Dir" + k).c_str());
+    const std::string k = prefix;
+    drive = named(new QComboBox, (k + "DriveBox").c_str());
+    dir = named(new QListWidget, (k + "FolderList").c_str());
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(4, 4, 4, 4);
     v->addWidget(drive);
     v->addWidget(dir, 3);
     if (file) {
-        *file = named(new QListWidget, ("File" + k).c_str());
+        *file = named(new QListWidget, (k + "FileList").c_str());
         v->addWidget(*file, 2);
     }
     return frame;
@@ -36,62 +37,66 @@ QGroupBox* pickerFrame(const char* name, const QString& title, const QString& to
 }  // namespace
 
 PathsTab::PathsTab(QWidget* parent) : QWidget(parent) {
-    Frame3 = pickerFrame("Frame3", QStringLiteral("Рабочий каталог"),
-                         QStringLiteral("Здесь будет создана папка книги с тем же названием, что "
-                                        "и её файл: в неё лягут MP3-файлы книги"),
-                         2, Drive2, Dir2, nullptr);
-    Frame5 = pickerFrame("Frame5", QStringLiteral("Где MP3 компрессор Lame?"),
-                         QStringLiteral("Кодировщик MP3 (lame): укажите на программу, обычно "
-                                        "/usr/bin/lame"),
-                         4, Drive4, Dir4, &File4);
+    workFolderFrame =
+        pickerFrame("workFolderFrame", QStringLiteral("Рабочий каталог"),
+                    QStringLiteral("Здесь будет создана папка книги с тем же названием, что "
+                                   "и её файл: в неё лягут MP3-файлы книги"),
+                    "work", workDriveBox, workFolderList, nullptr);
+    encoderFrame = pickerFrame("encoderFrame", QStringLiteral("Где MP3 компрессор Lame?"),
+                               QStringLiteral("Кодировщик MP3 (lame): укажите на программу, обычно "
+                                              "/usr/bin/lame"),
+                               "encoder", encoderDriveBox, encoderFolderList, &encoderFileList);
     EncoderFound = makeLabel("EncoderFound", QString());
     EncoderFound->setWordWrap(true);
-    Frame5->layout()->addWidget(EncoderFound);
-    Frame6 = pickerFrame("Frame6", QStringLiteral("Какой использовать словарь?"),
-                         QStringLiteral("Выделите словарь"), 5, Drive5, Dir5, &File5);
+    encoderFrame->layout()->addWidget(EncoderFound);
+    dictionaryFrame = pickerFrame("dictionaryFrame", QStringLiteral("Какой использовать словарь?"),
+                                  QStringLiteral("Выделите словарь"), "dictionary",
+                                  dictionaryDriveBox, dictionaryFolderList, &dictionaryFileList);
 
-    Frame8 = makeGroup("Frame8", QStringLiteral("Предварительные установки"));
-    Command3 = makeButton("Command3", QStringLiteral("загрузить настройки"),
-                          QStringLiteral("Загрузить ранее сохраненные пути и настройки Lame"));
-    Command2 = makeButton("Command2", QStringLiteral("сохранить настройки"),
-                          QStringLiteral("Сохранить настройки"));
+    presetsFrame = makeGroup("presetsFrame", QStringLiteral("Предварительные установки"));
+    loadPresetsButton =
+        makeButton("loadPresetsButton", QStringLiteral("загрузить настройки"),
+                   QStringLiteral("Загрузить ранее сохраненные пути и настройки Lame"));
+    savePresetsButton = makeButton("savePresetsButton", QStringLiteral("сохранить настройки"),
+                                   QStringLiteral("Сохранить настройки"));
     {
-        auto* h = new QHBoxLayout(Frame8);
-        h->addWidget(Command3);
-        h->addWidget(Command2);
+        auto* h = new QHBoxLayout(presetsFrame);
+        h->addWidget(loadPresetsButton);
+        h->addWidget(savePresetsButton);
     }
 
-    Label1 = makeLabel("Label1", QString());
+    pictureLabel = makeLabel("pictureLabel", QString());
     // The picture box; the speech engine it once also held is a service of the window now.
-    Picture1 = named(new QFrame, "Picture1");
-    Image1 = named(new QLabel, "Image1");
+    pictureFrame = named(new QFrame, "pictureFrame");
+    pictureImage = named(new QLabel, "pictureImage");
     const QIcon picture = QIcon::fromTheme(QStringLiteral("audio-x-generic"));
-    if (!picture.isNull()) Image1->setPixmap(picture.pixmap(64, 64));
-    Image1->setAlignment(Qt::AlignCenter);
-    auto* pictureLayout = new QVBoxLayout(Picture1);
+    if (!picture.isNull()) pictureImage->setPixmap(picture.pixmap(64, 64));
+    pictureImage->setAlignment(Qt::AlignCenter);
+    auto* pictureLayout = new QVBoxLayout(pictureFrame);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
-    pictureLayout->addWidget(Image1);
+    pictureLayout->addWidget(pictureImage);
 
     auto* pickers = new QHBoxLayout;
-    pickers->addWidget(Frame3, 1);
-    pickers->addWidget(Frame5, 1);
-    pickers->addWidget(Frame6, 1);
+    pickers->addWidget(workFolderFrame, 1);
+    pickers->addWidget(encoderFrame, 1);
+    pickers->addWidget(dictionaryFrame, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Frame8, 2);
+    bottom->addWidget(presetsFrame, 2);
     bottom->addStretch(1);
-    bottom->addWidget(Picture1);
-    bottom->addWidget(Label1);
+    bottom->addWidget(pictureFrame);
+    bottom->addWidget(pictureLabel);
 
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(6, 6, 6, 6);
     all->addLayout(pickers, 1);
     all->addLayout(bottom);
 
-    m_work = new Picker(Drive2, Dir2, nullptr, QString(), this);
-    m_encoder =
-        new Picker(Drive4, Dir4, File4, QString::fromLatin1(library::kExecutableFiles), this);
-    m_dictionary = new Picker(Drive5, Dir5, File5, QStringLiteral("*.dic"), this);
+    m_work = new Picker(workDriveBox, workFolderList, nullptr, QString(), this);
+    m_encoder = new Picker(encoderDriveBox, encoderFolderList, encoderFileList,
+                           QString::fromLatin1(library::kExecutableFiles), this);
+    m_dictionary = new Picker(dictionaryDriveBox, dictionaryFolderList, dictionaryFileList,
+                              QStringLiteral("*.dic"), this);
 }
 
 void PathsTab::readInto(settings::Settings& s) const {

@@ -31,24 +31,24 @@ class PathsTab : public QWidget {
     // the lists below it as a user's choice would.
     void showValues(const settings::Settings& s);
 
-    QGroupBox* Frame3;
-    QComboBox* Drive2;
-    QListWidget* Dir2;
-    QGroupBox* Frame8;
-    QPushButton* Command3;
-    QPushButton* Command2;
-    QGroupBox* Frame5;
-    QComboBox* Drive4;
-    QListWidget* Dir4;
-    QListWidget* File4;
+    QGroupBox* workFolderFrame;
+    QComboBox* workDriveBox;
+    QListWidget* workFolderList;
+    QGroupBox* presetsFrame;
+    QPushButton* loadPresetsButton;
+    QPushButton* savePresetsButton;
+    QGroupBox* encoderFrame;
+    QComboBox* encoderDriveBox;
+    QListWidget* encoderFolderList;
+    QListWidget* encoderFileList;
     QLabel* EncoderFound;  // with nothing picked: the lame a run will use
-    QGroupBox* Frame6;
-    QComboBox* Drive5;
-    QListWidget* Dir5;
-    QListWidget* File5;
-    QLabel* Label1;
-    QFrame* Picture1;
-    QLabel* Image1;
+    QGroupBox* dictionaryFrame;
+    QComboBox* dictionaryDriveBox;
+    QListWidget* dictionaryFolderList;
+    QListWidget* dictionaryFileList;
+    QLabel* pictureLabel;
+    QFrame* pictureFrame;
+    QLabel* pictureImage;
 
   private:
     Picker* m_work;

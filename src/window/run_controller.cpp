@@ -144,7 +144,7 @@ void RunController::runChunkLoop(bool rightAfterStart) {
     m_loop = &loop;
     QString title;
     try {
-        title = q(conversion::readResumeFile(m_resumeFile).nazvanie);
+        title = q(conversion::readResumeFile(m_resumeFile).bookName);
     } catch (const Error&) {
         // The loop itself says what is wrong with the resume file.
     }
@@ -306,9 +306,9 @@ std::optional<conversion::ResumePoint> RunController::unfinishedRun(const std::s
     } catch (const Error&) {
         return std::nullopt;  // continue itself says what is wrong with it
     }
-    if (rp.lastNomer < 1 || rp.start < 1 || rp.start > rp.lastNomer) return std::nullopt;
+    if (rp.lastChunk < 1 || rp.start < 1 || rp.start > rp.lastChunk) return std::nullopt;
     // A finished chunk's text is gone; the chunk to voice next still has it.
-    const std::string text = conversion::destFromWorkFolder(rp.Dest) + rp.nazvanie + "/" +
+    const std::string text = conversion::destFromWorkFolder(rp.Dest) + rp.bookName + "/" +
                              conversion::chunkName(rp.start) + ".txt";
     if (!QFileInfo(QString::fromStdString(text)).isFile()) return std::nullopt;
     return rp;

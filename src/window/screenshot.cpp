@@ -58,17 +58,18 @@ bool saveRunScreenshots(MainWindow& w, const QString& working, const QString& do
     w.workPicker()->setFolder(QDir::currentPath());
     w.encoderPicker()->setFolder(QStringLiteral("/usr/bin"));
     if (!w.encoderPicker()->selectFile(QStringLiteral("lame"))) return false;
-    w.parametersTab()->Slider1->setValue(1);
+    w.parametersTab()->chunkMinutesSlider->setValue(1);
     if (!w.libraryPicker()->selectFile(book)) return false;
     w.selectBook(book);
     w.tabs()->setCurrentIndex(0);
     bool workingSaved = false;
     // Once the second chunk is under way (its line drawn at the next event round), however
     // fast the chunks go by.
-    QObject::connect(w.libraryTab()->Text17, &QLineEdit::textChanged, &w, [&](const QString& t) {
-        if (t != QStringLiteral("0002")) return;
-        QTimer::singleShot(0, &w, [&] { workingSaved = w.grab().save(working, "PNG"); });
-    });
+    QObject::connect(
+        w.libraryTab()->currentChunkBox, &QLineEdit::textChanged, &w, [&](const QString& t) {
+            if (t != QStringLiteral("0002")) return;
+            QTimer::singleShot(0, &w, [&] { workingSaved = w.grab().save(working, "PNG"); });
+        });
     w.startConversion();
     for (int k = 0; k < 10; ++k) {
         QCoreApplication::processEvents();

@@ -46,20 +46,20 @@ void WindowObserver::status(const std::string& text) {
 }
 
 void WindowObserver::chunkNumber(const std::string& name) {
-    m_library.Text17->setText(q(name));
-    m_library.Text17->repaint();
+    m_library.currentChunkBox->setText(q(name));
+    m_library.currentChunkBox->repaint();
     if (!m_voicing || name.empty()) return;
     m_current = QString::fromStdString(name).toInt();
     showRun();
 }
 
 void WindowObserver::bookProgressMaximum(std::int64_t max) {
-    setBarMaximum(m_library.ProgressBar1, max);
+    setBarMaximum(m_library.bookProgressBar, max);
     if (m_voicing) m_total = clampToInt(max);
 }
 
 void WindowObserver::bookProgress(std::int64_t value) {
-    setBarValue(m_library.ProgressBar1, value);
+    setBarValue(m_library.bookProgressBar, value);
 }
 
 void WindowObserver::chunksDone(std::int64_t before, std::int64_t spoken, std::int64_t finished) {
@@ -72,25 +72,25 @@ void WindowObserver::chunksDone(std::int64_t before, std::int64_t spoken, std::i
 }
 
 void WindowObserver::chunkProgressMaximum(std::int64_t max) {
-    setBarMaximum(m_library.ProgressBar2, max);
+    setBarMaximum(m_library.chunkProgressBar, max);
 }
 
 void WindowObserver::chunkProgress(std::int64_t value) {
-    setBarValue(m_library.ProgressBar2, value);
+    setBarValue(m_library.chunkProgressBar, value);
 }
 
 void WindowObserver::stopButtonVisible(bool visible) {
-    m_library.Command10->setVisible(visible);
+    m_library.finishButton->setVisible(visible);
     m_library.cmdStopRun->setVisible(visible && m_runActive);
 }
 
 void WindowObserver::setRunActive(bool active) {
     m_runActive = active;
-    m_library.cmdStopRun->setVisible(active && !m_library.Command10->isHidden());
+    m_library.cmdStopRun->setVisible(active && !m_library.finishButton->isHidden());
 }
 
 void WindowObserver::continueButtonVisible(bool visible) {
-    m_library.Command21->setVisible(visible);
+    m_library.continueButton->setVisible(visible);
 }
 
 void WindowObserver::panelsVisible(bool visible) {

@@ -333,19 +333,19 @@ TEST(ConversionJob, RefusesWithAMessageAndWritesNothing) {
         {"title leaves the working folder",
          [](JobSetup& s) {
              writeCp1251Lines(s.p.bookPath, {"Текст."});
-             s.p.nazvanie = "..";
+             s.p.bookName = "..";
          },
          "за пределы рабочего каталога"},
         {"title outside cp1251",
          [](JobSetup& s) {
              writeCp1251Lines(s.p.bookPath, {"Текст."});
-             s.p.nazvanie = "Müller";
+             s.p.bookName = "Müller";
          },
          "название книги"},
         {"title with a line break (a file name may hold one)",
          [](JobSetup& s) {
              writeCp1251Lines(s.p.bookPath, {"Текст."});
-             s.p.nazvanie = "Книга\nвторая";
+             s.p.bookName = "Книга\nвторая";
          },
          "перевод строки"},
         {"working folder with a line break",

@@ -21,25 +21,25 @@ TEST(ChunkBudget, Examples) {
 
 TEST(ChunkName, FourDigitsThenTheFullNumber) {
     struct Case {
-        int nomer;
+        int chunkNumber;
         const char* name;
     } cases[] = {{1, "0001"},      {9, "0009"},      {10, "0010"},      {37, "0037"},
                  {999, "0999"},    {1000, "1000"},   {1234, "1234"},    {9999, "9999"},
                  {10000, "10000"}, {10001, "10001"}, {123456, "123456"}};
-    for (auto& c : cases) EXPECT_EQ(chunkName(c.nomer), c.name) << c.nomer;
+    for (auto& c : cases) EXPECT_EQ(chunkName(c.chunkNumber), c.name) << c.chunkNumber;
     // No two chunks of a book share a name.
     EXPECT_NE(chunkName(10001), chunkName(1));
 }
 
-TEST(NextNomer, DerivesNamesPathsAndEncoderLine) {
+TEST(NextChunk, DerivesNamesPathsAndEncoderLine) {
     JobParameters p;
     p.encoderPath = "/opt/my tools/lame";
     ConversionState s;
     s.Dest = "/home/u/Мои книги/";
-    s.nazvanie = "Война";
+    s.bookName = "Война";
     RecordingObserver obs;
-    s.nextNomer(p, &obs);
-    EXPECT_EQ(s.nomer, 1);
+    s.nextChunk(p, &obs);
+    EXPECT_EQ(s.chunkNumber, 1);
     EXPECT_EQ(s.n, "0001");
     EXPECT_EQ(s.w, "/home/u/Мои книги/Война/0001.txt");
     EXPECT_EQ(s.wav, "/home/u/Мои книги/Война/0001.wav");
@@ -53,8 +53,8 @@ TEST(NextNomer, DerivesNamesPathsAndEncoderLine) {
     // Options go in exactly as typed: nothing is added around them.
     p.encoderOptions = "-V2";
     p.encoderPath.clear();
-    s.nomer = 36;
-    s.nextNomer(p);
+    s.chunkNumber = 36;
+    s.nextChunk(p);
     EXPECT_EQ(s.n, "0037");
     EXPECT_EQ(
         s.Lame,

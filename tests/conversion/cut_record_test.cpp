@@ -47,7 +47,7 @@ TEST(CutRecord, AResumePointBelongsToTheCutItNames) {
     const std::string folder = t.str();
     struct Case {
         const char* name;
-        int lastNomer;
+        int lastChunk;
         std::string cut;
         bool belongs;
     } cases[] = {
@@ -60,7 +60,7 @@ TEST(CutRecord, AResumePointBelongsToTheCutItNames) {
     writeCutRecord(folder, {"c1", 10, "/b.txt"});
     for (const auto& c : cases) {
         const std::string why =
-            resumeCutMismatch({1, c.lastNomer, "/w/", "Книга", c.cut}, folder, "Vocarta.tmp");
+            resumeCutMismatch({1, c.lastChunk, "/w/", "Книга", c.cut}, folder, "Vocarta.tmp");
         EXPECT_EQ(why.empty(), c.belongs) << c.name << ": " << why;
         if (!c.belongs) {
             EXPECT_NE(why.find("convert"), std::string::npos) << why;
@@ -101,7 +101,7 @@ TEST(CutRecord, ResumeFileNamesItsCutOnAFifthLineAndOldFilesStillRead) {
     EXPECT_EQ(readResumeFile(path).cut, "0123456789abcdef");
     writeFile(path, cp("2\r\n9\r\n/w/\r\nКнига\r\n"));
     ResumePoint p = readResumeFile(path);
-    EXPECT_EQ(p.lastNomer, 9);
+    EXPECT_EQ(p.lastChunk, 9);
     EXPECT_EQ(p.cut, "");
 }
 

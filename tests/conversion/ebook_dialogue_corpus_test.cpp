@@ -38,20 +38,20 @@ DialogueCount countDialogue(const std::string& ebook) {
     const JobParameters p;
     ConversionState s;
     s.Dest = dir.str() + "/";
-    s.nazvanie = "book";
+    s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
     s.maximum = 1e12;
     vocarta::testing::writeFile(dir.file("book.txt"), import::importedText(imported));
     text::LineReader book(dir.file("book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
-    s.nextNomer(p);
+    s.nextChunk(p);
     prep.openChunk();
-    s.razmer = kChunkFillStart;
+    s.chunkFill = kChunkFillStart;
     const std::string characterVoice = ".\\pit=" + std::to_string(p.speechPitch) + "\\.";
-    while (book.next(s.stroka)) {
-        prep.analiz();
-        if (s.stroka.rfind(characterVoice, 0) == 0) ++n.inCharacterVoice;
+    while (book.next(s.line)) {
+        prep.prepareLine();
+        if (s.line.rfind(characterVoice, 0) == 0) ++n.inCharacterVoice;
     }
     prep.closeChunk();
     return n;

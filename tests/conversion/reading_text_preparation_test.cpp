@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/conversion_state.h"
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 #include "conversion/text_preparation.h"
 #include "support/test_support.h"
 #include "text/line_reader.h"
@@ -22,26 +22,26 @@ using vocarta::testing::utf8;
 
 const std::string kNarration = ".\\pit=100\\.\\Spd=136\\.\\pau=500\\ ";
 
-// The lines analiz writes for a book of `utf8Lines`, as UTF-8.
+// The lines prepareLine writes for a book of `utf8Lines`, as UTF-8.
 std::vector<std::string> preparedLines(const std::vector<std::string>& utf8Lines) {
     TempDir dir;
     const JobParameters p;
     ConversionState s;
     s.Dest = dir.str() + "/";
-    s.nazvanie = "book";
+    s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
     s.maximum = 1e9;
     vocarta::testing::writeCp1251Lines(dir.file("book.txt"), utf8Lines);
     text::LineReader book(dir.file("book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
-    s.nextNomer(p);
+    s.nextChunk(p);
     prep.openChunk();
-    s.razmer = kChunkFillStart;
+    s.chunkFill = kChunkFillStart;
     std::vector<std::string> written;
-    while (book.next(s.stroka)) {
-        prep.analiz();
-        written.push_back(utf8(s.stroka));
+    while (book.next(s.line)) {
+        prep.prepareLine();
+        written.push_back(utf8(s.line));
     }
     prep.closeChunk();
     return written;
@@ -51,7 +51,7 @@ std::vector<std::string> preparedLines(const std::vector<std::string>& utf8Lines
 std::string markedDialog(const std::string& handedUtf8) {
     std::string s = cp(handedUtf8);
     int dialog = 1;
-    DialogMarkup(JobParameters{}).dialogi(s, dialog);
+    DialogMarkup(JobParameters{}).markDialogue(s, dialog);
     return utf8(s);
 }
 

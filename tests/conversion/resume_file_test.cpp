@@ -30,9 +30,9 @@ TEST(ResumeFile, WritesFourCp1251LinesWithCrLf) {
     EXPECT_EQ(readFile(path), cp("1\r\n12\r\n/home/u/Книги/\r\nВойна\r\n"));
     ResumePoint p = readResumeFile(path);
     EXPECT_EQ(p.start, 1);
-    EXPECT_EQ(p.lastNomer, 12);
+    EXPECT_EQ(p.lastChunk, 12);
     EXPECT_EQ(p.Dest, "/home/u/Книги/");
-    EXPECT_EQ(p.nazvanie, "Война");
+    EXPECT_EQ(p.bookName, "Война");
 }
 
 TEST(ResumeFile, DefaultsToTheCurrentDirectory) {
@@ -48,7 +48,7 @@ TEST(ResumeFile, ToleratesBlanksAroundNumbersAndBareLf) {
     writeFile(t.file("r"), cp(" 7 \n\t20\t\r\n/w/\r\nКнига\r\n"));
     ResumePoint p = readResumeFile(t.file("r"));
     EXPECT_EQ(p.start, 7);
-    EXPECT_EQ(p.lastNomer, 20);
+    EXPECT_EQ(p.lastChunk, 20);
 }
 
 TEST(ResumeFile, ClearMessagesForBadFiles) {

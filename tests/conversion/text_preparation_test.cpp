@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 #include "support/test_support.h"
 #include "text/line_reader.h"
 
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs analiz over a small book the way the start operation does and keeps, per call,
+// Runs prepareLine over a small book the way the start operation does and keeps, per call,
 // the counted characters and the written line.
 struct Prepared {
     std::vector<std::int64_t> counted;
@@ -26,7 +26,7 @@ class Harness {
   public:
     explicit Harness(JobParameters p = {}) : m_p(std::move(p)) {
         m_state.Dest = m_dir.str() + "/";
-        m_state.nazvanie = "book";
+        m_state.bookName = "book";
         fs::create_directory(m_state.bookFolder());
     }
 
@@ -41,15 +41,15 @@ class Harness {
         s.maximum = budget;
         TextPreparation prep(s, m_p, dictionary, observer);
         prep.setBook(&book);
-        s.nomer = firstChunk - 1;
-        s.nextNomer(m_p);
+        s.chunkNumber = firstChunk - 1;
+        s.nextChunk(m_p);
         prep.openChunk();
-        s.razmer = kChunkFillStart;
-        while (book.next(s.stroka)) {
-            auto before = s.obrabotano;
-            prep.analiz();
-            r.counted.push_back(s.obrabotano - before);
-            r.written.push_back(utf8(s.stroka));
+        s.chunkFill = kChunkFillStart;
+        while (book.next(s.line)) {
+            auto before = s.preparedChars;
+            prep.prepareLine();
+            r.counted.push_back(s.preparedChars - before);
+            r.written.push_back(utf8(s.line));
         }
         prep.closeChunk();
         return r;
@@ -77,13 +77,13 @@ const std::string kPrefix = ".\\pit=100\\.\\Spd=136\\.\\pau=500\\ ";
 std::string dialogMarkup(const std::string& handedUtf8, const JobParameters& p = {}) {
     std::string s = cp(handedUtf8);
     int dialog = 1;
-    DialogMarkup(p).dialogi(s, dialog);
+    DialogMarkup(p).markDialogue(s, dialog);
     return utf8(s);
 }
 
 }  // namespace
 
-TEST(Analiz, WorkedExamples) {
+TEST(LinePreparation, WorkedExamples) {
     struct Case {
         std::vector<std::string> book;
         std::int64_t counted;
@@ -99,7 +99,7 @@ TEST(Analiz, WorkedExamples) {
          69,
          kPrefix + "Длинная строка , которая заканчивается переносом слова и продолжается ."},
         {{"Он сказал:"}, 10, kPrefix + "Он сказал ."},
-        // The written form is what dialogi makes of the line handed to it.
+        // The written form is what markDialogue makes of the line handed to it.
         {{"— Пойдём домой, — и улыбнулся."}, 30, dialogMarkup("- Пойдём домой , - и улыбнулся .")},
     };
     for (auto& c : cases) {
@@ -112,7 +112,7 @@ TEST(Analiz, WorkedExamples) {
     }
 }
 
-TEST(Analiz, DialogLineIsHandedOnWithoutNarrationPrefix) {
+TEST(LinePreparation, DialogLineIsHandedOnWithoutNarrationPrefix) {
     Harness h;
     Prepared r = h.run({"— Пойдём домой, — и улыбнулся.", "\t— Да.", "Текст."});
     EXPECT_EQ(r.written[0], dialogMarkup("- Пойдём домой , - и улыбнулся ."));
@@ -123,7 +123,7 @@ TEST(Analiz, DialogLineIsHandedOnWithoutNarrationPrefix) {
     EXPECT_EQ(t.written[0], dialogMarkup("\t- Ну ?"));
 }
 
-TEST(Analiz, JoiningAndHeadings) {
+TEST(LinePreparation, JoiningAndHeadings) {
     const std::string l39(39, 'a'), l40(40, 'a');
     struct Case {
         std::vector<std::string> book;
@@ -151,7 +151,7 @@ TEST(Analiz, JoiningAndHeadings) {
     }
 }
 
-TEST(Analiz, BookEndingWhileJoiningKeepsTheText) {
+TEST(LinePreparation, BookEndingWhileJoiningKeepsTheText) {
     const std::string l40(40, 'a');
     Harness h;
     Prepared r = h.run({l40 + " b"});
@@ -163,7 +163,7 @@ TEST(Analiz, BookEndingWhileJoiningKeepsTheText) {
     EXPECT_EQ(hy.written[1], kPrefix + l40 + "сло-");
 }
 
-TEST(Analiz, PunctuationCleanUp) {
+TEST(LinePreparation, PunctuationCleanUp) {
     struct Case {
         std::string line, written;
     } cases[] = {
@@ -188,23 +188,23 @@ TEST(Analiz, PunctuationCleanUp) {
     }
 }
 
-TEST(Analiz, CountsTheLineAfterTheDashesAreReplaced) {
+TEST(LinePreparation, CountsTheLineAfterTheDashesAreReplaced) {
     Harness h;
     // Counted as written at step 7: pause included, no clean-up spaces, no prefix.
     Prepared r = h.run({"\t\t  Заголовок", "Он шёл--и шёл, а потом сказал: да."});
     EXPECT_EQ(r.counted[0], 9 + 12);
     EXPECT_EQ(r.counted[1], 34);
-    EXPECT_EQ(r.state.obrabotano, 9 + 12 + 34);
-    EXPECT_EQ(r.state.razmer, 150 + 9 + 12 + 34);
+    EXPECT_EQ(r.state.preparedChars, 9 + 12 + 34);
+    EXPECT_EQ(r.state.chunkFill, 150 + 9 + 12 + 34);
 }
 
-TEST(Analiz, ChunkThreeClosesAndFourOpens) {
+TEST(LinePreparation, ChunkThreeClosesAndFourOpens) {
     Harness h;
     // Budget 200: 150 + a line of 51 passes it.
     const std::string line(50, 'a');
     Prepared r = h.run({line + "."}, 3, 200.0);
-    EXPECT_EQ(r.state.nomer, 4);
-    EXPECT_EQ(r.state.razmer, 150);
+    EXPECT_EQ(r.state.chunkNumber, 4);
+    EXPECT_EQ(r.state.chunkFill, 150);
     auto c3 = h.chunk("0003");
     ASSERT_EQ(c3.size(), 2u);
     EXPECT_EQ(c3.back(), "конец блока   3.");
@@ -219,16 +219,16 @@ TEST(Analiz, ChunkThreeClosesAndFourOpens) {
     EXPECT_EQ(readFile(r.state.w), cp("блок   4. \\pit=100\\.\\Spd=136\\") + "\r\n");
 }
 
-TEST(Analiz, ChunkChangesOnlyWhenTheFillPassesTheBudget) {
+TEST(LinePreparation, ChunkChangesOnlyWhenTheFillPassesTheBudget) {
     Harness h;
     // 150 + 10 + 10 = 170 equals the budget and is not past it; the third line is.
     Prepared r = h.run({"123456789.", "123456789.", "123456789."}, 1, 170.0);
     EXPECT_EQ(h.chunk("0001").size(), 4u);  // three lines and the tail
     EXPECT_EQ(h.chunk("0002").size(), 1u);  // the header only
-    EXPECT_EQ(r.state.razmer, 150);
+    EXPECT_EQ(r.state.chunkFill, 150);
 }
 
-TEST(Analiz, UntrimmedTailHasElevenLines) {
+TEST(LinePreparation, UntrimmedTailHasElevenLines) {
     JobParameters p;
     p.trimTails = false;
     p.narrationSpeed = 140;
@@ -242,18 +242,18 @@ TEST(Analiz, UntrimmedTailHasElevenLines) {
     EXPECT_EQ(h.chunk("0002").front(), "блок   2. \\pit=100\\.\\Spd=140\\");
 }
 
-TEST(Analiz, SingleFileNeverChangesChunks) {
+TEST(LinePreparation, SingleFileNeverChangesChunks) {
     JobParameters p;
     p.textOnly = true;
     Harness h(p);
     std::vector<std::string> book(50, std::string(60, 'a') + ".");
     Prepared r = h.run(book, 1, 200.0);
-    EXPECT_EQ(r.state.nomer, 1);
+    EXPECT_EQ(r.state.chunkNumber, 1);
     EXPECT_EQ(h.chunk("0001").size(), 50u);
     EXPECT_FALSE(h.hasChunk("0002"));
 }
 
-TEST(Analiz, OtherSettingsGoIntoTheFixedTexts) {
+TEST(LinePreparation, OtherSettingsGoIntoTheFixedTexts) {
     JobParameters p;
     p.narrationPitch = 70;
     p.narrationSpeed = 190;
@@ -264,7 +264,7 @@ TEST(Analiz, OtherSettingsGoIntoTheFixedTexts) {
     EXPECT_EQ(r.written[1], ".\\pit=70\\.\\Spd=190\\.\\pau=0\\ Раз  . \\pau=0\\. . два .");
 }
 
-TEST(Analiz, ChunksPastNineThousandNineHundredNinetyNineGetTheirFullNumber) {
+TEST(LinePreparation, ChunksPastNineThousandNineHundredNinetyNineGetTheirFullNumber) {
     Harness h;
     h.run({std::string(60, 'a') + ".", "b."}, 9999, 200.0);
     EXPECT_EQ(h.chunk("9999").back(), "конец блока   9999.");
@@ -272,7 +272,7 @@ TEST(Analiz, ChunksPastNineThousandNineHundredNinetyNineGetTheirFullNumber) {
     EXPECT_FALSE(h.hasChunk("0000"));
 }
 
-TEST(Analiz, ObserverSeesProgressAndTheStatusOnce) {
+TEST(LinePreparation, ObserverSeesProgressAndTheStatusOnce) {
     Harness h;
     RecordingObserver obs;
     h.run({"Первая строка текста.", "Вторая."}, 1, 13672.8, &obs);
@@ -285,7 +285,7 @@ TEST(Analiz, ObserverSeesProgressAndTheStatusOnce) {
     EXPECT_EQ(statuses, 1);
 }
 
-TEST(Analiz, DictionarySeesTheCleanedLineWithSingleSpaces) {
+TEST(LinePreparation, DictionarySeesTheCleanedLineWithSingleSpaces) {
     TempDir t;
     // A word-combination rule: it matches only where exactly one space stands before ";".
     writeCp1251Lines(t.file("d.dic"), {"вечер ;=ВЕЧЕР-ТОЧКА ;"});
@@ -300,7 +300,7 @@ TEST(Analiz, DictionarySeesTheCleanedLineWithSingleSpaces) {
     EXPECT_EQ(r.counted[0], 57);
 }
 
-TEST(Analiz, TheParagraphsFirstWordTakesItsWholeWordRule) {
+TEST(LinePreparation, TheParagraphsFirstWordTakesItsWholeWordRule) {
     // A paragraph begins with its first word, with no blank before it; whole-word rules mark a
     // word's start with one. Chekhov, «Драма на охоте»: «Потом ...» opens many paragraphs.
     TempDir t;

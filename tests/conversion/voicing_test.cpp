@@ -56,7 +56,7 @@ struct Chunk {
     JobParameters p;
     Chunk() {
         s.Dest = dir.str() + "/";
-        s.nazvanie = "Книга";
+        s.bookName = "Книга";
         fs::create_directories(s.bookFolder());
         p.encoderPath = "/opt/lame";
         s.setChunk(1, p);
@@ -68,14 +68,14 @@ std::size_t indexOf(const std::vector<std::string>& v, const std::string& e) {
     return static_cast<std::size_t>(std::find(v.begin(), v.end(), e) - v.begin());
 }
 
-TEST(Voicing, OzvuchkaSpeaksEncodesAndTidiesUpInOrder) {
+TEST(Voicing, VoiceChunkSpeaksEncodesAndTidiesUpInOrder) {
     Chunk c;
     FakeSpeechEngine engine;
     ScriptedRunner runner;
     RecordingObserver obs;
     std::atomic<bool> stop{false};
     Voicing v(engine, runner, &obs, stop);
-    auto o = v.ozvuchka(c.s, c.p);
+    auto o = v.voiceChunk(c.s, c.p);
     ASSERT_EQ(o.kind, ChunkOutcome::Kind::Done) << o.message;
 
     ASSERT_EQ(engine.spoken.size(), 1u);
@@ -113,7 +113,7 @@ TEST(Voicing, AnEarlierEngineFailureIsNotBlamedOnTheChunk) {
     ScriptedRunner runner;
     std::atomic<bool> stop{false};
     Voicing v(engine, runner, nullptr, stop);
-    auto o = v.ozvuchka(c.s, c.p);
+    auto o = v.voiceChunk(c.s, c.p);
     EXPECT_EQ(o.kind, ChunkOutcome::Kind::Done) << o.message;
     EXPECT_TRUE(fs::exists(c.s.mp3));
 }
@@ -153,7 +153,7 @@ TEST(Voicing, EncoderFailuresKeepTextAndWav) {
         runner.mp3 = k.mp3;
         std::atomic<bool> stop{false};
         Voicing v(engine, runner, nullptr, stop);
-        auto o = v.ozvuchka(c.s, c.p);
+        auto o = v.voiceChunk(c.s, c.p);
         EXPECT_EQ(o.kind, ChunkOutcome::Kind::Failed);
         EXPECT_NE(o.message.find(k.expect), std::string::npos) << o.message;
         EXPECT_TRUE(fs::exists(c.s.w));
@@ -172,7 +172,7 @@ TEST(Voicing, StopWhileEncodingEndsTheEncoderAndLeavesNoMp3) {
         if (!runner.started.empty()) stop.store(true);
     };
     Voicing v(engine, runner, &obs, stop);
-    auto o = v.ozvuchka(c.s, c.p);
+    auto o = v.voiceChunk(c.s, c.p);
     EXPECT_EQ(o.kind, ChunkOutcome::Kind::Stopped);
     EXPECT_EQ(runner.terminated, std::vector<int>{4242});
     EXPECT_TRUE(fs::exists(c.s.w));

@@ -117,7 +117,7 @@ TEST(Application, WorkedExamples) {
     for (const auto& c : cases) {
         vd::Dictionary d = fromOwnFormat(c.entries);
         std::string line = cp(c.line);
-        d.obrabotka_slovarem(line);
+        d.applyDictionary(line);
         EXPECT_EQ(utf8(line), c.result) << c.line;
     }
 }
@@ -127,8 +127,8 @@ TEST(Application, OrderOfASavedDictionaryIsLoadOrder) {
     vd::Dictionary ab = fromOwnFormat({"кот=пёс", "пёс=волк"});
     vd::Dictionary ba = fromOwnFormat({"пёс=волк", "кот=пёс"});
     std::string x = cp("кот"), y = cp("кот");
-    ab.obrabotka_slovarem(x);
-    ba.obrabotka_slovarem(y);
+    ab.applyDictionary(x);
+    ba.applyDictionary(y);
     EXPECT_EQ(utf8(x), "волк");
     EXPECT_EQ(utf8(y), "пёс");
 }
@@ -136,18 +136,18 @@ TEST(Application, OrderOfASavedDictionaryIsLoadOrder) {
 TEST(Application, CopiesAndReloadsApplyTheirOwnPairs) {
     vd::Dictionary d = fromOwnFormat({"кот=пёс"});
     std::string line = cp("кот");
-    d.obrabotka_slovarem(line);  // builds the automaton
+    d.applyDictionary(line);  // builds the automaton
     vd::Dictionary copy = d;
     d.loadLines({cp("кот=мышь")}, false);
     std::string a = cp(" кот "), b = cp("кот");
-    d.obrabotka_slovarem(a);
-    copy.obrabotka_slovarem(b);
+    d.applyDictionary(a);
+    copy.applyDictionary(b);
     EXPECT_EQ(utf8(a), " мышь ") << "reload must rebuild";  // marker format: whole word
     EXPECT_EQ(utf8(b), "пёс");
     // Editing the blocks does not touch the working pairs.
     d.block(5).clear();
     std::string c = cp(" кот ");
-    d.obrabotka_slovarem(c);
+    d.applyDictionary(c);
     EXPECT_EQ(utf8(c), " мышь ");
 }
 
@@ -426,7 +426,7 @@ TEST(Application, FastFormOnRealDictionaryAndBook) {
             vocarta::text::replaceAll(line, p, std::string(" ") + p);
         std::string expected = line, got = line;
         naiveApply(d.findTexts(), d.replacementTexts(), d.dicItem(), expected);
-        d.obrabotka_slovarem(got);
+        d.applyDictionary(got);
         ASSERT_EQ(got, expected);
         changed += expected != line;
     }

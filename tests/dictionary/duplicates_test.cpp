@@ -19,7 +19,7 @@ struct RemovalCase {
     const char* name;
     Lines before;
     Lines after;
-    int povtor;
+    int repeats;
 };
 // A row shows as its name in test names and failure messages.
 void PrintTo(const RemovalCase& c, std::ostream* os) {
@@ -35,10 +35,10 @@ TEST_P(RemovalTable, EveryBlockTheSame) {
         setBlockUtf8(d, b, c.before);
         auto r = vd::removeDuplicates(d);
         EXPECT_EQ(blockUtf8(d, b), c.after) << "block " << b;
-        EXPECT_EQ(r.povtor, c.povtor);
+        EXPECT_EQ(r.repeats, c.repeats);
         EXPECT_EQ(r.examined, static_cast<int>(c.before.size()));
         EXPECT_EQ(r.total, c.after.size());
-        EXPECT_EQ(r.caption(), "Удалено " + std::to_string(c.povtor) + " повторов");
+        EXPECT_EQ(r.caption(), "Удалено " + std::to_string(c.repeats) + " повторов");
     }
 }
 
@@ -66,7 +66,7 @@ TEST(Duplicates, BlocksAreNeverComparedAndDicItemStays) {
     const int pairs = d.dicItem();
     setBlockUtf8(d, 6, {"кот=ко<т"});
     auto r = vd::removeDuplicates(d);
-    EXPECT_EQ(r.povtor, 0);
+    EXPECT_EQ(r.repeats, 0);
     EXPECT_EQ(r.examined, 4);
     EXPECT_EQ(r.total, 4u);
     EXPECT_EQ(d.dicItem(), pairs);  // the examined count is kept apart
@@ -99,17 +99,17 @@ TEST(Duplicates, SameAsDeletingInPlaceOnRandomLists) {
         auto r = vd::removeDuplicates(d);
 
         std::vector<std::string> ref(in);
-        int povtor = 0;
+        int repeats = 0;
         for (std::size_t p = ref.size(); p-- > 0;) {
             if (p + 1 < ref.size() && ref[p] == ref[p + 1]) {
                 ref.erase(ref.begin() + static_cast<long>(p));
-                ++povtor;
+                ++repeats;
             }
             if (p < ref.size() && cp(ref[p]).size() < 3)
                 ref.erase(ref.begin() + static_cast<long>(p));
         }
         EXPECT_EQ(blockUtf8(d, 4), ref);
-        EXPECT_EQ(r.povtor, povtor);
+        EXPECT_EQ(r.repeats, repeats);
     }
 }
 

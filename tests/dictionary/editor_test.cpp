@@ -33,7 +33,7 @@ Lines tenEntries() {
 TEST(Editor, NeighbourhoodRowsAroundPosition) {
     struct Case {
         std::size_t count, p;
-        Lines rows;  // Text1, Text7 .. Text14
+        Lines rows;  // editRow1, editRow2 .. editRow9
     };
     const Case cases[] = {
         {10, 0, {"eee=e", "ddd=d", "ccc=c", "bbb=b", "aaa=a", "", "", "", ""}},
@@ -49,7 +49,7 @@ TEST(Editor, NeighbourhoodRowsAroundPosition) {
         EXPECT_FALSE(ed.neighbourhoodShown());
         ed.showNeighbourhood(3, c.p);
         EXPECT_EQ(rowsUtf8(ed), c.rows) << c.count << "/" << c.p;
-        EXPECT_EQ(ed.blok(), 3);
+        EXPECT_EQ(ed.shownBlock(), 3);
         EXPECT_EQ(ed.i(), c.p);
         EXPECT_TRUE(ed.neighbourhoodShown());
     }
@@ -62,7 +62,7 @@ TEST(Editor, ClickOutsideTheListDoesNothing) {
     ed.showNeighbourhood(5, 1);
     ed.showNeighbourhood(7, 0);
     EXPECT_FALSE(ed.neighbourhoodShown());
-    EXPECT_EQ(ed.blok(), 2);
+    EXPECT_EQ(ed.shownBlock(), 2);
 }
 
 TEST(Editor, AddRuleEachBlockWithItsLogLine) {
@@ -91,7 +91,7 @@ TEST(Editor, AddRuleEachBlockWithItsLogLine) {
         ASSERT_EQ(d.block(c.block).count(), before + 1);
         EXPECT_EQ(utf8(d.block(c.block).at(r.position)), c.entry);
         EXPECT_EQ(utf8(ed.row(4)), c.entry);
-        EXPECT_EQ(ed.blok(), c.block);
+        EXPECT_EQ(ed.shownBlock(), c.block);
         EXPECT_EQ(ed.i(), r.position);
         EXPECT_EQ(d.dicItem(), pairs);
         // Sorted place: the entry before it sorts before it.
@@ -113,7 +113,7 @@ TEST(Editor, AddAppendsToAnExistingLogAndAcceptsEmptyBoxes) {
     EXPECT_EQ(d.block(2).count(), 2u);  // added again, nothing validated
     auto rm = ed.removeDuplicates();
     EXPECT_EQ(d.block(2).count(), 0u);  // shorter than 3: deleted, not counted
-    EXPECT_EQ(rm.povtor, 0);
+    EXPECT_EQ(rm.repeats, 0);
 }
 
 TEST(Editor, LogFailureStillAddsTheRule) {
@@ -133,7 +133,7 @@ TEST(Editor, WriteBackCorrectsInPlaceWithoutResorting) {
     setBlockUtf8(d, 6, tenEntries());
     vd::Editor ed(d);
     ed.showNeighbourhood(6, 5);
-    ed.setRow(4, cp("zzz=исправлено"));  // Text10
+    ed.setRow(4, cp("zzz=исправлено"));  // editRow5
     auto wb = ed.writeBack();
     ASSERT_TRUE(wb.written);
     Lines want = tenEntries();
@@ -149,12 +149,12 @@ TEST(Editor, EmptyingARowDeletesThatEntry) {
     setBlockUtf8(d, 6, tenEntries());
     vd::Editor ed(d);
     ed.showNeighbourhood(6, 5);
-    ed.setRow(6, "");  // Text12 = p - 2
+    ed.setRow(6, "");  // editRow7 = p - 2
     auto wb = ed.writeBack();
     Lines want = tenEntries();
     want.erase(want.begin() + 3);
     EXPECT_EQ(blockUtf8(d, 6), want);
-    EXPECT_EQ(wb.removal.povtor, 0);
+    EXPECT_EQ(wb.removal.repeats, 0);
 }
 
 TEST(Editor, WriteBackAtTheEdgesWritesOnlyInsideTheList) {
@@ -175,13 +175,13 @@ TEST(Editor, WriteBackThenConflictShowsNextPair) {
     vd::Editor ed(d);
     auto c = ed.findConflicts();
     ASSERT_TRUE(c);
-    EXPECT_EQ(ed.blok(), 2);
+    EXPECT_EQ(ed.shownBlock(), 2);
     EXPECT_EQ(rowsUtf8(ed), (Lines{"", "", "", "абв=2", "абв=1", "", "", "", ""}));
     ed.setRow(3, "абд=2");
     auto wb = ed.writeBack();
     ASSERT_TRUE(wb.conflict);
     EXPECT_EQ(wb.conflict->block, 6);
-    EXPECT_EQ(ed.blok(), 6);
+    EXPECT_EQ(ed.shownBlock(), 6);
     EXPECT_EQ(ed.i(), 0u);
     EXPECT_EQ(rowsUtf8(ed), (Lines{"", "", "жжж=3", "где=2", "где=1", "", "", "", ""}));
     EXPECT_TRUE(ed.neighbourhoodShown());

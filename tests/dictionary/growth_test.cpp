@@ -61,7 +61,7 @@ TEST(LineGrowth, StopsAtTheRuleThatPassesTheBound) {
         const vd::Dictionary d = markerDictionary(c.rules);
         std::string line = cp(c.line);
         const std::string given = line;
-        const auto stop = d.obrabotka_slovarem(line);
+        const auto stop = d.applyDictionary(line);
         ASSERT_EQ(stop.has_value(), c.stopAt.has_value()) << c.name;
         const std::size_t applied = stop ? stop->pair : d.findTexts().size();
         if (stop) {
@@ -79,7 +79,7 @@ TEST(LineGrowth, StopsAtTheRuleThatPassesTheBound) {
 TEST(LineGrowth, MessageNamesTheRule) {
     const vd::Dictionary d = markerDictionary(std::vector<std::string>(30, "*а*=аа"));
     std::string line = cp("мама мыла раму");
-    const auto stop = d.obrabotka_slovarem(line);
+    const auto stop = d.applyDictionary(line);
     ASSERT_TRUE(stop);
     const std::string m = d.growthMessage(*stop);
     EXPECT_NE(m.find("№11 «а=аа»"), std::string::npos) << m;
@@ -98,7 +98,7 @@ TEST(LineGrowthDeathTest, MemoryStaysBounded) {
         lim.rlim_cur = lim.rlim_max = std::size_t{1} << 30;
         setrlimit(RLIMIT_AS, &lim);
         std::string line = cp(std::string(100000, 'a') + "а а");
-        const auto stop = d.obrabotka_slovarem(line);
+        const auto stop = d.applyDictionary(line);
         std::exit(stop && line.size() <= vd::kMaxLineBytes ? 0 : 1);
     };
     EXPECT_EXIT(applyWithLittleMemory(), ::testing::ExitedWithCode(0), "");

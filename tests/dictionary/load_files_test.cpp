@@ -28,7 +28,7 @@ TEST(LoadFiles, TheFirstReplacesAndTheRestJoin) {
     d.load(c, false);  // what was in memory before
     loadFiles(d, {a, b});
     EXPECT_EQ(findsUtf8(d), (std::vector<std::string>{" борода ", " замок "}));
-    EXPECT_EQ(d.digalo, b);
+    EXPECT_EQ(d.loadedPath, b);
 
     // A file that cannot be read ends the reading; the files before it stay loaded.
     Dictionary e;

@@ -285,7 +285,7 @@ TEST(Loader, MergeOnAndOff) {
     d.load(a, false);
     d.load(b, true);
     EXPECT_EQ(utf8(d.version), "0000A");  // B has no header line
-    EXPECT_EQ(d.digalo, b);
+    EXPECT_EQ(d.loadedPath, b);
     EXPECT_EQ(d.dicItem(), 5);
     EXPECT_EQ(d.block(2).count(), 2u);
     EXPECT_EQ(d.block(4).count(), 1u);
@@ -364,7 +364,7 @@ TEST(Loader, FileThatCannotBeReadLeavesMemoryUnchanged) {
             EXPECT_EQ(d.totalEntries(), 1u);
             EXPECT_EQ(d.dicItem(), 1);
             EXPECT_EQ(utf8(d.version), "00012");
-            EXPECT_EQ(d.digalo, "/old.dic");
+            EXPECT_EQ(d.loadedPath, "/old.dic");
             EXPECT_EQ(d.generation(), before);
         }
     }
@@ -378,7 +378,7 @@ TEST(Loader, ListsHoldMoreThan32767Entries) {
     EXPECT_EQ(d.block(5).count(), 40000u);
     EXPECT_EQ(d.dicItem(), 40000);
     std::string line = "a w39999 b";
-    d.obrabotka_slovarem(line);
+    d.applyDictionary(line);
     EXPECT_EQ(line, "a x b");
 }
 

@@ -119,7 +119,7 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     auto firstDone = [&] {
         try {
             auto p = conversion::readResumeFile(d.file("Vocarta.tmp"));
-            return p.nazvanie == "Вторая" && p.start > 1;
+            return p.bookName == "Вторая" && p.start > 1;
         } catch (const std::exception&) {
             return false;
         }
@@ -131,8 +131,8 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(d.file("Vocarta.batch")));
     auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
-    ASSERT_EQ(point.nazvanie, "Вторая");
-    ASSERT_LT(static_cast<int>(mp3s(d.file("Вторая")).size()), point.lastNomer)
+    ASSERT_EQ(point.bookName, "Вторая");
+    ASSERT_LT(static_cast<int>(mp3s(d.file("Вторая")).size()), point.lastChunk)
         << "the book was not cut off";
     auto first = mp3s(d.file("Первая"));
     ASSERT_FALSE(first.empty());
@@ -144,7 +144,7 @@ TEST(Batch, KilledBatchContinuesWithTheBookInProgressFromItsChunk) {
     EXPECT_NE(r.out.find("книг озвучено 3"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("(продолжение)"), std::string::npos) << r.err;
     EXPECT_EQ(mp3s(d.file("Первая")), first) << "a finished book is not voiced again";
-    expectComplete(d.file("Вторая"), point.lastNomer);
+    expectComplete(d.file("Вторая"), point.lastChunk);
     // From its chunk: the second book is not prepared (cut into chunks) again.
     EXPECT_EQ(r.err.find("Книга подготовлена: «Вторая»"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Книга подготовлена: «Третья»"), std::string::npos) << r.err;

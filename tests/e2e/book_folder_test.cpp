@@ -92,12 +92,12 @@ class RecutBook : public ::testing::Test {
                                  "2", "--speed", "135,135,135"}),
                             d.file("a"));
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        oldLast = conversion::readResumeFile(d.file("a/Vocarta.tmp")).lastNomer;
+        oldLast = conversion::readResumeFile(d.file("a/Vocarta.tmp")).lastChunk;
         r = runCommand(cli({"prepare", "../lib/Книга.txt", "--workdir", "../w", "--minutes", "1",
                             "--speed", "135,135,135"}),
                        d.file("b"));
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        newLast = conversion::readResumeFile(d.file("b/Vocarta.tmp")).lastNomer;
+        newLast = conversion::readResumeFile(d.file("b/Vocarta.tmp")).lastChunk;
         ASSERT_GT(newLast, oldLast);
     }
     TempDir d;
@@ -192,7 +192,7 @@ TEST(BatchTitles, ASecondBatchInTheSameFolderIsRefusedWhileOneRuns) {
                                       enc + "' >/dev/null 2>&1"});
     auto voicing = [&] {
         try {
-            return conversion::readResumeFile(d.file("Vocarta.tmp")).nazvanie == "Первая";
+            return conversion::readResumeFile(d.file("Vocarta.tmp")).bookName == "Первая";
         } catch (const std::exception&) {
             return false;
         }
@@ -239,7 +239,7 @@ TEST(BookFolder, AnEbookTitledLikeAChunkKeepsItsTextInTheBookFolder) {
     };
     auto r = runCommand(cli({"prepare", "0003.fb2", "--minutes", "1"}), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_GE(conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer, 3)
+    ASSERT_GE(conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk, 3)
         << "chunk 0003 exists, beside the book's own text";
     EXPECT_TRUE(oldCutsOf(book).empty()) << "a first cut has no old one";
     EXPECT_EQ(r.err.find("Прежние фрагменты"), std::string::npos) << r.err;
@@ -249,7 +249,7 @@ TEST(BookFolder, AnEbookTitledLikeAChunkKeepsItsTextInTheBookFolder) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(textsIn(book).size(), 1u) << "the text stays where it was imported";
     for (const auto& old : oldCutsOf(book)) EXPECT_TRUE(textsIn(old).empty()) << old;
-    EXPECT_EQ(mp3sIn(book.string()), conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer);
+    EXPECT_EQ(mp3sIn(book.string()), conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk);
 }
 
 // Old cuts made within one second of each other sit side by side beside the book folder.

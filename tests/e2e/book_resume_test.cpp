@@ -45,7 +45,7 @@ TEST(BookResume, AnotherBookConvertedInTheSameFolderLeavesTheFirstOneItsPlace) {
 
     auto r = convert(first, failing);
     ASSERT_EQ(r.exitCode, 1) << r.err;
-    const int chunks = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+    const int chunks = conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk;
     ASSERT_GE(chunks, 3);
     ASSERT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).start, 2);
     auto own = conversion::readCutRecord(d.file("Паром"));
@@ -54,7 +54,7 @@ TEST(BookResume, AnotherBookConvertedInTheSameFolderLeavesTheFirstOneItsPlace) {
 
     r = convert(second, "lame");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).nazvanie, "Переправа");
+    EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).bookName, "Переправа");
     EXPECT_NE(r.err.find("помнит своё место сама (с фрагмента 0002"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("vocarta-cli continue «" + d.file("Паром") + "»"), std::string::npos)
         << r.err;
@@ -68,7 +68,7 @@ TEST(BookResume, AnotherBookConvertedInTheSameFolderLeavesTheFirstOneItsPlace) {
     EXPECT_EQ(voicedChunksIn(d.file("Паром")), chunks);
     EXPECT_NE(r.out.find("Папка книги: " + d.file("Паром")), std::string::npos) << r.out;
     // And the resume file now names the book continued last.
-    EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).nazvanie, "Паром");
+    EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).bookName, "Паром");
 
     // A folder that is no book folder is refused, naming it; nothing is voiced.
     fs::create_directory(d.file("пусто"));

@@ -83,10 +83,10 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = d.file("Паром");
     auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
-    ASSERT_GE(point.lastNomer, 2);
-    EXPECT_EQ(point.start, point.lastNomer);
+    ASSERT_GE(point.lastChunk, 2);
+    EXPECT_EQ(point.start, point.lastChunk);
     std::vector<std::string> expected;
-    for (int k = 1; k <= point.lastNomer; ++k) {
+    for (int k = 1; k <= point.lastChunk; ++k) {
         expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
         expectDecodes(chunkFile(folder, k, "mp3"));
     }
@@ -94,7 +94,7 @@ TEST(Convert, ShortBookBecomesMp3sThatDecodeAndOnlyTheyRemain) {
     expected.push_back("Паром.m3u8");
     expected.insert(expected.begin(), {conversion::kCutRecordName, conversion::kVoicedRecordName});
     EXPECT_EQ(namesIn(folder), expected);
-    EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastNomer)), std::string::npos)
+    EXPECT_NE(r.out.find("MP3-файлов: " + std::to_string(point.lastChunk)), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Папка книги: " + folder), std::string::npos) << r.out;
 }
@@ -105,7 +105,7 @@ TEST(Convert, KeepOptionsLeaveAllThreeKinds) {
     auto r = runCommand(convertArgs(book, {"--keep-wav", "--keep-txt", "--jobs", "1"}), d.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string folder = d.file("Паром");
-    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk;
     for (int k = 1; k <= last; ++k)
         for (const char* ext : {"txt", "wav", "mp3"})
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, ext))) << k << ext;
@@ -120,7 +120,7 @@ TEST(Convert, FailingEncoderIsReportedPerChunkAndKeepsWavAndText) {
     auto r = runCommand(convertArgs(book, {"--encoder", enc}), d.str());
     EXPECT_EQ(r.exitCode, 1) << r.err;
     std::string folder = d.file("Паром");
-    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+    int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk;
     EXPECT_EQ(conversion::readResumeFile(d.file("Vocarta.tmp")).start, 1);
     for (int k = 1; k <= last; ++k) {
         char tag[16];
@@ -183,13 +183,13 @@ TEST(Convert, KilledRunContinuesWithNothingLostOrSkipped) {
         waitUntilGone(pids);  // a killed program's encoders finish on their own
 
         auto point = conversion::readResumeFile(d.file("Vocarta.tmp"));
-        ASSERT_GE(point.lastNomer, 4);
-        ASSERT_LT(mp3Count(folder), point.lastNomer) << "the run was not cut off";
+        ASSERT_GE(point.lastChunk, 4);
+        ASSERT_LT(mp3Count(folder), point.lastChunk) << "the run was not cut off";
 
         auto r = runCommand({cliPath(), "continue"}, d.str());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> expected;
-        for (int k = 1; k <= point.lastNomer; ++k) {
+        for (int k = 1; k <= point.lastChunk; ++k) {
             expected.push_back(fs::path(chunkFile(folder, k, "mp3")).filename().string());
             expectDecodes(chunkFile(folder, k, "mp3"));
         }

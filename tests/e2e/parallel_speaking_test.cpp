@@ -257,7 +257,7 @@ TEST(ParallelSpeaking, KilledRunTakesItsWorkersAlongAndContinueLosesNothing) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto got = filesIn(folder, ".mp3");
     ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(point.lastNomer, static_cast<int>(want.size()));
+    EXPECT_EQ(point.lastChunk, static_cast<int>(want.size()));
     for (auto& [name, path] : want) {
         ASSERT_TRUE(got.count(name)) << name;
         EXPECT_NEAR(conversion::mp3Seconds(got[name]), conversion::mp3Seconds(path), kSameLength)

@@ -85,7 +85,7 @@ class Revoice : public ::testing::Test {
         args.erase(std::find(args.begin(), args.end(), "--jobs"), args.end());
         auto r = runCommand(args, other.str());
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        chunks = conversion::readResumeFile(other.file("Vocarta.tmp")).lastNomer;
+        chunks = conversion::readResumeFile(other.file("Vocarta.tmp")).lastChunk;
         std::vector<int> v;
         for (int k = 1; k <= chunks; ++k) {
             bool has = false;
@@ -96,12 +96,12 @@ class Revoice : public ::testing::Test {
         return v;
     }
 
-    int lastNomer() { return conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer; }
+    int lastChunk() { return conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk; }
 
     // Each MP3 of the book folder by the file it is (device and inode) and its time.
     std::map<int, std::pair<ino_t, std::int64_t>> mp3Files() {
         std::map<int, std::pair<ino_t, std::int64_t>> m;
-        for (int k = 1; k <= lastNomer(); ++k) {
+        for (int k = 1; k <= lastChunk(); ++k) {
             struct stat st {};
             if (::stat(chunkFile(folder, k, "mp3").c_str(), &st) == 0)
                 m[k] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
@@ -117,7 +117,7 @@ class Revoice : public ::testing::Test {
     }
 
     void expectWholeBookTagged() {
-        const int total = lastNomer();
+        const int total = lastChunk();
         for (int k = 1; k <= total; ++k) {
             EXPECT_TRUE(fs::exists(chunkFile(folder, k, "mp3"))) << k;
             EXPECT_EQ(trackTag(chunkFile(folder, k, "mp3")),
@@ -138,7 +138,7 @@ const std::vector<std::string> kBellDictionary = {"пароход=паро<хо�
 
 TEST_F(Revoice, AOneWordDictionaryChangeVoicesOnlyTheChunksWithThatWord) {
     const int first = convert(kFirstDictionary);
-    const int total = lastNomer();
+    const int total = lastChunk();
     ASSERT_EQ(first, total);
     ASSERT_GE(total, 3);
     EXPECT_TRUE(fs::exists(fs::path(folder) / conversion::kVoicedRecordName));
@@ -188,7 +188,7 @@ TEST_F(Revoice, AOneWordDictionaryChangeVoicesOnlyTheChunksWithThatWord) {
 
 TEST_F(Revoice, OtherVoiceSettingsOrALongerBookVoiceWhatTheyChange) {
     const int first = convert(kFirstDictionary);
-    const int total = lastNomer();
+    const int total = lastChunk();
     ASSERT_EQ(first, total);
 
     // Another encoder option: every chunk sounds different.
@@ -199,7 +199,7 @@ TEST_F(Revoice, OtherVoiceSettingsOrALongerBookVoiceWhatTheyChange) {
     std::string text = readFile(book);
     writeFile(book, text + readFile(fixture("convert_book.txt")));
     const int runs = convert(kFirstDictionary, {"--encoder-options", "-b 32 -m m"});
-    const int longer = lastNomer();
+    const int longer = lastChunk();
     ASSERT_GT(longer, total);
     EXPECT_GE(runs, longer - total);
     EXPECT_LT(runs, longer) << "some chunks are the same as before";
@@ -210,7 +210,7 @@ TEST_F(Revoice, OtherVoiceSettingsOrALongerBookVoiceWhatTheyChange) {
 TEST_F(Revoice, KeptTextsAreNoReasonToVoiceAgain) {
     const std::vector<std::string> keep = {"--keep-txt", "--keep-wav"};
     const int first = convert(kFirstDictionary, keep);
-    const int total = lastNomer();
+    const int total = lastChunk();
     ASSERT_EQ(first, total);
     const auto before = mp3Files();
     EXPECT_EQ(convert(kFirstDictionary, keep), 0) << last.out;

@@ -59,7 +59,7 @@ class TaggedBook : public ::testing::Test {
             {cliPath(), "convert", d.file("Паром.txt"), "--minutes", "1", "--speed", "135,135,135"},
             d.str());
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+        last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk;
         ASSERT_GE(last, 2);
     }
     // The fixture's two chapters, «Глава первая» and «Глава вторая»: a chunk is titled by

@@ -149,8 +149,8 @@ TEST(Kill, AConversionKilledAnywhereIsFinishedByContinue) {
         }
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto point = conversion::readResumeFile(b.d.file("Vocarta.tmp"));
-        EXPECT_GE(point.lastNomer, 3);
-        expectWholeBook(b.folder, point.lastNomer);
+        EXPECT_GE(point.lastChunk, 3);
+        expectWholeBook(b.folder, point.lastChunk);
         expectNoStrays(b.d, pid);
     }
 }
@@ -160,13 +160,13 @@ TEST(Kill, ANewCutKilledAnywhereNeverMixesWithTheOldOne) {
         SCOPED_TRACE("killed after " + std::to_string(ms) + " ms");
         Book b;
         ASSERT_EQ(runCommand(b.convert(2), b.d.str()).exitCode, 0);
-        const int oldChunks = conversion::readResumeFile(b.d.file("Vocarta.tmp")).lastNomer;
+        const int oldChunks = conversion::readResumeFile(b.d.file("Vocarta.tmp")).lastChunk;
         const int pid = b.killAfter(b.convert(1), std::chrono::milliseconds(ms));
         b.expectNoEncoderAlive();
         auto r = runCommand({cliPath(), "continue", "--jobs", "2"}, b.d.str());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto point = conversion::readResumeFile(b.d.file("Vocarta.tmp"));
-        expectWholeBook(b.folder, point.lastNomer);
+        expectWholeBook(b.folder, point.lastChunk);
         // Either the old cut is whole where it was, or the new one is and the old one
         // waits whole in a folder beside it, never inside it.
         for (auto& e : fs::directory_iterator(b.folder)) EXPECT_FALSE(e.is_directory()) << e.path();
@@ -175,14 +175,14 @@ TEST(Kill, ANewCutKilledAnywhereNeverMixesWithTheOldOne) {
         for (auto& e : fs::directory_iterator(b.d.str()))
             if (e.is_directory() && e.path() != fs::path(b.folder)) old.push_back(e.path());
         if (old.empty()) {
-            EXPECT_EQ(point.lastNomer, oldChunks);
+            EXPECT_EQ(point.lastChunk, oldChunks);
         } else {
             ASSERT_EQ(old.size(), 1u);
             const std::string name = old[0].filename().string();
             EXPECT_TRUE(name.rfind(title + " (прежняя нарезка ", 0) == 0 ||
                         name.rfind("прежняя нарезка ", 0) == 0)
                 << old[0];
-            EXPECT_GT(point.lastNomer, oldChunks);
+            EXPECT_GT(point.lastChunk, oldChunks);
             expectWholeBook(old[0].string(), oldChunks);
         }
         expectNoStrays(b.d, pid);

@@ -291,7 +291,7 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
 
         auto r = runCommand({cliPath(), "continue", "--jobs", "1"}, d.str(), env);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        const int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastNomer;
+        const int last = conversion::readResumeFile(d.file("Vocarta.tmp")).lastChunk;
         ASSERT_GE(last, 2);
         for (int k = 1; k <= last; ++k)
             EXPECT_TRUE(fs::exists(d.file("Паром/" + chunkName(k) + ".mp3"))) << k;

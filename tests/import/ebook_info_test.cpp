@@ -46,7 +46,7 @@ TEST(SelectBook, ThroughTheImportOrAsItIsAndTheRecodingOffered) {
         testing::writeFile(t.file(c.file), c.bytes);
         const SelectedBook b = selectBook(t.str(), c.file, {}, ".");
         EXPECT_EQ(b.info.error, "");
-        EXPECT_EQ(b.info.proizvedenie, t.file(c.file));
+        EXPECT_EQ(b.info.bookPath, t.file(c.file));
         ASSERT_FALSE(b.info.preview.empty());
         // Read through the import, the book shows its text in Windows-1251 and the size of
         // that text; read as it is, the bytes of the file.

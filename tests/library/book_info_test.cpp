@@ -40,10 +40,10 @@ TEST(SelectBook, TitleAndCaptionComeFromTheFileName) {
     for (const auto& c : cases) {
         vocarta::testing::writeFile(dir.file(c.file), "x\r\n");
         BookInfo info = selectBook(dir.str(), c.file);
-        EXPECT_EQ(info.nazvanie, c.title) << c.file;
+        EXPECT_EQ(info.bookName, c.title) << c.file;
         EXPECT_EQ(info.recodeCaption, std::string("Записать ") + c.title + ".WIN") << c.file;
-        EXPECT_EQ(info.proizvedenie, dir.file(c.file));
-        EXPECT_EQ(info.obrabotano, 0);
+        EXPECT_EQ(info.bookPath, dir.file(c.file));
+        EXPECT_EQ(info.preparedChars, 0);
         EXPECT_TRUE(info.error.empty()) << info.error;
     }
 }
@@ -94,7 +94,7 @@ TEST(SelectBook, BookThatCannotBeOpenedGivesAMessageAndZeros) {
         EXPECT_EQ(info.size, 0u);
         EXPECT_EQ(info.estimate, "0");
         // It is still the book that was clicked.
-        EXPECT_EQ(info.proizvedenie, dir.file(name));
+        EXPECT_EQ(info.bookPath, dir.file(name));
     }
 }
 
@@ -175,7 +175,7 @@ TEST(DeleteBook, RemovesExactlyTheCurrentBookAndNothingElse) {
     vocarta::testing::writeCp1251Lines(dir.file("book.txt"), {"Текст"});
     vocarta::testing::writeFile(dir.file("book.win"), "copy");
     BookInfo info = selectBook(dir.str(), "book.txt");
-    deleteBook(info.proizvedenie);
+    deleteBook(info.bookPath);
     EXPECT_FALSE(fs::exists(dir.file("book.txt")));
     EXPECT_TRUE(fs::exists(dir.file("book.win")));
     EXPECT_EQ(info.preview, std::vector<std::string>{cp("Текст")}) << "the preview stays";

@@ -252,7 +252,7 @@ TEST(Recoder, CodStaysChosenAcrossBooksAndTheCopyIsNamedAfterTheFileRecoded) {
     Recoder recoder;
     EXPECT_THROW(recoder.write(dir.str(), "first.txt"), vocarta::Error) << "no code page yet";
     recoder.preview(dir.file("first.txt"), kCodeDos);
-    // Another book is clicked (its own title would be "second"), then Command20.
+    // Another book is clicked (its own title would be "second"), then recodeButton.
     RecodeResult r = recoder.write(dir.str(), "second.txt");
     EXPECT_EQ(r.path, dir.file("second.win"));
     EXPECT_EQ(vocarta::testing::readFile(r.path), cp("Привет") + "\r\n");

@@ -117,7 +117,7 @@ TEST(ChunkLoop, VoicesEveryChunkAndLeavesOnlyMp3s) {
 
     // After a normal end the resume file holds the last chunk twice.
     EXPECT_EQ(b.point().start, 3);
-    EXPECT_EQ(b.point().lastNomer, 3);
+    EXPECT_EQ(b.point().lastChunk, 3);
 
     EXPECT_TRUE(rig.saw("status: запись аудиофайла"));
     EXPECT_TRUE(rig.saw("status: Запись MP3-файла"));
@@ -252,7 +252,7 @@ TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
         }
         EXPECT_LE(b.point().start, 2);
         EXPECT_TRUE(b.has(1, "mp3") || (b.point().start == 1 && b.has(1, "txt")));
-        EXPECT_EQ(b.point().lastNomer, 4);
+        EXPECT_EQ(b.point().lastChunk, 4);
         EXPECT_EQ(rig.sinkCalls, 1);
         EXPECT_EQ(rig.engine.stops, 1);
         EXPECT_TRUE(b.has(2, "txt"));

@@ -44,10 +44,10 @@ TEST(DefaultDictionaryFile, TheUsersRulesDecideTheWordsTheyNameWhicheverIsLoaded
         dictionary::Dictionary d;
         for (const auto& [path, merge] : c.loads) settings::loadDictionaryFile(d, path, merge);
         std::string line = cp(" себе тебе новоеслово ");
-        d.obrabotka_slovarem(line);
+        d.applyDictionary(line);
         // «себе» is the user's, «тебе» the default's when it is there.
         EXPECT_EQ(utf8(line), c.expected);
-        EXPECT_EQ(d.digalo, user);
+        EXPECT_EQ(d.loadedPath, user);
     }
     // One word of the default gave way; the user's three rules joined.
     dictionary::Dictionary merged;

@@ -17,7 +17,7 @@ TEST(DictionaryRefusal, AFileThatIsNoDictionaryLeavesTheLoadedOneAsItWas) {
     writeCp1251Lines(d.file("book.dic"), {"Глава первая", "", "Он шёл по дороге."});
     dictionary::Dictionary dict;
     settings::loadDictionaryFile(dict, d.file("good.dic"), false);
-    const std::string before = dict.digalo;
+    const std::string before = dict.loadedPath;
     for (const char* bad : {"picture.dic", "book.dic"}) {
         for (bool merge : {false, true}) {
             try {
@@ -27,7 +27,7 @@ TEST(DictionaryRefusal, AFileThatIsNoDictionaryLeavesTheLoadedOneAsItWas) {
                 EXPECT_NE(std::string(e.what()).find("не похож на словарь"), std::string::npos)
                     << e.what();
             }
-            EXPECT_EQ(dict.digalo, before) << bad;
+            EXPECT_EQ(dict.loadedPath, before) << bad;
         }
     }
 }

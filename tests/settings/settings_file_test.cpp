@@ -399,12 +399,12 @@ TEST(SettingsFile, LoadJobParametersKeepsWhatTheFileDoesNotHold) {
     saveSettings(d.file("Vocarta.ini"), s);
     conversion::JobParameters p;
     p.bookPath = "/книги/Война.txt";
-    p.nazvanie = "Война";
+    p.bookName = "Война";
     EXPECT_TRUE(loadJobParameters(d.file("Vocarta.ini"), p).empty());
     EXPECT_EQ(p.chunkMinutes, 3);
     EXPECT_EQ(p.encoderPath, "/usr/bin/lame");
     EXPECT_EQ(p.bookPath, "/книги/Война.txt");
-    EXPECT_EQ(p.nazvanie, "Война");
+    EXPECT_EQ(p.bookName, "Война");
     EXPECT_FALSE(loadJobParameters(d.file("none.ini"), p).empty());
 }
 

@@ -250,7 +250,7 @@ TEST(TagFolder, AnOldFolderIsTaggedWithItsOwnTitleAndNumberOfChunks) {
 
     tg::FolderTagResult r = tg::tagBookFolder(folder + "/");
     EXPECT_EQ(r.title, "Старая книга");
-    EXPECT_EQ(r.lastNomer, 3);
+    EXPECT_EQ(r.lastChunk, 3);
     EXPECT_EQ(r.tagged, (std::vector<int>{1, 2}));
     EXPECT_TRUE(r.failed.empty());
     EXPECT_EQ(readTags(folder + "/0002.mp3")["TRCK"], "2/3");
@@ -264,7 +264,7 @@ TEST(TagFolder, AnOldFolderIsTaggedWithItsOwnTitleAndNumberOfChunks) {
     fs::create_directories(digits);
     makeMp3(digits + "/0001.mp3", 1);
     writeFile(digits + "/1984.txt", "текст книги");
-    EXPECT_EQ(tg::tagBookFolder(digits).lastNomer, 1);
+    EXPECT_EQ(tg::tagBookFolder(digits).lastChunk, 1);
 
     fs::create_directories(d.file("пустая"));
     EXPECT_THROW(tg::tagBookFolder(d.file("пустая")), Error);

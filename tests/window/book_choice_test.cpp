@@ -46,50 +46,51 @@ TEST(WindowBookChoice, AnotherBookLeavesNothingOfTheRecodingOrTheLastRun) {
     w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w.workPicker()->setFolder(QString::fromStdString(work.str()));
     w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder")));
-    child<QSlider>(w, "Slider1")->setValue(1);
-    QListWidget* files = child<QListWidget>(w, "File1");
-    QListWidget* preview = child<QListWidget>(w, "List1");
+    ASSERT_TRUE(
+        clickItem(child<QListWidget>(w, "encoderFileList"), QStringLiteral("copy-encoder")));
+    child<QSlider>(w, "chunkMinutesSlider")->setValue(1);
+    QListWidget* files = child<QListWidget>(w, "bookFileList");
+    QListWidget* preview = child<QListWidget>(w, "bookPreview");
 
     // A run of one book ends with its summary and full bars.
     ASSERT_TRUE(clickItem(files, QStringLiteral("kniga.txt")));
-    EXPECT_FALSE(button(w, "Command20")->isEnabled());
-    QTest::mouseClick(button(w, "Command2"), Qt::LeftButton);  // save the settings
-    QTest::mouseClick(button(w, "Command1"), Qt::LeftButton);  // start
+    EXPECT_FALSE(button(w, "recodeButton")->isEnabled());
+    QTest::mouseClick(button(w, "savePresetsButton"), Qt::LeftButton);  // save the settings
+    QTest::mouseClick(button(w, "startButton"), Qt::LeftButton);        // start
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0001.mp3"));
     ASSERT_FALSE(child<QWidget>(w, "RunSummary")->isHidden());
-    ASSERT_GT(child<QProgressBar>(w, "ProgressBar2")->value(), 0);
+    ASSERT_GT(child<QProgressBar>(w, "chunkProgressBar")->value(), 0);
 
     // A book in another code page: the guess is pressed and its copy offered.
     ASSERT_TRUE(clickItem(files, QStringLiteral("koi.txt")));
     EXPECT_TRUE(child<QWidget>(w, "RunSummary")->isHidden());
     EXPECT_TRUE(button(w, "cmdOpenFolder")->isHidden());
-    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar2")->value(), 0);
-    EXPECT_TRUE(child<QLineEdit>(w, "Text17")->text().isEmpty());
-    EXPECT_TRUE(button(w, "Command18")->isChecked());
-    EXPECT_TRUE(button(w, "Command20")->isEnabled());
-    EXPECT_EQ(button(w, "Command20")->text(), QStringLiteral("Записать koi.WIN"));
+    EXPECT_EQ(child<QProgressBar>(w, "chunkProgressBar")->value(), 0);
+    EXPECT_TRUE(child<QLineEdit>(w, "currentChunkBox")->text().isEmpty());
+    EXPECT_TRUE(button(w, "koiButton")->isChecked());
+    EXPECT_TRUE(button(w, "recodeButton")->isEnabled());
+    EXPECT_EQ(button(w, "recodeButton")->text(), QStringLiteral("Записать koi.WIN"));
     ASSERT_EQ(preview->count(), 1);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Привет, мир!"));
-    QTest::mouseClick(button(w, "Command11"), Qt::LeftButton);  // DOS: another recoded preview
-    EXPECT_TRUE(button(w, "Command11")->isChecked());
+    QTest::mouseClick(button(w, "dosButton"), Qt::LeftButton);  // DOS: another recoded preview
+    EXPECT_TRUE(button(w, "dosButton")->isChecked());
 
     // A book that needs no recoding: no button stands pressed, no copy is offered, and the
     // preview is its own text.
     ASSERT_TRUE(clickItem(files, QStringLiteral("plain.txt")));
-    for (const char* name : {"Command11", "Command18", "Command19"})
+    for (const char* name : {"dosButton", "koiButton", "isoButton"})
         EXPECT_FALSE(button(w, name)->isChecked()) << name;
-    EXPECT_FALSE(button(w, "Command20")->isEnabled());
-    EXPECT_EQ(button(w, "Command20")->text(), QStringLiteral("Перекодировать файл"));
+    EXPECT_FALSE(button(w, "recodeButton")->isEnabled());
+    EXPECT_EQ(button(w, "recodeButton")->text(), QStringLiteral("Перекодировать файл"));
     ASSERT_EQ(preview->count(), 1);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Обычный текст."));
-    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), QStringLiteral("16 байт"));
+    EXPECT_EQ(child<QLineEdit>(w, "fileSizeBox")->text(), QStringLiteral("16 байт"));
 
     // The user may still recode it by pressing a code page: then the copy is offered.
-    QTest::mouseClick(button(w, "Command11"), Qt::LeftButton);
-    EXPECT_TRUE(button(w, "Command11")->isChecked());
-    EXPECT_TRUE(button(w, "Command20")->isEnabled());
-    EXPECT_EQ(button(w, "Command20")->text(), QStringLiteral("Записать plain.WIN"));
+    QTest::mouseClick(button(w, "dosButton"), Qt::LeftButton);
+    EXPECT_TRUE(button(w, "dosButton")->isChecked());
+    EXPECT_TRUE(button(w, "recodeButton")->isEnabled());
+    EXPECT_EQ(button(w, "recodeButton")->text(), QStringLiteral("Записать plain.WIN"));
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ class WindowBookReadingTest : public ::testing::Test {
         auto w = showWindow({&engine, nullptr, &shutdown});
         w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
         w->workPicker()->setFolder(QString::fromStdString(work.str()));
-        EXPECT_TRUE(clickItem(child<QListWidget>(*w, "File1"), name));
-        child<QCheckBox>(*w, "Check4")->setChecked(true);
-        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        EXPECT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), name));
+        child<QCheckBox>(*w, "singleFileCheck")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
         return w;
     }
 
@@ -55,7 +55,8 @@ TEST_F(WindowBookReadingTest, AKoi8rBookIsDecodedAsThePreviewShowedIt) {
     ASSERT_NE(chunk.find(cp("паромщик")), std::string::npos);
 
     auto w = startTextOnly(QStringLiteral("koi.txt"));
-    EXPECT_EQ(child<QListWidget>(*w, "List1")->item(2)->text().left(5), QStringLiteral("Утром"));
+    EXPECT_EQ(child<QListWidget>(*w, "bookPreview")->item(2)->text().left(5),
+              QStringLiteral("Утром"));
     const QString status = statusText(*w);
     EXPECT_TRUE(
         status.contains(QStringLiteral("— в кодировке KOI8-R, а не Windows-1251: она "
@@ -78,7 +79,7 @@ TEST_F(WindowBookReadingTest, AnUnclearCodePageIsRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(fs::exists(work.path() / "koi"));
     EXPECT_FALSE(fs::exists("Vocarta.tmp"));
     EXPECT_FALSE(w->runInProgress());
-    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*w, "startButton")->isEnabled());
 }
 
 // A picture renamed .txt and a book of blanks only: said, and nothing is written.
@@ -106,7 +107,7 @@ TEST_F(WindowBookReadingTest, APictureOrABlankBookIsRefusedBeforeAnythingIsWritt
             << status.toStdString();
         EXPECT_FALSE(fs::exists(work.path() / c.folder));
         EXPECT_FALSE(fs::exists("Vocarta.tmp"));
-        EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(*w, "startButton")->isEnabled());
     }
 }
 

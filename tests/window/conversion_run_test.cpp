@@ -80,12 +80,13 @@ class RunTest : public ::testing::Test {
         w.workPicker()->setFolder(QString::fromStdString(work.str()));
         if (!encoder.isEmpty()) {
             w.encoderPicker()->setFolder(QString::fromStdString(encoderDir));
-            ASSERT_TRUE(clickItem(child<QListWidget>(w, "File4"), encoder));
+            ASSERT_TRUE(clickItem(child<QListWidget>(w, "encoderFileList"), encoder));
         }
-        child<QSlider>(w, "Slider1")->setValue(1);
-        for (const char* s : {"Slider2", "Slider3", "Slider7"}) child<QSlider>(w, s)->setValue(135);
-        ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), book));
-        QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);
+        child<QSlider>(w, "chunkMinutesSlider")->setValue(1);
+        for (const char* s : {"narrationSpeedSlider", "speechSpeedSlider", "authorSpeedSlider"})
+            child<QSlider>(w, s)->setValue(135);
+        ASSERT_TRUE(clickItem(child<QListWidget>(w, "bookFileList"), book));
+        QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"), Qt::LeftButton);
         w.tabs()->setCurrentIndex(0);  // the user follows the run on "Библиотека"
     }
     // A window ready to convert lib/`book` (`paragraphs` long) with the copying encoder;
@@ -128,7 +129,7 @@ TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
     platform::EspeakEngine engine;
     auto w = makeWindow(&engine);
     prepareWindow(*w, QStringLiteral("Сказка.txt"), {}, {});  // lame from PATH
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     const fs::path book = work.path() / "Сказка";
     EXPECT_EQ(filesWith(book, ".mp3"), std::vector<std::string>{"0001.mp3"});
@@ -137,7 +138,7 @@ TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
     EXPECT_TRUE(filesWith(book, ".txt").empty());  // "Удалять TXT"
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
     expectPanelsShown(*w, true);
-    EXPECT_TRUE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*w, "continueButton")->isHidden());
     EXPECT_FALSE(w->runInProgress());
     EXPECT_EQ(shutdown.calls, 0);
 
@@ -157,10 +158,10 @@ TEST_F(RunTest, TheDefaultDictionaryIsPreselectedAndLoaded) {
     EXPECT_TRUE(child<QPushButton>(*w, "cmdOpenFolder")->isHidden());  // no run yet
     const std::string def = VOCARTA_SOURCE_DIR "/data/dictionaries/stress-ru.dic";
     w->preselectDictionary(def);
-    auto* files = child<QListWidget>(*w, "File5");
+    auto* files = child<QListWidget>(*w, "dictionaryFileList");
     ASSERT_NE(files->currentItem(), nullptr);
     EXPECT_EQ(files->currentItem()->text(), QStringLiteral("stress-ru.dic"));
-    EXPECT_EQ(w->dictionary().digalo, def);
+    EXPECT_EQ(w->dictionary().loadedPath, def);
     EXPECT_GT(w->dictionary().dicItem(), 100000);
     EXPECT_EQ(w->dictionaryTab()->dictionaryFolder(), QDir::currentPath());  // saves go here
 }
@@ -173,10 +174,11 @@ TEST_F(RunTest, FirstStartWithoutSavedSettingsVoicesWithTheWindowValues) {
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w->workPicker()->setFolder(QString::fromStdString(work.str()));
     w->encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("copy-encoder")));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Сказка.txt")));
+    ASSERT_TRUE(
+        clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("copy-encoder")));
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Сказка.txt")));
     ASSERT_FALSE(fs::exists("Vocarta.ini"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     EXPECT_EQ(filesWith(work.path() / "Сказка", ".mp3"), std::vector<std::string>{"0001.mp3"});
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
@@ -196,13 +198,13 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
             if (s.wav.find("0003.wav") == std::string::npos) return;
             // The user presses stop while chunk 3 is spoken.
             QTimer::singleShot(0, [&] {
-                QPushButton* stop = child<QPushButton>(*w, "Command10");
+                QPushButton* stop = child<QPushButton>(*w, "finishButton");
                 stopShown = stop->isVisible();
                 QTest::mouseClick(stop, Qt::LeftButton);
             });
         };
-        runner.watch = child<QWidget>(*w, "Command10");
-        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        runner.watch = child<QWidget>(*w, "finishButton");
+        QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
         runner.watch = nullptr;
         EXPECT_TRUE(stopShown);
         // With one encoder the stop button is hidden while a chunk is encoded; the trial
@@ -228,21 +230,21 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken&) {
         // While a continued run goes on, no second run can be started, and a book clicked
         // in the library leaves the run's progress bar alone.
-        startBlocked = !child<QPushButton>(*w, "Command1")->isEnabled() &&
-                       !child<QPushButton>(*w, "Command21")->isEnabled();
+        startBlocked = !child<QPushButton>(*w, "startButton")->isEnabled() &&
+                       !child<QPushButton>(*w, "continueButton")->isEnabled();
         w->startConversion();
-        clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Роман.txt"));
-        barMaximum = child<QProgressBar>(*w, "ProgressBar1")->maximum();
+        clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Роман.txt"));
+        barMaximum = child<QProgressBar>(*w, "bookProgressBar")->maximum();
     };
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
     EXPECT_TRUE(startBlocked);
     EXPECT_EQ(barMaximum, chunks);
     EXPECT_EQ(engine.spoken.size(), static_cast<std::size_t>(chunks - 2));
     EXPECT_EQ(filesWith(book, ".mp3").size(), static_cast<std::size_t>(chunks));
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], std::to_string(chunks));
-    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*w, "startButton")->isEnabled());
     EXPECT_EQ(shutdown.calls, 0);
 }
 
@@ -267,7 +269,7 @@ TEST_F(RunTest, ClosingTheWindowDuringARunAsksFirst) {
                     w->close();
             });
         };
-        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
         ASSERT_EQ(questions().asked.size(), 1u);
         EXPECT_TRUE(questions().asked[0].startsWith(QStringLiteral("Идёт озвучка. Остановить её")))
             << questions().asked[0].toStdString();
@@ -286,7 +288,7 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0002.wav") != std::string::npos) QTimer::singleShot(0, [&] { w->close(); });
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], "2");
     EXPECT_EQ(engine.spoken.size(), 2u);
@@ -299,16 +301,17 @@ TEST_F(RunTest, ClosingTheWindowDuringARunActsAsStop) {
 TEST_F(RunTest, ControlsThatWouldDisturbARunAreOffWhileItSpeaks) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Роман.txt", 20);
-    const char* const speechControls[] = {"Command5",  "Command8",  "Command25",
-                                          "Command33", "Command22", "lstEngine",
-                                          "Command3",  "Command4",  "Command34"};
+    const char* const speechControls[] = {
+        "speakTestButton",   "speakPlainButton",   "speakRow1",
+        "speakRow9",         "listenButton",       "lstEngine",
+        "loadPresetsButton", "loadSettingsButton", "complexCheckButton"};
     std::vector<std::string> onDuringRun;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0001.wav") == std::string::npos) return;
         for (const char* name : speechControls)
             if (child<QWidget>(*w, name)->isEnabled()) onDuringRun.push_back(name);
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
     EXPECT_EQ(onDuringRun, std::vector<std::string>{});
     for (const char* name : speechControls)
@@ -319,14 +322,14 @@ TEST_F(RunTest, StartingARunCutsOffTheTestPhrase) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Рассказ.txt", 3);
     engine.pollsPerText = 100000;  // the test phrase is still being spoken
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 5u);
     engine.pollsPerText = 3;
     int stopsAtFirstChunk = -1;
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0001.wav") != std::string::npos) stopsAtFirstChunk = engine.stops;
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_EQ(stopsAtFirstChunk, 1);
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
 }
@@ -336,10 +339,10 @@ TEST_F(RunTest, ShutdownCheckBoxCallsTheShutdownAtTheEnd) {
     const std::string encoder = writeCopyEncoder(tools.str());
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);
-    child<QCheckBox>(*w, "Check3")->setChecked(true);
-    child<QCheckBox>(*w, "Check1")->setChecked(true);
+    child<QCheckBox>(*w, "shutDownCheck")->setChecked(true);
+    child<QCheckBox>(*w, "minimiseCheck")->setChecked(true);
     prepareWindow(*w, QStringLiteral("Рассказ.txt"), tools.str(), QStringLiteral("copy-encoder"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_EQ(lastStatusLine(*w), QStringLiteral("Работа завершена"));
     EXPECT_EQ(shutdown.calls, 1);
     EXPECT_TRUE(w->isMinimized());  // minimised at the start, not restored at the end
@@ -352,26 +355,26 @@ TEST_F(RunTest, VoicingThatCannotBeginGivesTheWindowBack) {
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Рассказ.txt", 3);
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + work.str()});
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_TRUE(engine.spoken.empty());
     const QString status = statusText(*w);
     EXPECT_TRUE(status.contains(QStringLiteral("озвучка не начата"))) << status.toStdString();
     expectPanelsShown(*w, true);
-    EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
-    EXPECT_FALSE(child<QWidget>(*w, "Command10")->isHidden());
-    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*w, "continueButton")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*w, "finishButton")->isHidden());
+    EXPECT_TRUE(child<QPushButton>(*w, "startButton")->isEnabled());
     EXPECT_FALSE(w->runInProgress());
 }
 
 TEST_F(RunTest, ContinueWithoutAResumeFileSaysSo) {
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);
-    QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
     EXPECT_TRUE(engine.spoken.empty());
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Vocarta.tmp")))
         << statusText(*w).toStdString();
-    EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*w, "continueButton")->isHidden());
     EXPECT_FALSE(w->runInProgress());
 }
 
@@ -386,7 +389,7 @@ TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
         if (s.wav.find("0003.wav") != std::string::npos)
             duringChunk3 = statusText(*w).split('\n', Qt::SkipEmptyParts);
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     const int chunks = std::stoi(readCp1251Lines("Vocarta.tmp")[1]);
     ASSERT_GT(chunks, 3);
@@ -409,7 +412,7 @@ TEST_F(RunTest, ProgressLineAndEndOfRunSummary) {
     EXPECT_TRUE(summary.contains(QStringLiteral("общая длительность"))) << summary.toStdString();
     // However long the folder's path, the window keeps its design size.
     EXPECT_LE(w->minimumSizeHint().width(), 800);
-    for (const char* bar : {"ProgressBar1", "ProgressBar2"})
+    for (const char* bar : {"bookProgressBar", "chunkProgressBar"})
         EXPECT_EQ(child<QProgressBar>(*w, bar)->value(), child<QProgressBar>(*w, bar)->maximum())
             << bar;
 }
@@ -424,10 +427,10 @@ TEST_F(RunTest, ContinuedRunTellsElapsedAndRemainingTimeOfItsOwnPace) {
         engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
             if (s.wav.find("0003.wav") != std::string::npos)
                 QTimer::singleShot(0, [&] {
-                    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+                    QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
                 });
         };
-        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
         ASSERT_EQ(readCp1251Lines("Vocarta.tmp")[0], "3");
     }
     const int chunks = std::stoi(readCp1251Lines("Vocarta.tmp")[1]);
@@ -442,7 +445,7 @@ TEST_F(RunTest, ContinuedRunTellsElapsedAndRemainingTimeOfItsOwnPace) {
         if (s.wav.find("0005.wav") != std::string::npos) duringChunk5 = lastStatusLine(*w);
         clock.advance(30);
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
 
     // Chunks 3 and 4 took a minute: half a minute for each of the chunks after 4.
     const int left = 30 * (chunks - 4);
@@ -462,7 +465,7 @@ TEST_F(RunTest, ContinuedRunTellsElapsedAndRemainingTimeOfItsOwnPace) {
 TEST_F(RunTest, ContinueInAFreshWindowWithoutAResumeFileNamesIt) {
     FakeSpeechEngine engine;
     auto w = makeWindow(&engine);
-    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
     const QString status = statusText(*w);
     EXPECT_TRUE(status.contains(QStringLiteral("нет файла продолжения «Vocarta.tmp»")))
         << status.toStdString();
@@ -491,10 +494,10 @@ TEST_F(RunTest, ARunOfTheCommandLineInTheSameFolderKeepsTheWindowOut) {
 
     FakeSpeechEngine engine;
     auto w = readyWindow(engine, "Сказка.txt", 3);
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_TRUE(lastStatusLine(*w).contains(QStringLiteral("уже идёт работа другого запуска")))
         << lastStatusLine(*w).toStdString();
-    QTest::mouseClick(child<QPushButton>(*w, "Command21"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
     EXPECT_TRUE(lastStatusLine(*w).contains(QStringLiteral("уже идёт работа другого запуска")))
         << lastStatusLine(*w).toStdString();
     EXPECT_TRUE(engine.spoken.empty());

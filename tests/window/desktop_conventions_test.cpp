@@ -48,7 +48,7 @@ class DesktopTest : public ::testing::Test {
                                 const QString& firstLine) {
         EXPECT_EQ(w.libraryPicker()->folder(), qs(folder));
         EXPECT_EQ(w.libraryPicker()->selectedFile(), name);
-        auto* preview = child<QListWidget>(w, "List1");
+        auto* preview = child<QListWidget>(w, "bookPreview");
         ASSERT_GT(preview->count(), 0);
         EXPECT_EQ(preview->item(0)->text(), firstLine);
         EXPECT_EQ(w.tabs()->currentIndex(), 0);
@@ -92,7 +92,7 @@ TEST_F(DesktopTest, TheMenusAndTheirShortcuts) {
     // have a letter of their own.
     QStringList captions = {file->title(), help->title()};
     for (int t = 0; t < w->tabs()->count(); ++t) captions << w->tabs()->tabText(t);
-    for (const char* b : {"Command1", "Command21", "Command10", "cmdStopRun"})
+    for (const char* b : {"startButton", "continueButton", "finishButton", "cmdStopRun"})
         captions << child<QPushButton>(*w, b)->text();
     std::map<QChar, QString> letters;
     for (const QString& c : captions) {
@@ -214,7 +214,8 @@ TEST_F(DesktopTest, ThePathsTabNamesTheLameARunWillUse) {
     // An encoder picked in the list is the one used: the line goes.
     const std::string encoder = writeCopyEncoder(elsewhere.str());
     w->encoderPicker()->setFolder(qs(elsewhere.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("copy-encoder")));
+    ASSERT_TRUE(
+        clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("copy-encoder")));
     EXPECT_TRUE(found->isHidden());
 }
 
@@ -231,9 +232,10 @@ TEST_F(DesktopTest, TheEndOfARunIsToldToTheDesktop) {
     w->libraryPicker()->setFolder(qs(lib.str()));
     w->workPicker()->setFolder(qs(dir.str()));
     w->encoderPicker()->setFolder(qs(elsewhere.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("copy-encoder")));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Сказка.txt")));
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    ASSERT_TRUE(
+        clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("copy-encoder")));
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Сказка.txt")));
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     ASSERT_TRUE(fs::exists(dir.path() / "Сказка" / "0001.mp3"));
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(told) && readFile(told).find("Готово") != std::string::npos,
                              5000);

@@ -87,25 +87,27 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
         const char* tip;
     };
     const Btn buttons[] = {
-        {"Command12", "Глюки", "Добавить в ГЛЮКИ"},
-        {"Command13", "Словосочетания", "Добавить в СЛОВОСОЧЕТАНИЯ"},
-        {"Command14", "Имена и названия", "Добавить в ИМЕНА И НАЗВАНИЯ"},
-        {"Command15", "Основной словарь", "Добавить в ОСНОВНОЙ СЛОВАРЬ"},
-        {"Command16", "Общие правила", "Добавить в ОБЩИЕ ПРАВИЛА"},
-        {"Command17", "Занести исправления в словарь",
+        {"addGlitchButton", "Глюки", "Добавить в ГЛЮКИ"},
+        {"addPhraseButton", "Словосочетания", "Добавить в СЛОВОСОЧЕТАНИЯ"},
+        {"addNameButton", "Имена и названия", "Добавить в ИМЕНА И НАЗВАНИЯ"},
+        {"addMainButton", "Основной словарь", "Добавить в ОСНОВНОЙ СЛОВАРЬ"},
+        {"addRuleButton", "Общие правила", "Добавить в ОБЩИЕ ПРАВИЛА"},
+        {"applyEditsButton", "Занести исправления в словарь",
          "Нажмите, если Вы корректировали эти записи"},
-        {"Command9", "Сохранить словарь", "Сохраняет Ваши изменения в текущем словаре"},
-        {"Command23", "Удалить повторы", "Убирает повторы и пустые строчки"},
-        {"Command24", "Найти разночтения", "Ишет разные правила для одного и того же слова"},
-        {"Command8", "=", "Произнести стандартными средствами SAPI-4 (без использования словарей)"},
-        {"Command5", "Проверить ", nullptr},
-        {"Command38", "пропустить", nullptr},
-        {"Command34", nullptr, "Комплексная проверка словаря"},
-        {"Command36", nullptr, "Удалить запись!"},
-        {"Command35", nullptr, "Удалить запись!"},
-        {"Command37", nullptr, "Занести исправления в словарь"},
-        {"Command39", nullptr, "Занести исправления в словарь"},
-        {"Command40", nullptr, "пропустить блок"},
+        {"saveDictionaryButton", "Сохранить словарь", "Сохраняет Ваши изменения в текущем словаре"},
+        {"removeRepeatsButton", "Удалить повторы", "Убирает повторы и пустые строчки"},
+        {"findDiscrepanciesButton", "Найти разночтения",
+         "Ишет разные правила для одного и того же слова"},
+        {"speakPlainButton", "=",
+         "Произнести стандартными средствами SAPI-4 (без использования словарей)"},
+        {"speakTestButton", "Проверить ", nullptr},
+        {"skipPairButton", "пропустить", nullptr},
+        {"complexCheckButton", nullptr, "Комплексная проверка словаря"},
+        {"deleteFirstButton", nullptr, "Удалить запись!"},
+        {"deleteSecondButton", nullptr, "Удалить запись!"},
+        {"saveFirstButton", nullptr, "Занести исправления в словарь"},
+        {"saveSecondButton", nullptr, "Занести исправления в словарь"},
+        {"skipBlockButton", nullptr, "пропустить блок"},
     };
     for (auto& b : buttons) {
         auto* w = child<QPushButton>(f.tab, b.name);
@@ -118,34 +120,41 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
         }
     }
     for (int k = 25; k <= 33; ++k)
-        child<QPushButton>(f.tab, ("Command" + std::to_string(k)).c_str());
+        child<QPushButton>(f.tab, ("speakRow" + std::to_string(k - 24)).c_str());
     const std::pair<const char*, const char*> listTips[] = {
-        {"List2", "Блок словаря ГЛЮКИ"},
-        {"List3", "Блок словаря СЛОВОСОЧЕТАНИЯ"},
-        {"List4", "Блок словаря ИМЕНА И НАЗВАНИЯ"},
-        {"List5", "ОСНОВНОЙ блок словаря"},
-        {"List6", "Блок словаря ОБЩИЕ ПРАВИЛА"}};
+        {"glitchesList", "Блок словаря ГЛЮКИ"},
+        {"phrasesList", "Блок словаря СЛОВОСОЧЕТАНИЯ"},
+        {"namesList", "Блок словаря ИМЕНА И НАЗВАНИЯ"},
+        {"mainList", "ОСНОВНОЙ блок словаря"},
+        {"rulesList", "Блок словаря ОБЩИЕ ПРАВИЛА"}};
     for (auto& [n, t] : listTips) EXPECT_EQ(child<QListView>(f.tab, n)->toolTip(), u(t));
-    for (const char* n :
-         {"Text1",  "Text7",  "Text8",  "Text9",  "Text10", "Text11", "Text12", "Text13",
-          "Text14", "Text15", "Text16", "Text21", "Text24", "Text25", "Text26", "Text27",
-          "Text22", "Text19", "Text23", "Text20", "Text5",  "Text6"})
+    for (const char* n : {"editRow1",       "editRow2",
+                          "editRow3",       "editRow4",
+                          "editRow5",       "editRow6",
+                          "editRow7",       "editRow8",
+                          "editRow9",       "versionBox",
+                          "entryCountBox",  "glitchesCount",
+                          "phrasesCount",   "namesCount",
+                          "mainCount",      "rulesCount",
+                          "firstBlockBox",  "firstEntryBox",
+                          "secondBlockBox", "secondEntryBox",
+                          "testWordBox",    "testPronunciationBox"})
         child<QLineEdit>(f.tab, n);
-    EXPECT_EQ(child<QLineEdit>(f.tab, "Text16")->toolTip(), u("Количество записей"));
-    EXPECT_EQ(child<QCheckBox>(f.tab, "Check7")->text(), u("Объединять словари"));
-    EXPECT_EQ(child<QLabel>(f.tab, "Label2")->text(), u("Версия словаря"));
-    EXPECT_EQ(child<QLabel>(f.tab, "Label12")->text(), u("запись блока  "));
-    EXPECT_EQ(child<QLabel>(f.tab, "Label13")->text(), u("перекрывается записью блока"));
-    EXPECT_EQ(child<QGroupBox>(f.tab, "Frame17")->title(), u("анализ наложений словаря"));
-    EXPECT_FALSE(child<QGroupBox>(f.tab, "Frame17")->isVisible());
-    EXPECT_NE(f.tab.findChild<QTimer*>(u("Timer1")), nullptr);
+    EXPECT_EQ(child<QLineEdit>(f.tab, "entryCountBox")->toolTip(), u("Количество записей"));
+    EXPECT_EQ(child<QCheckBox>(f.tab, "mergeDictionariesCheck")->text(), u("Объединять словари"));
+    EXPECT_EQ(child<QLabel>(f.tab, "versionLabel")->text(), u("Версия словаря"));
+    EXPECT_EQ(child<QLabel>(f.tab, "firstEntryLabel")->text(), u("запись блока  "));
+    EXPECT_EQ(child<QLabel>(f.tab, "secondEntryLabel")->text(), u("перекрывается записью блока"));
+    EXPECT_EQ(child<QGroupBox>(f.tab, "overlapFrame")->title(), u("анализ наложений словаря"));
+    EXPECT_FALSE(child<QGroupBox>(f.tab, "overlapFrame")->isVisible());
+    EXPECT_NE(f.tab.findChild<QTimer*>(u("waitTimer")), nullptr);
     // After the load: dicItem and the block counts; entries shown with their spaces.
-    EXPECT_EQ(text(f.tab, "Text16"), u("6"));
-    EXPECT_EQ(text(f.tab, "Text24"), u("1"));
-    EXPECT_EQ(text(f.tab, "Text26"), u("5"));
-    EXPECT_EQ(listTexts(f.tab, "List3"), Lines{" добрый день = добрый де<нь "});
-    EXPECT_FALSE(child<QListView>(f.tab, "List5")->grab().isNull());  // the space markers paint
-    f.tab.Check7->setChecked(true);
+    EXPECT_EQ(text(f.tab, "entryCountBox"), u("6"));
+    EXPECT_EQ(text(f.tab, "phrasesCount"), u("1"));
+    EXPECT_EQ(text(f.tab, "mainCount"), u("5"));
+    EXPECT_EQ(listTexts(f.tab, "phrasesList"), Lines{" добрый день = добрый де<нь "});
+    EXPECT_FALSE(child<QListView>(f.tab, "mainList")->grab().isNull());  // the space markers paint
+    f.tab.mergeDictionariesCheck->setChecked(true);
     EXPECT_TRUE(f.tab.mergeChecked());
 }
 
@@ -153,67 +162,67 @@ TEST(DictionaryTab, ControlsCarryTheirNamesCaptionsAndTooltips) {
 // save, reload.
 TEST(DictionaryTab, EditCheckSaveAndReload) {
     Fixture f(kSample);
-    setText(f.tab, "Text5", "облако");
-    setText(f.tab, "Text6", "о<блако");
-    click(f.tab, "Command15");
-    EXPECT_EQ(text(f.tab, "Text10"), u(" облако= о<блако"));
-    EXPECT_TRUE(text(f.tab, "Text5").isEmpty());
-    EXPECT_TRUE(text(f.tab, "Text6").isEmpty());
+    setText(f.tab, "testWordBox", "облако");
+    setText(f.tab, "testPronunciationBox", "о<блако");
+    click(f.tab, "addMainButton");
+    EXPECT_EQ(text(f.tab, "editRow5"), u(" облако= о<блако"));
+    EXPECT_TRUE(text(f.tab, "testWordBox").isEmpty());
+    EXPECT_TRUE(text(f.tab, "testPronunciationBox").isEmpty());
     EXPECT_EQ(readCp1251Lines(f.dir.file("new.dic")), Lines{"облако=о<блако"});
-    EXPECT_EQ(text(f.tab, "Text26"), u("5"));  // count boxes are not updated by adds
+    EXPECT_EQ(text(f.tab, "mainCount"), u("5"));  // count boxes are not updated by adds
 
     // Correct the new entry in place; the write-back's removal drops the repeated "кот" and
     // its conflict search shows the two readings of "замок".
-    setText(f.tab, "Text10", " облако = о<блако ");
-    click(f.tab, "Command17");
-    EXPECT_EQ(listTexts(f.tab, "List5"),
+    setText(f.tab, "editRow5", " облако = о<блако ");
+    click(f.tab, "applyEditsButton");
+    EXPECT_EQ(listTexts(f.tab, "mainList"),
               (Lines{" добрый = до<брый ", " замок = за<мок ", " замок = замо<к ", " кот = ко<т ",
                      " облако = о<блако "}));
-    EXPECT_EQ(f.tab.Command23->text(), u("Удалено 1 повторов"));
-    EXPECT_EQ(text(f.tab, "Text10"), u(" замок = за<мок "));
-    EXPECT_EQ(text(f.tab, "Text9"), u(" замок = замо<к "));
-    EXPECT_EQ(text(f.tab, "Text11"), u(" добрый = до<брый "));
-    EXPECT_TRUE(text(f.tab, "Text12").isEmpty());
+    EXPECT_EQ(f.tab.removeRepeatsButton->text(), u("Удалено 1 повторов"));
+    EXPECT_EQ(text(f.tab, "editRow5"), u(" замок = за<мок "));
+    EXPECT_EQ(text(f.tab, "editRow4"), u(" замок = замо<к "));
+    EXPECT_EQ(text(f.tab, "editRow6"), u(" добрый = до<брый "));
+    EXPECT_TRUE(text(f.tab, "editRow7").isEmpty());
 
-    click(f.tab, "Command23");
-    EXPECT_EQ(f.tab.Command23->text(), u("Удалено 0 повторов"));
-    EXPECT_EQ(text(f.tab, "Text16"), u("6"));  // entries left in all blocks
-    setText(f.tab, "Text10", "");
-    click(f.tab, "Command24");
-    EXPECT_EQ(text(f.tab, "Text10"), u(" замок = за<мок "));
+    click(f.tab, "removeRepeatsButton");
+    EXPECT_EQ(f.tab.removeRepeatsButton->text(), u("Удалено 0 повторов"));
+    EXPECT_EQ(text(f.tab, "entryCountBox"), u("6"));  // entries left in all blocks
+    setText(f.tab, "editRow5", "");
+    click(f.tab, "findDiscrepanciesButton");
+    EXPECT_EQ(text(f.tab, "editRow5"), u(" замок = за<мок "));
 
     // Keep one reading: empty its row and write back; nothing else conflicts.
-    setText(f.tab, "Text10", "");
-    click(f.tab, "Command17");
-    EXPECT_TRUE(text(f.tab, "Text10").isEmpty());
-    EXPECT_EQ(listTexts(f.tab, "List5").size(), 4u);
+    setText(f.tab, "editRow5", "");
+    click(f.tab, "applyEditsButton");
+    EXPECT_TRUE(text(f.tab, "editRow5").isEmpty());
+    EXPECT_EQ(listTexts(f.tab, "mainList").size(), 4u);
 
     // The complex check: the word combination is overlapped by "добрый"; the scripted answer
-    // corrects the combination through Text19.
+    // corrects the combination through firstEntryBox.
     int shown = 0;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
         ++shown;
-        EXPECT_TRUE(f.tab.Frame17->isVisible());
-        EXPECT_EQ(text(f.tab, "Text22"), u("Словосочетания"));
-        EXPECT_EQ(text(f.tab, "Text23"), u("Основной словарь"));
-        EXPECT_EQ(text(f.tab, "Text19"), u(" добрый день = добрый де<нь "));
-        EXPECT_EQ(text(f.tab, "Text20"), u(" добрый = до<брый "));
+        EXPECT_TRUE(f.tab.overlapFrame->isVisible());
+        EXPECT_EQ(text(f.tab, "firstBlockBox"), u("Словосочетания"));
+        EXPECT_EQ(text(f.tab, "secondBlockBox"), u("Основной словарь"));
+        EXPECT_EQ(text(f.tab, "firstEntryBox"), u(" добрый день = добрый де<нь "));
+        EXPECT_EQ(text(f.tab, "secondEntryBox"), u(" добрый = до<брый "));
         QTimer::singleShot(0, &f.tab, [&] {
-            setText(f.tab, "Text19", " добрый день = до<брый де<нь ");
-            click(f.tab, "Command37");
+            setText(f.tab, "firstEntryBox", " добрый день = до<брый де<нь ");
+            click(f.tab, "saveFirstButton");
         });
     });
-    click(f.tab, "Command34");
+    click(f.tab, "complexCheckButton");
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(f.tab.Frame17->isVisible());
+    EXPECT_FALSE(f.tab.overlapFrame->isVisible());
     EXPECT_FALSE(f.tab.waiting());
-    EXPECT_EQ(text(f.tab, "Text16"), u("5"));  // entries before the check's removal
-    EXPECT_EQ(text(f.tab, "Text24"), u("1"));
-    EXPECT_EQ(text(f.tab, "Text26"), u("4"));
+    EXPECT_EQ(text(f.tab, "entryCountBox"), u("5"));  // entries before the check's removal
+    EXPECT_EQ(text(f.tab, "phrasesCount"), u("1"));
+    EXPECT_EQ(text(f.tab, "mainCount"), u("4"));
 
-    setText(f.tab, "Text15", "00042");
+    setText(f.tab, "versionBox", "00042");
     QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
-    click(f.tab, "Command9");
+    click(f.tab, "saveDictionaryButton");
     const std::string saved = f.dir.file("Vocarta_00042.dic");
     ASSERT_EQ(status.count(), 1);
     EXPECT_TRUE(status[0][0].toString().contains(QString::fromStdString(saved)));
@@ -223,48 +232,48 @@ TEST(DictionaryTab, EditCheckSaveAndReload) {
 
     f.dict.load(saved, false);
     f.tab.refreshFromDictionary();
-    EXPECT_EQ(listTexts(f.tab, "List3"), Lines{" добрый день = до<брый де<нь "});
-    EXPECT_EQ(listTexts(f.tab, "List5"), (Lines{" добрый = до<брый ", " замок = замо<к ",
-                                                " кот = ко<т ", " облако = о<блако "}));
-    EXPECT_EQ(text(f.tab, "Text15"), u("00042"));
+    EXPECT_EQ(listTexts(f.tab, "phrasesList"), Lines{" добрый день = до<брый де<нь "});
+    EXPECT_EQ(listTexts(f.tab, "mainList"), (Lines{" добрый = до<брый ", " замок = замо<к ",
+                                                   " кот = ко<т ", " облако = о<блако "}));
+    EXPECT_EQ(text(f.tab, "versionBox"), u("00042"));
 }
 
 TEST(DictionaryTab, WriteBackWithoutNeighbourhoodOnlyReports) {
     Fixture f(kSample);
-    clickRow(f.tab, "List5", 3);
-    EXPECT_EQ(text(f.tab, "Text10"), u(" кот = ко<т "));
+    clickRow(f.tab, "mainList", 3);
+    EXPECT_EQ(text(f.tab, "editRow5"), u(" кот = ко<т "));
     f.dict.loadLines({cp("кот=ко<т")}, true);  // a load (merge) ends the neighbourhood
     f.tab.refreshFromDictionary();
-    const Lines before = listTexts(f.tab, "List5");
-    setText(f.tab, "Text10", "чужое=ч");
+    const Lines before = listTexts(f.tab, "mainList");
+    setText(f.tab, "editRow5", "чужое=ч");
     QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
-    click(f.tab, "Command17");
+    click(f.tab, "applyEditsButton");
     ASSERT_EQ(status.count(), 1);
     EXPECT_TRUE(status[0][0].toString().contains(u("не занесены")));
-    EXPECT_EQ(listTexts(f.tab, "List5"), before);
-    EXPECT_EQ(text(f.tab, "Text10"), u("чужое=ч"));
+    EXPECT_EQ(listTexts(f.tab, "mainList"), before);
+    EXPECT_EQ(text(f.tab, "editRow5"), u("чужое=ч"));
 }
 
 TEST(DictionaryTab, TesterAndSpeakButtonsGoToTheLoudspeaker) {
     Fixture f({"замок=за<мок", "кот=ко<т"});
-    clickRow(f.tab, "List5", 0);
-    setText(f.tab, "Text5", "замок");
+    clickRow(f.tab, "mainList", 0);
+    setText(f.tab, "testWordBox", "замок");
     f.engine.setOutputFile(f.dir.file("0007.wav"));  // as the last chunk left it
-    click(f.tab, "Command8");
-    EXPECT_EQ(text(f.tab, "Text6"), u("замок"));
-    for (const char* r : {"Text1", "Text9", "Text10", "Text14"})
+    click(f.tab, "speakPlainButton");
+    EXPECT_EQ(text(f.tab, "testPronunciationBox"), u("замок"));
+    for (const char* r : {"editRow1", "editRow4", "editRow5", "editRow9"})
         EXPECT_TRUE(text(f.tab, r).isEmpty());
-    setText(f.tab, "Text6", "за<мок");
-    click(f.tab, "Command5");
-    EXPECT_EQ(text(f.tab, "Text5"), u("замок"));
+    setText(f.tab, "testPronunciationBox", "за<мок");
+    click(f.tab, "speakTestButton");
+    EXPECT_EQ(text(f.tab, "testWordBox"), u("замок"));
     EXPECT_EQ(f.engine.texts(), (Lines{cp("замок"), cp("за<мок")}));  // no dictionary applied
     for (const auto& s : f.engine.spoken) EXPECT_EQ(s.wav, "");
 
-    clickRow(f.tab, "List5", 1);
-    click(f.tab, "Command29");  // Text10: " кот = ко<т "
+    clickRow(f.tab, "mainList", 1);
+    click(f.tab, "speakRow5");  // editRow5: " кот = ко<т "
     EXPECT_EQ(f.engine.spoken.back().text, cp(" ко<т "));
-    setText(f.tab, "Text1", "кот");
-    click(f.tab, "Command25");
+    setText(f.tab, "editRow1", "кот");
+    click(f.tab, "speakRow1");
     EXPECT_EQ(f.engine.spoken.size(), 3u);  // no "=": silent
     // The rows still stand for their positions after speaking.
     EXPECT_TRUE(f.tab.editor().neighbourhoodShown());
@@ -275,41 +284,42 @@ TEST(DictionaryTab, TimeoutLeavesTheFrameAndLateAnswersTouchOnlyShownEntries) {
     f.tab.setAnswerWaitSeconds(0.05);
     int shown = 0;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] { ++shown; });
-    click(f.tab, "Command34");
+    click(f.tab, "complexCheckButton");
     EXPECT_EQ(shown, 3);  // no answers: every overlap waited out
-    EXPECT_TRUE(f.tab.Frame17->isVisible());
-    EXPECT_EQ(text(f.tab, "Text19"), u(" добрый = до<брый "));
-    EXPECT_EQ(text(f.tab, "Text20"), u("рый=ры<й"));
-    EXPECT_EQ(text(f.tab, "Text16"), u("3"));
+    EXPECT_TRUE(f.tab.overlapFrame->isVisible());
+    EXPECT_EQ(text(f.tab, "firstEntryBox"), u(" добрый = до<брый "));
+    EXPECT_EQ(text(f.tab, "secondEntryBox"), u("рый=ры<й"));
+    EXPECT_EQ(text(f.tab, "entryCountBox"), u("3"));
 
     // The shown second entry still stands where it was: the late answer deletes it.
-    click(f.tab, "Command35");
-    EXPECT_FALSE(f.tab.Frame17->isVisible());
-    EXPECT_TRUE(listTexts(f.tab, "List6").empty());
+    click(f.tab, "deleteSecondButton");
+    EXPECT_FALSE(f.tab.overlapFrame->isVisible());
+    EXPECT_TRUE(listTexts(f.tab, "rulesList").empty());
 
     // Again, but the shown first entry moves away before the answer: nothing changes.
     f.dict.block(6).insertSorted(cp("рый=ры<й"));
-    click(f.tab, "Command34");
-    ASSERT_TRUE(f.tab.Frame17->isVisible());
+    click(f.tab, "complexCheckButton");
+    ASSERT_TRUE(f.tab.overlapFrame->isVisible());
     f.dict.block(5).insertSorted(cp(" а = а "));  // another tool, positions move
     f.tab.refreshFromDictionary();
     QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
-    click(f.tab, "Command36");
+    click(f.tab, "deleteFirstButton");
     ASSERT_EQ(status.count(), 1);
     EXPECT_TRUE(status[0][0].toString().contains(u("не изменён")));
-    EXPECT_EQ(listTexts(f.tab, "List5"), (Lines{" а = а ", " добрый = до<брый "}));
+    EXPECT_EQ(listTexts(f.tab, "mainList"), (Lines{" а = а ", " добрый = до<брый "}));
 }
 
 TEST(DictionaryTab, SkipBlockAnswerDuringTheWait) {
     Fixture f({"аа бб=x", "вв гг=y", "x=x", "y=y"});
     Lines seen;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
-        seen.push_back((text(f.tab, "Text19") + u(" / ") + text(f.tab, "Text20")).toStdString());
-        const char* answer = seen.size() == 1 ? "Command40" : "Command38";
+        seen.push_back((text(f.tab, "firstEntryBox") + u(" / ") + text(f.tab, "secondEntryBox"))
+                           .toStdString());
+        const char* answer = seen.size() == 1 ? "skipBlockButton" : "skipPairButton";
         QTimer::singleShot(0, &f.tab, [&f, answer] { click(f.tab, answer); });
     });
-    click(f.tab, "Command34");
-    // List3: " аа бб = x ", " вв гг = y "; List5: " x = x ", " y = y ". The first pair is
+    click(f.tab, "complexCheckButton");
+    // phrasesList: " аа бб = x ", " вв гг = y "; mainList: " x = x ", " y = y ". The first pair is
     // skipped with its block: the scan leaves the combinations and goes on with the main
     // block, whose entries each overlap themselves.
     // (A plain skip would show " аа бб = x  /  x = x " next.)
@@ -326,7 +336,7 @@ namespace {
 TEST(DictionaryTab, TypingACorrectionHoldsTheWait) {
     Fixture f({"добрый день=добрый де<нь", "добрый=до<брый"});
     f.tab.setAnswerWaitSeconds(0.05);
-    auto* first = child<QLineEdit>(f.tab, "Text19");
+    auto* first = child<QLineEdit>(f.tab, "firstEntryBox");
     QString countdown;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
         EXPECT_TRUE(child<QLabel>(f.tab, "Countdown")->text().contains(u("запись 1 из 2")))
@@ -343,11 +353,11 @@ TEST(DictionaryTab, TypingACorrectionHoldsTheWait) {
         });
     });
     QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
-    click(f.tab, "Command34");
+    click(f.tab, "complexCheckButton");
     EXPECT_TRUE(countdown.contains(u("остановлено"))) << countdown.toStdString();
-    ASSERT_EQ(listTexts(f.tab, "List3").size(), 1u);
-    EXPECT_NE(listTexts(f.tab, "List3")[0].find("де<нь x"), std::string::npos)
-        << listTexts(f.tab, "List3")[0];
+    ASSERT_EQ(listTexts(f.tab, "phrasesList").size(), 1u);
+    EXPECT_NE(listTexts(f.tab, "phrasesList")[0].find("де<нь x"), std::string::npos)
+        << listTexts(f.tab, "phrasesList")[0];
     ASSERT_FALSE(status.isEmpty());
     EXPECT_TRUE(status.back()[0].toString().contains(u("закончена: показано 1 наложение")))
         << status.back()[0].toString().toStdString();
@@ -360,23 +370,24 @@ TEST(DictionaryTab, ComplexCheckKeysQuestionsAndLeaving) {
     Lines seen;
     std::vector<QRect> frames;
     QObject::connect(&f.tab, &DictionaryTab::overlapShown, &f.tab, [&] {
-        seen.push_back((text(f.tab, "Text19") + u(" / ") + text(f.tab, "Text20")).toStdString());
-        frames.push_back(f.tab.Frame17->geometry());
+        seen.push_back((text(f.tab, "firstEntryBox") + u(" / ") + text(f.tab, "secondEntryBox"))
+                           .toStdString());
+        frames.push_back(f.tab.overlapFrame->geometry());
         // A long rule shows from its start.
-        EXPECT_EQ(child<QLineEdit>(f.tab, "Text19")->cursorPosition(), 0);
+        EXPECT_EQ(child<QLineEdit>(f.tab, "firstEntryBox")->cursorPosition(), 0);
         QTimer::singleShot(0, &f.tab, [&] {
             if (seen.size() == 1) {
-                QTest::keyClick(child<QLineEdit>(f.tab, "Text20"), Qt::Key_Escape);
+                QTest::keyClick(child<QLineEdit>(f.tab, "secondEntryBox"), Qt::Key_Escape);
                 return;
             }
             vocarta::testing::questions().answers = {false};
-            click(f.tab, "Command35");
+            click(f.tab, "deleteSecondButton");
             EXPECT_TRUE(f.tab.waiting());  // still on the same pair
             click(f.tab, "StopCheck");
         });
     });
     QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
-    click(f.tab, "Command34");
+    click(f.tab, "complexCheckButton");
     EXPECT_EQ(seen, (Lines{" добрый день = добрый де<нь  /  добрый = до<брый ",
                            " добрый день = добрый де<нь  / рый=ры<й"}));
     // The frame did not move between the pairs: the buttons stay under the pointer.
@@ -384,8 +395,8 @@ TEST(DictionaryTab, ComplexCheckKeysQuestionsAndLeaving) {
     EXPECT_EQ(frames[0], frames[1]);
     ASSERT_EQ(vocarta::testing::questions().asked.size(), 1u);
     EXPECT_TRUE(vocarta::testing::questions().asked[0].contains(u("рый=ры<й")));
-    EXPECT_EQ(listTexts(f.tab, "List6"), Lines{"рый=ры<й"});  // «Нет»: still there
-    EXPECT_FALSE(f.tab.Frame17->isVisible());
+    EXPECT_EQ(listTexts(f.tab, "rulesList"), Lines{"рый=ры<й"});  // «Нет»: still there
+    EXPECT_FALSE(f.tab.overlapFrame->isVisible());
     EXPECT_FALSE(f.tab.waiting());
     ASSERT_FALSE(status.isEmpty());
     EXPECT_TRUE(status.back()[0].toString().contains(u("прервана: показано 2 наложения")))
@@ -401,17 +412,20 @@ TEST(DictionaryTab, ToolsReportWhatTheyDid) {
         const char* expected;
     };
     const Case cases[] = {
-        {kSample, nullptr, "Command23", "Удалено 1 повтор;"},
-        {{"кот=ко<т", "кот=ко<т", "кот=ко<т"}, nullptr, "Command23", "Удалено 2 повтора;"},
-        {kSample, nullptr, "Command24", "Разночтение в блоке «Основной словарь»"},
-        {{"кот=ко<т"}, nullptr, "Command24", "Разночтений не найдено"},
-        {{"кот=ко<т"}, "", "Command9", "укажите версию"},
-        {{"кот=ко<т"}, "   ", "Command9", "укажите версию"},
+        {kSample, nullptr, "removeRepeatsButton", "Удалено 1 повтор;"},
+        {{"кот=ко<т", "кот=ко<т", "кот=ко<т"},
+         nullptr,
+         "removeRepeatsButton",
+         "Удалено 2 повтора;"},
+        {kSample, nullptr, "findDiscrepanciesButton", "Разночтение в блоке «Основной словарь»"},
+        {{"кот=ко<т"}, nullptr, "findDiscrepanciesButton", "Разночтений не найдено"},
+        {{"кот=ко<т"}, "", "saveDictionaryButton", "укажите версию"},
+        {{"кот=ко<т"}, "   ", "saveDictionaryButton", "укажите версию"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         Fixture f(c.dictionary);
-        if (c.version) setText(f.tab, "Text15", c.version);
+        if (c.version) setText(f.tab, "versionBox", c.version);
         QSignalSpy status(&f.tab, &DictionaryTab::statusMessage);
         click(f.tab, c.button);
         ASSERT_EQ(status.count(), 1);

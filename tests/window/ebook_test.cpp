@@ -45,7 +45,7 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.fb2")));
 
     // The preview, size and sounding time are those of the text the conversion will read.
-    auto* preview = child<QListWidget>(w, "List1");
+    auto* preview = child<QListWidget>(w, "bookPreview");
     ASSERT_GE(preview->count(), 3);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Глава первая"));
     EXPECT_EQ(preview->item(1)->text(), QString());
@@ -53,17 +53,18 @@ TEST(WindowEbook, Fb2ShowsItsTextAndStarts) {
     // The size is the e-book file's; the tooltip tells that of the text too.
     const auto fileSize = static_cast<std::int64_t>(fs::file_size(lib.file("kniga.fb2")));
     const std::string point = QLocale().decimalPoint().toStdString();
-    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text().toStdString(),
+    EXPECT_EQ(child<QLineEdit>(w, "fileSizeBox")->text().toStdString(),
               text::sizeInUnits(fileSize, point));
-    EXPECT_EQ(child<QLineEdit>(w, "Text2")->toolTip().toStdString(),
+    EXPECT_EQ(child<QLineEdit>(w, "fileSizeBox")->toolTip().toStdString(),
               text::countRu(fileSize, "байт", "байта", "байт") + "; текст для озвучивания — " +
                   text::sizeInUnits(imported.size(), point));
     EXPECT_NE(imported.size(), static_cast<std::size_t>(fileSize));
     EXPECT_NE(imported.size(), fileSize);
-    EXPECT_FALSE(child<QLineEdit>(w, "Text4")->text().isEmpty());
+    EXPECT_FALSE(child<QLineEdit>(w, "listeningTimeBox")->text().isEmpty());
 
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
-    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"),
+                      Qt::LeftButton);                                        // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
     const fs::path book = work.path() / "kniga";
     EXPECT_EQ(readFile((book / "kniga.txt").string()), imported);
     EXPECT_TRUE(fs::exists(book / "kniga.meta.json"));

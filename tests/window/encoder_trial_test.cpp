@@ -36,8 +36,8 @@ TEST(WindowEncoderTrial, OptionsTheEncoderRefusesStopTheRunBeforeAnythingIsSpoke
     FakeShutdown shutdown;
     auto w = showWindow({&engine, &runner, &shutdown});
     ASSERT_TRUE(chooseBookForRun(*w, lib, work, tools, QStringLiteral("kniga.txt")));
-    child<QLineEdit>(*w, "Text3")->setText(QStringLiteral("--bogus"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    child<QLineEdit>(*w, "encoderOptionsBox")->setText(QStringLiteral("--bogus"));
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     const QString status = statusText(*w);
     EXPECT_TRUE(status.contains(QStringLiteral(

@@ -59,9 +59,9 @@ class FirstStartTest : public ::testing::Test {
     // The book of the library prepared as a text-only run, into the working folder shown.
     void prepareBook(MainWindow& w) {
         w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(w, "File1"), QStringLiteral("kniga.txt")));
-        child<QCheckBox>(w, "Check4")->setChecked(true);
-        QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);
+        ASSERT_TRUE(clickItem(child<QListWidget>(w, "bookFileList"), QStringLiteral("kniga.txt")));
+        child<QCheckBox>(w, "singleFileCheck")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);
     }
 
     TempDir home, elsewhere, lib;
@@ -129,7 +129,7 @@ TEST_F(FirstStartTest, ACurrentFoldersSettingsFileIsReadAndSavedInsteadAndNothin
     w->askForBooksFolder();
     EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(w->workPicker()->folder().toStdString(), lib.str());
-    QTest::mouseClick(child<QPushButton>(*w, "Command6"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "saveSettingsButton"), Qt::LeftButton);
     EXPECT_TRUE(statusText(*w).contains(QString::fromStdString(elsewhere.file("Vocarta.ini"))))
         << statusText(*w).toStdString();
     EXPECT_FALSE(fs::exists(home.path() / "cfg"));

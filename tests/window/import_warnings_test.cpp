@@ -37,8 +37,9 @@ TEST(WindowImport, TheImportsWarningsAreShown) {
     auto shown = showWindow({&engine, &runner, &shutdown});
     window::MainWindow& w = *shown;
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.fb2")));
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
-    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"),
+                      Qt::LeftButton);                                        // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0001.mp3"));
     const QString said = QStringLiteral("пропущено символов, которых нет в Windows-1251: 5");
     EXPECT_TRUE(statusText(w).contains(said)) << statusText(w).toStdString();

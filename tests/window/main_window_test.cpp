@@ -61,82 +61,85 @@ struct Caption {
 TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     auto w = makeWindow(&engine);
     const Caption table[] = {
-        {"Frame1", "title", "Откуда брать тексты?"},
-        {"Frame1", "toolTip", "Текст должен быть в кодировке Кирилица для Windows"},
-        {"Label5", "text", "Размер файла"},
-        {"Text2", "toolTip", "Здесь будет указан размер выделенного файла"},
-        {"Frame16", "title", "время звучания"},
-        {"Text4", "text", ""},
-        {"Text4", "toolTip", "Примерное время звучания выделенной книги"},
-        {"Label11", "text", ""},
-        {"Frame12", "title", "Дополнительная обработка файла"},
-        {"Command7", "text", "Удалить"},
-        {"Command7", "toolTip", "Удалить файл из библиотеки!!!"},
-        {"Label9", "text",
+        {"bookSourceFrame", "title", "Откуда брать тексты?"},
+        {"bookSourceFrame", "toolTip", "Текст должен быть в кодировке Кирилица для Windows"},
+        {"fileSizeLabel", "text", "Размер файла"},
+        {"fileSizeBox", "toolTip", "Здесь будет указан размер выделенного файла"},
+        {"listeningTimeFrame", "title", "время звучания"},
+        {"listeningTimeBox", "text", ""},
+        {"listeningTimeBox", "toolTip", "Примерное время звучания выделенной книги"},
+        {"listeningTimeUnits", "text", ""},
+        {"bookToolsFrame", "title", "Дополнительная обработка файла"},
+        {"deleteBookButton", "text", "Удалить"},
+        {"deleteBookButton", "toolTip", "Удалить файл из библиотеки!!!"},
+        {"codePageHint", "text",
          "          укажите                      кодировку             исходного файла"},
-        {"Command11", "text", "DOS"},
-        {"Command18", "text", "KOI"},
-        {"Command19", "text", "ISO"},
-        {"Command20", "text", "Перекодировать файл"},
-        {"Command20", "toolTip", "Записать новый файл в виндусовой кодировке"},
-        {"Frame15", "title", ""},
-        {"Command1", "text", "Начать обработку текстового файла"},
-        {"Command1", "toolTip", "Начать обработку текста"},
-        {"Frame4", "title", "мультисессия"},
-        {"Command21", "text", "Продолжить сеанс"},
-        {"Command10", "text", "Закончить сеанс"},
-        {"Command10", "toolTip", "Прервать обработку до следующего раза"},
-        {"Frame11", "title", "настройки"},
-        {"Command6", "text", "Сохранить"},
-        {"Command6", "toolTip", "Сохранить настройки"},
-        {"Command4", "text", "Загрузить"},
-        {"Command4", "toolTip", "Загрузить ранее сохраненную конфигурацию"},
-        {"Label3", "text", "текущий блок"},
-        {"ProgressLabel1", "text", "книга"},
-        {"ProgressLabel2", "text", "фрагмент"},
-        {"ProgressBar1", "toolTip", "Ход обработки книги"},
-        {"ProgressBar2", "toolTip", "Ход озвучивания фрагмента"},
-        {"Check2", "text", "Обрезать хвосты"},
-        {"Check2", "toolTip", "Однократное \"Конец блока ...\""},
-        {"Check1", "text", "Сворачивать при работе"},
-        {"Check1", "toolTip", "Минимизировать окно программы после  запуска обработки файла"},
-        {"Check3", "text", "После выполнения выключить компьютер"},
-        {"Check5", "text", "Удалять WAV"},
-        {"Check6", "text", "Удалять TXT"},
+        {"dosButton", "text", "DOS"},
+        {"koiButton", "text", "KOI"},
+        {"isoButton", "text", "ISO"},
+        {"recodeButton", "text", "Перекодировать файл"},
+        {"recodeButton", "toolTip", "Записать новый файл в виндусовой кодировке"},
+        {"startFrame", "title", ""},
+        {"startButton", "text", "Начать обработку текстового файла"},
+        {"startButton", "toolTip", "Начать обработку текста"},
+        {"sessionFrame", "title", "мультисессия"},
+        {"continueButton", "text", "Продолжить сеанс"},
+        {"finishButton", "text", "Закончить сеанс"},
+        {"finishButton", "toolTip", "Прервать обработку до следующего раза"},
+        {"settingsFrame", "title", "настройки"},
+        {"saveSettingsButton", "text", "Сохранить"},
+        {"saveSettingsButton", "toolTip", "Сохранить настройки"},
+        {"loadSettingsButton", "text", "Загрузить"},
+        {"loadSettingsButton", "toolTip", "Загрузить ранее сохраненную конфигурацию"},
+        {"currentChunkLabel", "text", "текущий блок"},
+        {"bookProgressLabel", "text", "книга"},
+        {"chunkProgressLabel", "text", "фрагмент"},
+        {"bookProgressBar", "toolTip", "Ход обработки книги"},
+        {"chunkProgressBar", "toolTip", "Ход озвучивания фрагмента"},
+        {"trimTailsCheck", "text", "Обрезать хвосты"},
+        {"trimTailsCheck", "toolTip", "Однократное \"Конец блока ...\""},
+        {"minimiseCheck", "text", "Сворачивать при работе"},
+        {"minimiseCheck", "toolTip",
+         "Минимизировать окно программы после  запуска обработки файла"},
+        {"shutDownCheck", "text", "После выполнения выключить компьютер"},
+        {"deleteWavCheck", "text", "Удалять WAV"},
+        {"deleteTxtCheck", "text", "Удалять TXT"},
         {"CheckNormalise", "text", "Читать числа и сокращения"},
-        {"Frame2", "title", "Голосовые параметры"},
+        {"voiceFrame", "title", "Голосовые параметры"},
         {"lstEngine", "toolTip", "Укажите здесь каким голосом озвучить текст"},
-        {"Frame7", "title", "Дополнительная обработка текста"},
+        {"textToolsFrame", "title", "Дополнительная обработка текста"},
         {"паузы", "title", "паузы в конце абзаца"},
         {"паузы", "toolTip",
          "Добавлять или нет паузы по 0,5 секунды в конце абзацев? (по умолчанию - \\pau=500\\)"},
-        {"Label4", "text", "Размер кусочков"},
-        {"Slider1", "toolTip", "Примерная длительность фрагмента в минутах"},
-        {"Check4", "text", "Единым   файлом"},
-        {"Check4", "toolTip", "Только обработка текста (без озвучки)"},
-        {"Frame9", "title", "Анализ диалогов"},
-        {"Frame13", "title", "Скорость речи"},
-        {"Frame14", "title", "Высота голоса"},
-        {"Label6", "text", "Простое повествование"},
-        {"Label7", "text", "Прямая речь в диалогах"},
-        {"Label8", "text", "Авторские замечания в диалогах"},
-        {"Command22", "toolTip", "Произнести тестовую фразу с заданными параметрами"},
-        {"Frame10", "title", "Параметры командной строки Lame"},
-        {"Text3", "toolTip", "Здесь Вы можете поменять параметры Lame"},
-        {"Text3", "text", " -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO "},
-        {"Frame3", "title", "Рабочий каталог"},
-        {"Frame3", "toolTip",
+        {"chunkSizeLabel", "text", "Размер кусочков"},
+        {"chunkMinutesSlider", "toolTip", "Примерная длительность фрагмента в минутах"},
+        {"singleFileCheck", "text", "Единым   файлом"},
+        {"singleFileCheck", "toolTip", "Только обработка текста (без озвучки)"},
+        {"dialogueFrame", "title", "Анализ диалогов"},
+        {"speedFrame", "title", "Скорость речи"},
+        {"pitchFrame", "title", "Высота голоса"},
+        {"narrationLabel", "text", "Простое повествование"},
+        {"speechLabel", "text", "Прямая речь в диалогах"},
+        {"authorLabel", "text", "Авторские замечания в диалогах"},
+        {"listenButton", "toolTip", "Произнести тестовую фразу с заданными параметрами"},
+        {"encoderOptionsFrame", "title", "Параметры командной строки Lame"},
+        {"encoderOptionsBox", "toolTip", "Здесь Вы можете поменять параметры Lame"},
+        {"encoderOptionsBox", "text",
+         " -b32 -m m -h --scale 3 --lowpass 6 --strictly-enforce-ISO "},
+        {"workFolderFrame", "title", "Рабочий каталог"},
+        {"workFolderFrame", "toolTip",
          "Здесь будет создана папка книги с тем же названием, что и её файл: в неё лягут MP3-файлы "
          "книги"},
-        {"Frame8", "title", "Предварительные установки"},
-        {"Command3", "text", "загрузить настройки"},
-        {"Command3", "toolTip", "Загрузить ранее сохраненные пути и настройки Lame"},
-        {"Command2", "text", "сохранить настройки"},
-        {"Command2", "toolTip", "Сохранить настройки"},
-        {"Frame5", "title", "Где MP3 компрессор Lame?"},
-        {"Frame5", "toolTip", "Кодировщик MP3 (lame): укажите на программу, обычно /usr/bin/lame"},
-        {"Frame6", "title", "Какой использовать словарь?"},
-        {"Frame6", "toolTip", "Выделите словарь"},
+        {"presetsFrame", "title", "Предварительные установки"},
+        {"loadPresetsButton", "text", "загрузить настройки"},
+        {"loadPresetsButton", "toolTip", "Загрузить ранее сохраненные пути и настройки Lame"},
+        {"savePresetsButton", "text", "сохранить настройки"},
+        {"savePresetsButton", "toolTip", "Сохранить настройки"},
+        {"encoderFrame", "title", "Где MP3 компрессор Lame?"},
+        {"encoderFrame", "toolTip",
+         "Кодировщик MP3 (lame): укажите на программу, обычно /usr/bin/lame"},
+        {"dictionaryFrame", "title", "Какой использовать словарь?"},
+        {"dictionaryFrame", "toolTip", "Выделите словарь"},
     };
     for (const Caption& c : table) {
         QWidget* widget = w->findChild<QWidget*>(QString::fromUtf8(c.name));
@@ -146,15 +149,19 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
             << c.name << "." << c.property;
     }
     // Every control of the tables exists under its designer name.
-    for (const char* name :
-         {"Drive1",  "Dir1",    "File1",   "List1",    "ProgressBar1", "ProgressBar2", "Text17",
-          "Text18",  "Slider2", "Slider3", "Slider7",  "Slider4",      "Slider5",      "Slider6",
-          "Slider8", "Drive2",  "Dir2",    "Drive4",   "Dir4",         "File4",        "Drive5",
-          "Dir5",    "File5",   "Label1",  "Picture1", "Image1",       "Jobs"})
+    for (const char* name : {"bookDriveBox",         "bookFolderList",     "bookFileList",
+                             "bookPreview",          "bookProgressBar",    "chunkProgressBar",
+                             "currentChunkBox",      "statusBox",          "narrationSpeedSlider",
+                             "speechSpeedSlider",    "authorSpeedSlider",  "narrationPitchSlider",
+                             "speechPitchSlider",    "authorPitchSlider",  "pauseSlider",
+                             "workDriveBox",         "workFolderList",     "encoderDriveBox",
+                             "encoderFolderList",    "encoderFileList",    "dictionaryDriveBox",
+                             "dictionaryFolderList", "dictionaryFileList", "pictureLabel",
+                             "pictureFrame",         "pictureImage",       "Jobs"})
         EXPECT_NE(w->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Vocarta"));
-    QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
+    QTabWidget* tabs = child<QTabWidget>(*w, "mainTabs");
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0).remove('&'), QStringLiteral("Библиотека"));
     EXPECT_EQ(tabs->tabText(1).remove('&'), QStringLiteral("Параметры"));
@@ -166,7 +173,7 @@ TEST_F(WindowTest, EveryCaptionAndToolTipIsExact) {
     const auto at = cmake.find("VERSION ", cmake.find("project(Vocarta"));
     ASSERT_NE(at, std::string::npos);
     const std::string version = cmake.substr(at + 8, cmake.find_first_of(" )", at + 8) - at - 8);
-    EXPECT_EQ(child<QLabel>(*w, "Label1")->text().toStdString(), "Версия " + version);
+    EXPECT_EQ(child<QLabel>(*w, "pictureLabel")->text().toStdString(), "Версия " + version);
 }
 
 TEST_F(WindowTest, DefaultsAndSlidersShowTheirValues) {
@@ -188,15 +195,15 @@ TEST_F(WindowTest, DefaultsAndSlidersShowTheirValues) {
     EXPECT_EQ(w->workPicker()->folder().toStdString(), fs::current_path().string());
     EXPECT_EQ(w->libraryPicker()->folder().toStdString(), fs::current_path().string());
 
-    QSlider* s = child<QSlider>(*w, "Slider3");
+    QSlider* s = child<QSlider>(*w, "speechSpeedSlider");
     s->setValue(175);
-    EXPECT_EQ(child<QLabel>(*w, "Slider3Value")->text(), QStringLiteral("175 слов/мин"));
+    EXPECT_EQ(child<QLabel>(*w, "speechSpeedSliderValue")->text(), QStringLiteral("175 слов/мин"));
 }
 
 TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
     auto w = makeWindow(&engine);
     w->resize(800, 538);
-    QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
+    QTabWidget* tabs = child<QTabWidget>(*w, "mainTabs");
     for (int t = 0; t < 4; ++t) {
         tabs->setCurrentIndex(t);
         QCoreApplication::processEvents();
@@ -210,7 +217,7 @@ TEST_F(WindowTest, NothingIsCutOffAtTheDesignSize) {
     EXPECT_LE(w->minimumSizeHint().height(), 538);
     // The overlap frame of the complex check fits in too.
     tabs->setCurrentIndex(3);
-    child<QWidget>(*w, "Frame17")->show();
+    child<QWidget>(*w, "overlapFrame")->show();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().height(), 538);
     EXPECT_LE(w->minimumSizeHint().width(), 800);
@@ -231,29 +238,31 @@ TEST_F(WindowTest, BookClickFillsPreviewSizeEstimateAndCaption) {
     const std::string path = writeBook(lib, "Война и мир.txt", 250);
     auto w = makeWindow(&engine);
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Война и мир.txt")));
+    ASSERT_TRUE(
+        clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Война и мир.txt")));
 
-    EXPECT_EQ(w->proizvedenie(), path);
-    EXPECT_EQ(w->nazvanie(), "Война и мир");
+    EXPECT_EQ(w->bookPath(), path);
+    EXPECT_EQ(w->bookName(), "Война и мир");
     // A Windows-1251 book needs no recoding: no copy is offered.
-    EXPECT_EQ(child<QPushButton>(*w, "Command20")->text(), QStringLiteral("Перекодировать файл"));
-    EXPECT_FALSE(child<QPushButton>(*w, "Command20")->isEnabled());
-    QListWidget* preview = child<QListWidget>(*w, "List1");
+    EXPECT_EQ(child<QPushButton>(*w, "recodeButton")->text(),
+              QStringLiteral("Перекодировать файл"));
+    EXPECT_FALSE(child<QPushButton>(*w, "recodeButton")->isEnabled());
+    QListWidget* preview = child<QListWidget>(*w, "bookPreview");
     ASSERT_EQ(preview->count(), 100);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Строка номер 1."));
     EXPECT_EQ(preview->item(99)->text(), QStringLiteral("Строка номер 100."));
     const auto size = fs::file_size(path);
     ASSERT_EQ(size, 4642u);
-    EXPECT_EQ(child<QLineEdit>(*w, "Text2")->text(), QStringLiteral("4,5 КБ"));
-    EXPECT_EQ(child<QLineEdit>(*w, "Text2")->toolTip(), QStringLiteral("4642 байта"));
+    EXPECT_EQ(child<QLineEdit>(*w, "fileSizeBox")->text(), QStringLiteral("4,5 КБ"));
+    EXPECT_EQ(child<QLineEdit>(*w, "fileSizeBox")->toolTip(), QStringLiteral("4642 байта"));
     // The time in words; the exact figure, as it always was, in the tooltip.
-    EXPECT_EQ(child<QLineEdit>(*w, "Text4")->text(), QStringLiteral("≈ 5 мин"));
-    const QString estimate = child<QLineEdit>(*w, "Text4")->toolTip();
+    EXPECT_EQ(child<QLineEdit>(*w, "listeningTimeBox")->text(), QStringLiteral("≈ 5 мин"));
+    const QString estimate = child<QLineEdit>(*w, "listeningTimeBox")->toolTip();
     ASSERT_TRUE(estimate.startsWith(QStringLiteral("0,"))) << estimate.toStdString();
     ASSERT_TRUE(estimate.endsWith(QStringLiteral(" час"))) << estimate.toStdString();
     EXPECT_NEAR(QLocale().toDouble(estimate.chopped(4)), double(size) / 422 / 130, 1e-9);
-    EXPECT_EQ(child<QProgressBar>(*w, "ProgressBar1")->maximum(), static_cast<int>(size));
-    EXPECT_EQ(child<QProgressBar>(*w, "ProgressBar1")->value(), 0);
+    EXPECT_EQ(child<QProgressBar>(*w, "bookProgressBar")->maximum(), static_cast<int>(size));
+    EXPECT_EQ(child<QProgressBar>(*w, "bookProgressBar")->value(), 0);
     // A plain cp1251 book gets no code page note.
     EXPECT_FALSE(statusText(*w).contains(QStringLiteral("похоже")));
     QLocale::setDefault(QLocale::c());
@@ -266,32 +275,32 @@ TEST_F(WindowTest, RecodingPreviewWriteAndDelete) {
     writeCp1251Lines(lib.file("plain.txt"), {"Обычный текст."});
     auto w = makeWindow(&engine);
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    QListWidget* files = child<QListWidget>(*w, "File1");
-    QListWidget* preview = child<QListWidget>(*w, "List1");
+    QListWidget* files = child<QListWidget>(*w, "bookFileList");
+    QListWidget* preview = child<QListWidget>(*w, "bookPreview");
 
     // Writing before a code page was chosen is refused with a message, nothing is written.
     ASSERT_TRUE(clickItem(files, QStringLiteral("plain.txt")));
-    QTest::mouseClick(child<QPushButton>(*w, "Command20"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "recodeButton"), Qt::LeftButton);
     EXPECT_FALSE(fs::exists(lib.file("plain.win")));
 
     // The guess is preselected: its button stands pressed and the preview is recoded.
     ASSERT_TRUE(clickItem(files, QStringLiteral("koi.txt")));
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("KOI8-R"))) << statusText(*w).toStdString();
-    EXPECT_TRUE(child<QPushButton>(*w, "Command18")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(*w, "Command11")->isChecked());
+    EXPECT_TRUE(child<QPushButton>(*w, "koiButton")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(*w, "dosButton")->isChecked());
     ASSERT_EQ(preview->count(), 1);
     EXPECT_EQ(preview->item(0)->text(), QStringLiteral("Привет, мир!"));
     // Another choice moves the pressed button; the guess's is taken again.
-    QTest::mouseClick(child<QPushButton>(*w, "Command11"), Qt::LeftButton);
-    EXPECT_TRUE(child<QPushButton>(*w, "Command11")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(*w, "Command18")->isChecked());
-    QTest::mouseClick(child<QPushButton>(*w, "Command18"), Qt::LeftButton);
-    EXPECT_TRUE(child<QPushButton>(*w, "Command18")->isChecked());
+    QTest::mouseClick(child<QPushButton>(*w, "dosButton"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*w, "dosButton")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(*w, "koiButton")->isChecked());
+    QTest::mouseClick(child<QPushButton>(*w, "koiButton"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*w, "koiButton")->isChecked());
     EXPECT_TRUE(statusText(*w).endsWith(
         QStringLiteral("Предпросмотр из кодировки KOI8-R: если текст читается, нажмите "
                        "«Записать koi.WIN»")))
         << statusText(*w).toStdString();
-    QTest::mouseClick(child<QPushButton>(*w, "Command20"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "recodeButton"), Qt::LeftButton);
     ASSERT_TRUE(fs::exists(lib.file("koi.win")));
     EXPECT_EQ(readCp1251Lines(lib.file("koi.win")), std::vector<std::string>{"Привет, мир!"});
     EXPECT_TRUE(statusText(*w).endsWith(
@@ -301,19 +310,19 @@ TEST_F(WindowTest, RecodingPreviewWriteAndDelete) {
 
     // УДАЛИТЬ asks first: «Нет» keeps the file.
     questions().answers = {false};
-    QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "deleteBookButton"), Qt::LeftButton);
     ASSERT_EQ(questions().asked.size(), 1u);
     EXPECT_TRUE(questions().asked[0].contains(QString::fromStdString(lib.file("koi.txt"))));
     EXPECT_TRUE(fs::exists(lib.file("koi.txt")));
     // «Да» removes the current book from disk and list, and what was shown of it.
-    QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "deleteBookButton"), Qt::LeftButton);
     EXPECT_FALSE(fs::exists(lib.file("koi.txt")));
     EXPECT_TRUE(files->findItems(QStringLiteral("koi.txt"), Qt::MatchExactly).isEmpty());
     EXPECT_EQ(preview->count(), 0);
-    EXPECT_TRUE(child<QLineEdit>(*w, "Text2")->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(*w, "fileSizeBox")->text().isEmpty());
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("удалён")));
     // A second click finds nothing to delete and says so, without harm or question.
-    QTest::mouseClick(child<QPushButton>(*w, "Command7"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "deleteBookButton"), Qt::LeftButton);
     EXPECT_EQ(questions().asked.size(), 2u);
     EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("Книга не выбрана: удалять нечего")));
     EXPECT_TRUE(fs::exists(lib.file("koi.win")));
@@ -328,22 +337,22 @@ TEST_F(WindowTest, PickersCascadeAndFilter) {
     writeFile(d.file("sub/words.dic"), "x");
     auto w = makeWindow(&engine);
     w->encoderPicker()->setFolder(QString::fromStdString(d.file("sub")));
-    QListWidget* enc = child<QListWidget>(*w, "File4");
+    QListWidget* enc = child<QListWidget>(*w, "encoderFileList");
     ASSERT_EQ(enc->count(), 1);
     EXPECT_EQ(enc->item(0)->text(), QStringLiteral("lame"));
     w->dictionaryPicker()->setFolder(QString::fromStdString(d.file("sub")));
-    QListWidget* dic = child<QListWidget>(*w, "File5");
+    QListWidget* dic = child<QListWidget>(*w, "dictionaryFileList");
     ASSERT_EQ(dic->count(), 1);
     EXPECT_EQ(dic->item(0)->text(), QStringLiteral("words.dic"));
     // A file that came later shows after a click on the folder shown (the highlighted one).
     writeFile(d.file("sub/more.dic"), "x");
-    QListWidget* dicDirs = child<QListWidget>(*w, "Dir5");
+    QListWidget* dicDirs = child<QListWidget>(*w, "dictionaryFolderList");
     ASSERT_NE(dicDirs->currentItem(), nullptr);
     QTest::mouseClick(dicDirs->viewport(), Qt::LeftButton, {},
                       dicDirs->visualItemRect(dicDirs->currentItem()).center());
     EXPECT_EQ(dic->count(), 2);
     // The folder list shows the way up and the subfolders; a click opens one.
-    QListWidget* dirs = child<QListWidget>(*w, "Dir4");
+    QListWidget* dirs = child<QListWidget>(*w, "encoderFolderList");
     bool sawDeeper = false;
     for (int k = 0; k < dirs->count(); ++k)
         if (dirs->item(k)->text().trimmed() == QStringLiteral("deeper")) {
@@ -382,29 +391,30 @@ TEST_F(WindowTest, SettingsRoundTrip) {
         auto w = makeWindow(&engine);
         w->workPicker()->setFolder(QString::fromStdString(odd.string()));
         w->encoderPicker()->setFolder(QString::fromStdString(odd.string()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("lame")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("lame")));
         w->dictionaryPicker()->setFolder(QString::fromStdString(odd.string()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        ASSERT_TRUE(
+            clickItem(child<QListWidget>(*w, "dictionaryFileList"), QStringLiteral("my.dic")));
         w->libraryPicker()->setFolder(QString::fromStdString(work.str()));
-        child<QLineEdit>(*w, "Text3")->setText(QStringLiteral("  -b 64 =x  "));
-        child<QSlider>(*w, "Slider1")->setValue(3);
-        child<QSlider>(*w, "Slider2")->setValue(140);
-        child<QSlider>(*w, "Slider3")->setValue(160);
-        child<QSlider>(*w, "Slider7")->setValue(170);
-        child<QSlider>(*w, "Slider4")->setValue(80);
-        child<QSlider>(*w, "Slider5")->setValue(150);
-        child<QSlider>(*w, "Slider6")->setValue(180);
-        child<QSlider>(*w, "Slider8")->setValue(200);
-        child<QCheckBox>(*w, "Check2")->setChecked(false);
-        child<QCheckBox>(*w, "Check4")->setChecked(true);
-        child<QCheckBox>(*w, "Check1")->setChecked(true);
-        child<QCheckBox>(*w, "Check3")->setChecked(true);
-        child<QCheckBox>(*w, "Check5")->setChecked(false);
-        child<QCheckBox>(*w, "Check6")->setChecked(false);
+        child<QLineEdit>(*w, "encoderOptionsBox")->setText(QStringLiteral("  -b 64 =x  "));
+        child<QSlider>(*w, "chunkMinutesSlider")->setValue(3);
+        child<QSlider>(*w, "narrationSpeedSlider")->setValue(140);
+        child<QSlider>(*w, "speechSpeedSlider")->setValue(160);
+        child<QSlider>(*w, "authorSpeedSlider")->setValue(170);
+        child<QSlider>(*w, "narrationPitchSlider")->setValue(80);
+        child<QSlider>(*w, "speechPitchSlider")->setValue(150);
+        child<QSlider>(*w, "authorPitchSlider")->setValue(180);
+        child<QSlider>(*w, "pauseSlider")->setValue(200);
+        child<QCheckBox>(*w, "trimTailsCheck")->setChecked(false);
+        child<QCheckBox>(*w, "singleFileCheck")->setChecked(true);
+        child<QCheckBox>(*w, "minimiseCheck")->setChecked(true);
+        child<QCheckBox>(*w, "shutDownCheck")->setChecked(true);
+        child<QCheckBox>(*w, "deleteWavCheck")->setChecked(false);
+        child<QCheckBox>(*w, "deleteTxtCheck")->setChecked(false);
         child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
         child<QSpinBox>(*w, "Jobs")->setValue(3);
         ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 3")));
-        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     ASSERT_TRUE(fs::exists("Vocarta.ini"));
 
@@ -412,7 +422,7 @@ TEST_F(WindowTest, SettingsRoundTrip) {
     FakeSpeechEngine other;
     auto w = makeWindow(&other);
     EXPECT_EQ(other.selectedEngine(), 3);
-    QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "loadSettingsButton"), Qt::LeftButton);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_EQ(p.workFolder, odd.string());
     EXPECT_EQ(p.encoderPath, (odd / "lame").string());
@@ -452,15 +462,16 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
         auto w = makeWindow(&engine);
         w->workPicker()->setFolder(QString::fromStdString(work.str()));
         w->encoderPicker()->setFolder(QString::fromStdString(work.str()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("lame")));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("lame")));
         w->dictionaryPicker()->setFolder(QString::fromStdString(work.str()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
+        ASSERT_TRUE(
+            clickItem(child<QListWidget>(*w, "dictionaryFileList"), QStringLiteral("my.dic")));
         w->libraryPicker()->setFolder(QString::fromStdString(work.str()));
-        child<QSlider>(*w, "Slider1")->setValue(4);
-        child<QSlider>(*w, "Slider2")->setValue(170);
+        child<QSlider>(*w, "chunkMinutesSlider")->setValue(4);
+        child<QSlider>(*w, "narrationSpeedSlider")->setValue(170);
         child<QSpinBox>(*w, "Jobs")->setValue(2);
         ASSERT_TRUE(clickItem(child<QListWidget>(*w, "lstEngine"), QStringLiteral("Голос 2")));
-        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     const std::string saved = readFile("Vocarta.ini");
 
@@ -475,17 +486,17 @@ TEST_F(WindowTest, SavedSettingsLoadAtStartAndStopKeepsTheFile) {
     EXPECT_EQ(w->voice(), "1");
     EXPECT_EQ(fresh.selectedEngine(), 2);
     EXPECT_EQ(w->dictionary().dicItem(), 2);
-    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLineEdit>(*w, "entryCountBox")->text(), QStringLiteral("2"));
     EXPECT_EQ(statusText(*w), QString());
 
     // Loading the settings again, even with "Объединять словари", does not double the
     // dictionary already in memory.
-    child<QCheckBox>(*w, "Check7")->setChecked(true);
-    QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
+    child<QCheckBox>(*w, "mergeDictionariesCheck")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*w, "loadSettingsButton"), Qt::LeftButton);
     EXPECT_EQ(w->dictionary().dicItem(), 2);
 
     QSignalSpy quit(w.get(), &MainWindow::quitRequested);
-    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(readFile("Vocarta.ini"), saved);
 }
@@ -499,8 +510,9 @@ TEST_F(WindowTest, DefaultDictionaryDoesNotReplaceTheSavedOne) {
     {
         auto w = makeWindow(&engine);
         w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File5"), QStringLiteral("my.dic")));
-        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        ASSERT_TRUE(
+            clickItem(child<QListWidget>(*w, "dictionaryFileList"), QStringLiteral("my.dic")));
+        QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     auto w = makeWindow(&engine);
     w->preselectDictionary(def.file("default.dic"));
@@ -522,7 +534,7 @@ TEST_F(WindowTest, EncoderCountFromTheSettingsFileOrTheCoresDefault) {
     {
         auto w = makeWindow(&engine);
         child<QSpinBox>(*w, "Jobs")->setValue(saved);
-        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
     }
     EXPECT_EQ(makeWindow(&engine)->jobParameters().jobs, saved);
     auto lines = readCp1251Lines("Vocarta.ini");
@@ -550,15 +562,15 @@ TEST_F(WindowTest, DictionaryLoadAsksBeforeDroppingUnsavedEdits) {
     writeCp1251Lines(d.file("two.dic"), {"дом=д<ом", "лес=л<ес"});
     auto w = makeWindow(&engine);
     w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
-    QListWidget* files = child<QListWidget>(*w, "File5");
+    QListWidget* files = child<QListWidget>(*w, "dictionaryFileList");
     ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
     ASSERT_TRUE(clickItem(files, QStringLiteral("two.dic")));  // nothing edited: no question
     EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(w->dictionary().dicItem(), 2);
 
-    child<QLineEdit>(*w, "Text5")->setText(QStringLiteral("облако"));
-    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("о<блако"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command15"), Qt::LeftButton);
+    child<QLineEdit>(*w, "testWordBox")->setText(QStringLiteral("облако"));
+    child<QLineEdit>(*w, "testPronunciationBox")->setText(QStringLiteral("о<блако"));
+    QTest::mouseClick(child<QPushButton>(*w, "addMainButton"), Qt::LeftButton);
     const std::size_t entries = w->dictionary().totalEntries();
 
     questions().answers = {false};
@@ -575,16 +587,17 @@ TEST_F(WindowTest, DictionaryLoadAsksBeforeDroppingUnsavedEdits) {
 
 TEST_F(WindowTest, BadOrMissingSettingsFileIsReported) {
     auto w = makeWindow(&engine);
-    QTest::mouseClick(child<QPushButton>(*w, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "loadPresetsButton"), Qt::LeftButton);
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("не найден")))
         << statusText(*w).toStdString();
     EXPECT_FALSE(fs::exists("Vocarta.ini"));  // nothing is saved back
 
     writeCp1251Lines("Vocarta.ini", {"Рабочий дисковод =/", "Рабочий каталог =" + dir.str()});
-    child<QSlider>(*w, "Slider1")->setValue(7);
-    QTest::mouseClick(child<QPushButton>(*w, "Command4"), Qt::LeftButton);
+    child<QSlider>(*w, "chunkMinutesSlider")->setValue(7);
+    QTest::mouseClick(child<QPushButton>(*w, "loadSettingsButton"), Qt::LeftButton);
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("строк"))) << statusText(*w).toStdString();
-    EXPECT_EQ(child<QSlider>(*w, "Slider1")->value(), 7);  // lines not in the file keep values
+    EXPECT_EQ(child<QSlider>(*w, "chunkMinutesSlider")->value(),
+              7);  // lines not in the file keep values
 }
 
 TEST_F(WindowTest, DictionaryPickerClickLoadsAndMergeIsHonoured) {
@@ -593,16 +606,16 @@ TEST_F(WindowTest, DictionaryPickerClickLoadsAndMergeIsHonoured) {
     writeCp1251Lines(d.file("two.dic"), {"дом=д<ом"});
     auto w = makeWindow(&engine);
     w->dictionaryPicker()->setFolder(QString::fromStdString(d.str()));
-    QListWidget* files = child<QListWidget>(*w, "File5");
+    QListWidget* files = child<QListWidget>(*w, "dictionaryFileList");
     ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
     EXPECT_EQ(w->dictionary().dicItem(), 2);
-    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLineEdit>(*w, "entryCountBox")->text(), QStringLiteral("2"));
     ASSERT_TRUE(clickItem(files, QStringLiteral("two.dic")));
     EXPECT_EQ(w->dictionary().dicItem(), 1);  // a load replaces what was there
-    child<QCheckBox>(*w, "Check7")->setChecked(true);
+    child<QCheckBox>(*w, "mergeDictionariesCheck")->setChecked(true);
     ASSERT_TRUE(clickItem(files, QStringLiteral("one.dic")));
     EXPECT_EQ(w->dictionary().dicItem(), 3);  // "Объединять словари": it joins
-    EXPECT_EQ(child<QLineEdit>(*w, "Text16")->text(), QStringLiteral("3"));
+    EXPECT_EQ(child<QLineEdit>(*w, "entryCountBox")->text(), QStringLiteral("3"));
 }
 
 TEST_F(WindowTest, EngineListChoosesAndSetsVoice) {
@@ -622,21 +635,21 @@ TEST_F(WindowTest, NoEngineLeavesTheListAndVoiceEmpty) {
     auto w = makeWindow(&none);
     EXPECT_EQ(child<QListWidget>(*w, "lstEngine")->count(), 0);
     EXPECT_EQ(w->voice(), "");
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     EXPECT_TRUE(none.spoken.empty());
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("голоса")));
     // Without an engine at all (it could not be started) the tester says so too.
     auto bare = makeWindow(nullptr);
-    child<QLineEdit>(*bare, "Text6")->setText(QStringLiteral("кот"));
-    QTest::mouseClick(child<QPushButton>(*bare, "Command5"), Qt::LeftButton);
+    child<QLineEdit>(*bare, "testPronunciationBox")->setText(QStringLiteral("кот"));
+    QTest::mouseClick(child<QPushButton>(*bare, "speakTestButton"), Qt::LeftButton);
     EXPECT_TRUE(statusText(*bare).contains(QStringLiteral("произнести нечем")));
 }
 
 TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     auto w = makeWindow(&engine);
-    child<QSlider>(*w, "Slider8")->setValue(300);
+    child<QSlider>(*w, "pauseSlider")->setValue(300);
     engine.setOutputFile("/somewhere/0007.wav");  // as the last chunk left it
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     const std::vector<std::string> expected = {
         "\\pit=100\\.\\Spd=136\\.\\pau=0\\. По<сле того<, как бы<ли сде<ланы все необходи<мые "
         "измене<ния решено< было прове<рить результа<т.",
@@ -654,7 +667,7 @@ TEST_F(WindowTest, TestPhraseQueuesTheFiveTextsToTheLoudspeaker) {
     }
     // No audio device: the engine's background failure reaches the status box.
     engine.failInBackground("Нет звукового устройства");
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     EXPECT_EQ(engine.spoken.size(), 10u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
                              3000);
@@ -665,10 +678,10 @@ TEST_F(WindowTest, CheckNormaliseSwitchesNormalisingOfWhatIsSpoken) {
     auto w = makeWindow(&engine);
     EXPECT_TRUE(child<QCheckBox>(*w, "CheckNormalise")->isChecked());
     w->tabs()->setCurrentIndex(3);
-    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("Глава XII"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    child<QLineEdit>(*w, "testPronunciationBox")->setText(QStringLiteral("Глава XII"));
+    QTest::mouseClick(child<QPushButton>(*w, "speakTestButton"), Qt::LeftButton);
     child<QCheckBox>(*w, "CheckNormalise")->setChecked(false);
-    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "speakTestButton"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 2u);
     EXPECT_EQ(utf8(engine.spoken[0].text), "Глава двенадцатая");
     EXPECT_EQ(utf8(engine.spoken[1].text), "Глава XII");
@@ -677,12 +690,12 @@ TEST_F(WindowTest, CheckNormaliseSwitchesNormalisingOfWhatIsSpoken) {
 TEST_F(WindowTest, DictionaryTesterFailuresReachTheStatusBox) {
     auto w = makeWindow(&engine);
     w->tabs()->setCurrentIndex(3);
-    child<QLineEdit>(*w, "Text6")->setText(QStringLiteral("за<мок"));
+    child<QLineEdit>(*w, "testPronunciationBox")->setText(QStringLiteral("за<мок"));
     // The engine fails in the background, after speak() has returned.
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken&) {
         QTimer::singleShot(50, [&] { engine.failInBackground("Нет звукового устройства"); });
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command5"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "speakTestButton"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 1u);
     QTRY_VERIFY_WITH_TIMEOUT(statusText(*w).contains(QStringLiteral("Нет звукового устройства")),
                              3000);
@@ -697,9 +710,9 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
     auto w = makeWindow(&engine);
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w->workPicker()->setFolder(QString::fromStdString(work.str()));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Книга.txt")));
-    child<QCheckBox>(*w, "Check4")->setChecked(true);
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Книга.txt")));
+    child<QCheckBox>(*w, "singleFileCheck")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     EXPECT_TRUE(fs::exists(work.path() / "Книга" / "0001.txt"));
     EXPECT_FALSE(fs::exists(work.path() / "Книга" / "0002.txt"));
@@ -711,18 +724,20 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
     EXPECT_EQ(resume[3], "Книга");
     // The working layout: the ten panels and the continue button hidden, stop offered.
     for (const char* name : kRunPanels) EXPECT_TRUE(child<QWidget>(*w, name)->isHidden()) << name;
-    EXPECT_TRUE(child<QWidget>(*w, "Command21")->isHidden());
-    for (const char* name : {"Command10", "Frame4", "List1", "Text2", "Frame16", "ProgressBar1",
-                             "ProgressBar2", "Text17", "Text18", "Check1", "Check2", "Check3",
-                             "Check5", "Check6", "Frame10", "Label1", "Picture1"})
+    EXPECT_TRUE(child<QWidget>(*w, "continueButton")->isHidden());
+    for (const char* name :
+         {"finishButton", "sessionFrame", "bookPreview", "fileSizeBox", "listeningTimeFrame",
+          "bookProgressBar", "chunkProgressBar", "currentChunkBox", "statusBox", "minimiseCheck",
+          "trimTailsCheck", "shutDownCheck", "deleteWavCheck", "deleteTxtCheck",
+          "encoderOptionsFrame", "pictureLabel", "pictureFrame"})
         EXPECT_FALSE(child<QWidget>(*w, name)->isHidden()) << name;
     EXPECT_FALSE(w->runInProgress());
-    EXPECT_EQ(child<QProgressBar>(*w, "ProgressBar1")->value(),
-              child<QProgressBar>(*w, "ProgressBar1")->maximum());
+    EXPECT_EQ(child<QProgressBar>(*w, "bookProgressBar")->value(),
+              child<QProgressBar>(*w, "bookProgressBar")->maximum());
 
     // Stop after a text-only run: settings saved, the resume file kept, quit asked for.
     QSignalSpy quit(w.get(), &MainWindow::quitRequested);
-    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
     EXPECT_EQ(quit.count(), 1);
     EXPECT_TRUE(fs::exists("Vocarta.ini"));
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[1], "1");
@@ -731,8 +746,8 @@ TEST_F(WindowTest, TextOnlyRunWritesChunksAndKeepsTheWorkingLayout) {
 TEST_F(WindowTest, ObserverFeedsTheBoxesAndClampsTheBars) {
     auto w = makeWindow(&engine);
     conversion::ConversionObserver& o = w->observer();
-    QProgressBar* book = child<QProgressBar>(*w, "ProgressBar1");
-    QProgressBar* chunk = child<QProgressBar>(*w, "ProgressBar2");
+    QProgressBar* book = child<QProgressBar>(*w, "bookProgressBar");
+    QProgressBar* chunk = child<QProgressBar>(*w, "chunkProgressBar");
     o.bookProgressMaximum(10);
     o.bookProgress(25);  // past the end: the bar stays full
     EXPECT_EQ(book->maximum(), 10);
@@ -743,26 +758,26 @@ TEST_F(WindowTest, ObserverFeedsTheBoxesAndClampsTheBars) {
     o.chunkProgress(std::int64_t{1} << 39);
     EXPECT_GT(chunk->value(), 0);
     o.chunkNumber("0007");
-    EXPECT_EQ(child<QLineEdit>(*w, "Text17")->text(), QStringLiteral("0007"));
+    EXPECT_EQ(child<QLineEdit>(*w, "currentChunkBox")->text(), QStringLiteral("0007"));
     o.status("запись аудиофайла");
     o.warning("Фрагмент 0002 не превратился в MP3");
     EXPECT_TRUE(statusText(*w).endsWith(
         QStringLiteral("запись аудиофайла\nФрагмент 0002 не превратился в MP3")));
     o.stopButtonVisible(false);
-    EXPECT_TRUE(child<QWidget>(*w, "Command10")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*w, "finishButton")->isHidden());
     o.panelsVisible(false);
-    EXPECT_TRUE(child<QWidget>(*w, "Frame6")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*w, "dictionaryFrame")->isHidden());
     o.panelsVisible(true);
-    EXPECT_FALSE(child<QWidget>(*w, "Frame6")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*w, "dictionaryFrame")->isHidden());
 }
 
 TEST_F(WindowTest, StartWithoutABookSaysSoAndGivesThePanelsBack) {
     auto w = makeWindow(&engine);
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     EXPECT_FALSE(statusText(*w).isEmpty());
-    EXPECT_FALSE(child<QWidget>(*w, "Frame1")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*w, "bookSourceFrame")->isHidden());
     EXPECT_FALSE(w->runInProgress());
-    EXPECT_TRUE(child<QPushButton>(*w, "Command1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*w, "startButton")->isEnabled());
     EXPECT_FALSE(fs::exists("Vocarta.tmp"));
 }
 
@@ -772,12 +787,12 @@ TEST_F(WindowTest, StopWhileIdleSavesSettingsAndKeepsTheResumeFile) {
     QSignalSpy quit(w.get(), &MainWindow::quitRequested);
     // Nothing runs: the program would end, so it asks; «Нет» changes nothing.
     questions().answers = {false};
-    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
     ASSERT_EQ(questions().asked.size(), 1u);
     EXPECT_TRUE(questions().asked[0].contains(QStringLiteral("Закончить сеанс")));
     EXPECT_EQ(quit.count(), 0);
     EXPECT_FALSE(fs::exists("Vocarta.ini"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
     EXPECT_EQ(quit.count(), 1);
     EXPECT_TRUE(fs::exists("Vocarta.ini"));
     EXPECT_EQ(readCp1251Lines("Vocarta.tmp")[0], "7");
@@ -791,13 +806,13 @@ TEST_F(WindowTest, SettingsButtonsSayWhatTheyDid) {
         const char* button;
         QString expected;
     } cases[] = {
-        {"Command2", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
-        {"Command6", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
-        {"Command3", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
-        {"Command4", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
+        {"savePresetsButton", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
+        {"saveSettingsButton", QStringLiteral("Настройки сохранены в «%1»").arg(ini)},
+        {"loadPresetsButton", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
+        {"loadSettingsButton", QStringLiteral("Настройки загружены из «%1»").arg(ini)},
     };
     for (const auto& c : cases) {
-        child<QPlainTextEdit>(*w, "Text18")->clear();
+        child<QPlainTextEdit>(*w, "statusBox")->clear();
         QTest::mouseClick(child<QPushButton>(*w, c.button), Qt::LeftButton);
         EXPECT_EQ(statusText(*w), c.expected) << c.button;
     }
@@ -806,15 +821,15 @@ TEST_F(WindowTest, SettingsButtonsSayWhatTheyDid) {
 TEST_F(WindowTest, SecondPressStopsTheTestPhrase) {
     auto w = makeWindow(&engine);
     engine.pollsPerText = 1000000;  // still being spoken
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     ASSERT_EQ(engine.spoken.size(), 5u);
     const int stops = engine.stops;
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     EXPECT_EQ(engine.spoken.size(), 5u);  // nothing queued after it
     EXPECT_EQ(engine.stops, stops + 1);
     EXPECT_TRUE(statusText(*w).endsWith(QStringLiteral("Тестовая фраза остановлена")));
     // Once it is over, a press speaks it again.
-    QTest::mouseClick(child<QPushButton>(*w, "Command22"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "listenButton"), Qt::LeftButton);
     EXPECT_EQ(engine.spoken.size(), 10u);
 }
 
@@ -830,14 +845,15 @@ TEST_F(WindowTest, LongTitlesKeepTheLayoutInPlace) {
     w->resize(800, 538);
     w->tabs()->setCurrentIndex(0);
     w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
-    QListWidget* files = child<QListWidget>(*w, "File1");
+    QListWidget* files = child<QListWidget>(*w, "bookFileList");
     ASSERT_TRUE(clickItem(files, QStringLiteral("Кот.txt")));
     QCoreApplication::processEvents();
     auto place = [&](const char* name) {
         QWidget* c = child<QWidget>(*w, name);
         return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
     };
-    const char* const watched[] = {"Frame15", "Frame12", "Command20", "Text4", "List1", "Frame1"};
+    const char* const watched[] = {"startFrame",       "bookToolsFrame", "recodeButton",
+                                   "listeningTimeBox", "bookPreview",    "bookSourceFrame"};
     std::vector<QRect> before;
     for (const char* n : watched) before.push_back(place(n));
 
@@ -845,7 +861,7 @@ TEST_F(WindowTest, LongTitlesKeepTheLayoutInPlace) {
     QCoreApplication::processEvents();
     for (std::size_t k = 0; k < std::size(watched); ++k)
         EXPECT_EQ(place(watched[k]), before[k]) << watched[k];
-    QLineEdit* estimate = child<QLineEdit>(*w, "Text4");
+    QLineEdit* estimate = child<QLineEdit>(*w, "listeningTimeBox");
     EXPECT_GE(estimate->width(), estimate->fontMetrics().horizontalAdvance(estimate->text()) + 8)
         << estimate->text().toStdString();
     EXPECT_GT(files->horizontalScrollBar()->maximum(), 0);
@@ -853,13 +869,14 @@ TEST_F(WindowTest, LongTitlesKeepTheLayoutInPlace) {
 
 TEST_F(WindowTest, KeyboardMnemonicsAndTabOrder) {
     auto w = makeWindow(&engine);
-    QTabWidget* tabs = child<QTabWidget>(*w, "SSTab1");
+    QTabWidget* tabs = child<QTabWidget>(*w, "mainTabs");
     for (int t = 0; t < tabs->count(); ++t)
         EXPECT_TRUE(tabs->tabText(t).contains('&')) << tabs->tabText(t).toStdString();
-    for (const char* b : {"Command1", "Command21", "Command10"})
+    for (const char* b : {"startButton", "continueButton", "finishButton"})
         EXPECT_TRUE(child<QPushButton>(*w, b)->text().contains('&')) << b;
-    const char* const order[] = {"File1",      "List1",     "Command1", "Command21",
-                                 "cmdStopRun", "Command10", "Command6", "Command4"};
+    const char* const order[] = {"bookFileList",       "bookPreview",       "startButton",
+                                 "continueButton",     "cmdStopRun",        "finishButton",
+                                 "saveSettingsButton", "loadSettingsButton"};
     // The next stop of Tab: the next widget in the chain that takes focus and is not a
     // part of the one before (a list's viewport).
     auto nextStop = [](QWidget* from) {

@@ -35,12 +35,12 @@ class PressedCodePageTest : public ::testing::Test {
         w = showWindow({&engine, nullptr, &shutdown});
         w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
         w->workPicker()->setFolder(QString::fromStdString(work.str()));
-        child<QCheckBox>(*w, "Check4")->setChecked(true);  // the text alone
+        child<QCheckBox>(*w, "singleFileCheck")->setChecked(true);  // the text alone
     }
     void choose(const QString& name) {
-        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File1"), name));
+        ASSERT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), name));
     }
-    void start() { QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton); }
+    void start() { QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton); }
 
     TempDir dir, lib, work;
     ScopedCwd cwd;
@@ -51,7 +51,7 @@ class PressedCodePageTest : public ::testing::Test {
 
 TEST_F(PressedCodePageTest, TheBookIsReadInTheCodePagePressedForIt) {
     choose(QStringLiteral("koi.txt"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command18"), Qt::LeftButton);  // «KOI»
+    QTest::mouseClick(child<QPushButton>(*w, "koiButton"), Qt::LeftButton);  // «KOI»
     start();
     ASSERT_TRUE(fs::exists(work.path() / "koi/0001.txt")) << statusText(*w).toStdString();
     EXPECT_NE(readFile(work.file("koi/0001.txt")).find(cp("Жил-был кот")), std::string::npos);
@@ -59,7 +59,7 @@ TEST_F(PressedCodePageTest, TheBookIsReadInTheCodePagePressedForIt) {
 
 TEST_F(PressedCodePageTest, APressForAnotherBookDoesNotCount) {
     choose(QStringLiteral("koi.txt"));
-    QTest::mouseClick(child<QPushButton>(*w, "Command18"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "koiButton"), Qt::LeftButton);
     choose(QStringLiteral("koi2.txt"));
     start();
     EXPECT_FALSE(fs::exists(work.path() / "koi2"));

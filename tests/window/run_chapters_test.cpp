@@ -36,8 +36,9 @@ void voiceTwoChapters(window::MainWindow& w, const TempDir& lib, const TempDir& 
     writeCopyEncoder(tools.str());
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
     child<QCheckBox>(w, "CheckM4b")->setChecked(m4b);
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
-    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"),
+                      Qt::LeftButton);                                        // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
 }
 
 TEST(WindowRunChapters, TheSummaryListsTheChaptersWithTheirFiles) {

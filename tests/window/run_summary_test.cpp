@@ -43,8 +43,9 @@ TEST(WindowRunSummary, TheWindowAndTheCommandLineReportTheSameBook) {
     auto shown = showWindow({&engine, &runner, &shutdown});
     window::MainWindow& w = *shown;
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
-    QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save the settings
-    QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+    QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"),
+                      Qt::LeftButton);                                        // save the settings
+    QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "0002.mp3"));
     ASSERT_TRUE(fs::exists(work.path() / "kniga" / "заставка.mp3"));
 

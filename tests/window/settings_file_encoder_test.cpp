@@ -80,7 +80,7 @@ class SettingsFileEncoderTest : public ::testing::Test {
     std::unique_ptr<MainWindow> makeWindow() { return showWindow({&engine, &runner, &shutdown}); }
     void clickContinue(MainWindow& w) {
         conversion::writeResumeFile(resume);  // the same chunk again each time
-        QTest::mouseClick(child<QPushButton>(w, "Command21"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "continueButton"), Qt::LeftButton);
     }
 
     TempDir dir;
@@ -138,8 +138,9 @@ TEST_F(SettingsFileEncoderTest, AnEncoderPickedHereOrTheLameOnPathAsksNothing) {
     }
     auto w = makeWindow();
     w->encoderPicker()->setFolder(QString::fromStdString(dir.file("tools")));
-    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("evil.sh")));
-    QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);  // saved, reloaded
+    ASSERT_TRUE(clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("evil.sh")));
+    QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"),
+                      Qt::LeftButton);  // saved, reloaded
     clickContinue(*w);
     EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(runs(evil), 2);
@@ -160,7 +161,7 @@ TEST_F(SettingsFileEncoderTest, NoWithoutLameOnPathRefusesTheRun) {
         QStringLiteral("Озвучка не начата: кодировщик «%1»").arg(QString::fromStdString(evil))))
         << statusText(*w).toStdString();
     EXPECT_EQ(runs(evil), 0);
-    EXPECT_FALSE(child<QWidget>(*w, "Command21")->isHidden());  // continue is offered again
+    EXPECT_FALSE(child<QWidget>(*w, "continueButton")->isHidden());  // continue is offered again
 }
 
 // A settings file far too big is refused at start with a message (the window does not go

@@ -34,12 +34,12 @@ class ShiftedSettingsWindowTest : public ::testing::Test {
     void saveThenLoseThePauseLine() {
         {
             auto w = makeWindow();
-            child<QSlider>(*w, "Slider1")->setValue(20);
-            child<QSlider>(*w, "Slider8")->setValue(500);
-            child<QCheckBox>(*w, "Check3")->setChecked(false);
-            child<QCheckBox>(*w, "Check5")->setChecked(true);
+            child<QSlider>(*w, "chunkMinutesSlider")->setValue(20);
+            child<QSlider>(*w, "pauseSlider")->setValue(500);
+            child<QCheckBox>(*w, "shutDownCheck")->setChecked(false);
+            child<QCheckBox>(*w, "deleteWavCheck")->setChecked(true);
             child<QSpinBox>(*w, "Jobs")->setValue(3);
-            QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
         }
         auto lines = readCp1251Lines(settings::kSettingsFileName);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(settings::kSettingsLinesOwn));
@@ -66,22 +66,22 @@ class ShiftedSettingsWindowTest : public ::testing::Test {
 
 TEST_F(ShiftedSettingsWindowTest, LoadButtonsApplyNothingOfAShiftedFile) {
     saveThenLoseThePauseLine();
-    for (const char* button : {"Command4", "Command3"}) {
+    for (const char* button : {"loadSettingsButton", "loadPresetsButton"}) {
         SCOPED_TRACE(button);
         auto w = makeWindow();
         // What the user has on screen before the load.
-        child<QSlider>(*w, "Slider1")->setValue(7);
-        child<QSlider>(*w, "Slider8")->setValue(250);
-        child<QCheckBox>(*w, "Check2")->setChecked(true);
-        child<QCheckBox>(*w, "Check3")->setChecked(false);
+        child<QSlider>(*w, "chunkMinutesSlider")->setValue(7);
+        child<QSlider>(*w, "pauseSlider")->setValue(250);
+        child<QCheckBox>(*w, "trimTailsCheck")->setChecked(true);
+        child<QCheckBox>(*w, "shutDownCheck")->setChecked(false);
         child<QSpinBox>(*w, "Jobs")->setValue(2);
         QTest::mouseClick(child<QPushButton>(*w, button), Qt::LeftButton);
 
         expectDamageReported(*w);
-        EXPECT_FALSE(child<QCheckBox>(*w, "Check3")->isChecked());  // never switched on
-        EXPECT_EQ(child<QSlider>(*w, "Slider1")->value(), 7);
-        EXPECT_EQ(child<QSlider>(*w, "Slider8")->value(), 250);
-        EXPECT_TRUE(child<QCheckBox>(*w, "Check2")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(*w, "shutDownCheck")->isChecked());  // never switched on
+        EXPECT_EQ(child<QSlider>(*w, "chunkMinutesSlider")->value(), 7);
+        EXPECT_EQ(child<QSlider>(*w, "pauseSlider")->value(), 250);
+        EXPECT_TRUE(child<QCheckBox>(*w, "trimTailsCheck")->isChecked());
         EXPECT_EQ(child<QSpinBox>(*w, "Jobs")->value(), 2);
         EXPECT_FALSE(w->jobParameters().shutDown);
     }
@@ -94,7 +94,7 @@ TEST_F(ShiftedSettingsWindowTest, TheLoadAtStartAppliesNothingOfAShiftedFile) {
     expectDamageReported(*w);
     const conversion::JobParameters p = w->jobParameters();
     EXPECT_FALSE(p.shutDown);
-    EXPECT_FALSE(child<QCheckBox>(*w, "Check3")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*w, "shutDownCheck")->isChecked());
     EXPECT_EQ(p.paragraphPause, defaults.job.paragraphPause);
     EXPECT_EQ(p.chunkMinutes, defaults.job.chunkMinutes);
     EXPECT_EQ(p.trimTails, defaults.job.trimTails);

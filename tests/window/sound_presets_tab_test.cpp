@@ -21,11 +21,11 @@ TEST(SoundPresetsTab, PresetWritesTheLineAndTheLineChoosesThePreset) {
     const auto& presets = conversion::soundPresets();
     ASSERT_EQ(tab.SoundPreset->count(), static_cast<int>(presets.size()) + 1);
     EXPECT_EQ(tab.SoundPreset->currentText(), QStringLiteral("Компактно"));
-    EXPECT_TRUE(tab.Text3->isHidden()) << "the raw line waits under «Подробнее»";
+    EXPECT_TRUE(tab.encoderOptionsBox->isHidden()) << "the raw line waits under «Подробнее»";
     tab.SoundDetails->click();
-    EXPECT_FALSE(tab.Text3->isHidden());
+    EXPECT_FALSE(tab.encoderOptionsBox->isHidden());
     tab.SoundDetails->click();
-    EXPECT_TRUE(tab.Text3->isHidden());
+    EXPECT_TRUE(tab.encoderOptionsBox->isHidden());
 
     for (int i = 0; i < static_cast<int>(presets.size()); ++i) {
         tab.SoundPreset->setCurrentIndex(i);
@@ -40,9 +40,9 @@ TEST(SoundPresetsTab, PresetWritesTheLineAndTheLineChoosesThePreset) {
     own.encoderOptions = " -V 4 ";
     tab.showValues(own);
     EXPECT_EQ(tab.SoundPreset->currentText(), QStringLiteral("Свои параметры"));
-    EXPECT_FALSE(tab.Text3->isHidden());
+    EXPECT_FALSE(tab.encoderOptionsBox->isHidden());
     // Typed back to a preset's line, the box follows.
-    tab.Text3->setText(QString::fromUtf8(presets[1].options));
+    tab.encoderOptionsBox->setText(QString::fromUtf8(presets[1].options));
     EXPECT_EQ(tab.SoundPreset->currentText(), QStringLiteral("Стандартно"));
 }
 

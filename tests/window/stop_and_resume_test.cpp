@@ -53,13 +53,14 @@ class StopTest : public ::testing::Test {
         w->libraryPicker()->setFolder(QString::fromStdString(lib.str()));
         w->workPicker()->setFolder(QString::fromStdString(work.str()));
         w->encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-        EXPECT_TRUE(clickItem(child<QListWidget>(*w, "File4"), QStringLiteral("copy-encoder")));
-        child<QSlider>(*w, "Slider1")->setValue(1);
-        for (const char* s : {"Slider2", "Slider3", "Slider7"})
+        EXPECT_TRUE(
+            clickItem(child<QListWidget>(*w, "encoderFileList"), QStringLiteral("copy-encoder")));
+        child<QSlider>(*w, "chunkMinutesSlider")->setValue(1);
+        for (const char* s : {"narrationSpeedSlider", "speechSpeedSlider", "authorSpeedSlider"})
             child<QSlider>(*w, s)->setValue(135);
         child<QSpinBox>(*w, "Jobs")->setValue(1);
-        EXPECT_TRUE(clickItem(child<QListWidget>(*w, "File1"), QStringLiteral("Бесы.txt")));
-        QTest::mouseClick(child<QPushButton>(*w, "Command2"), Qt::LeftButton);
+        EXPECT_TRUE(clickItem(child<QListWidget>(*w, "bookFileList"), QStringLiteral("Бесы.txt")));
+        QTest::mouseClick(child<QPushButton>(*w, "savePresetsButton"), Qt::LeftButton);
         return w;
     }
     // Presses `button` once chunk `chunk` is being spoken.
@@ -97,7 +98,7 @@ TEST_F(StopTest, StopKeepsTheWindowAndTheNextStartOffersTheBook) {
         EXPECT_TRUE(child<QWidget>(*w, "cmdStopRun")->isHidden());  // nothing to stop yet
         bool stopShown = false;
         pressAtChunk(engine, *w, "0003.wav", "cmdStopRun", &stopShown);
-        QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
         EXPECT_TRUE(stopShown);
         EXPECT_EQ(quit.count(), 0);  // the program goes on
@@ -112,7 +113,7 @@ TEST_F(StopTest, StopKeepsTheWindowAndTheNextStartOffersTheBook) {
         // The window is back to choosing: the panels, start, continue and stop the session.
         for (const char* name : kRunPanels)
             EXPECT_FALSE(child<QWidget>(*w, name)->isHidden()) << name;
-        for (const char* name : {"Command1", "Command21", "Command10"}) {
+        for (const char* name : {"startButton", "continueButton", "finishButton"}) {
             EXPECT_FALSE(child<QWidget>(*w, name)->isHidden()) << name;
             EXPECT_TRUE(child<QWidget>(*w, name)->isEnabled()) << name;
         }
@@ -152,10 +153,11 @@ TEST_F(StopTest, FinishingTheSessionDuringARunAsksFirst) {
     engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
         if (s.wav.find("0002.wav") != std::string::npos ||
             s.wav.find("0004.wav") != std::string::npos)
-            QTimer::singleShot(
-                0, [&] { QTest::mouseClick(child<QPushButton>(*w, "Command10"), Qt::LeftButton); });
+            QTimer::singleShot(0, [&] {
+                QTest::mouseClick(child<QPushButton>(*w, "finishButton"), Qt::LeftButton);
+            });
     };
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
     ASSERT_EQ(questions().asked.size(), 2u);
     EXPECT_TRUE(questions().asked[0].contains(QStringLiteral("закрыть программу")));
     EXPECT_EQ(quit.count(), 1);

@@ -29,7 +29,7 @@ TEST(WindowTaskBarProgress, ARunShowsItsProgressAndTakesItAwayAtItsEnd) {
     auto* bar = w->findChild<window::TaskBarProgress*>(QStringLiteral("TaskBarProgress"));
     ASSERT_NE(bar, nullptr);
     QSignalSpy told(bar, &window::TaskBarProgress::updated);
-    QTest::mouseClick(child<QPushButton>(*w, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
 
     ASSERT_GE(told.count(), 3) << statusText(*w).toStdString();
     EXPECT_EQ(told.front()[0].toDouble(), 0.0);

@@ -30,9 +30,14 @@ TEST(WindowUnits, EverySliderShowsItsValueWithItsUnit) {
         const char* slider;
         const char* shown;  // at the default value
     } rows[] = {
-        {"Slider8", "500 мс"},       {"Slider1", "15 мин"},       {"Slider2", "136 слов/мин"},
-        {"Slider3", "150 слов/мин"}, {"Slider7", "136 слов/мин"}, {"Slider4", "100 Гц"},
-        {"Slider5", "130 Гц"},       {"Slider6", "90 Гц"},
+        {"pauseSlider", "500 мс"},
+        {"chunkMinutesSlider", "15 мин"},
+        {"narrationSpeedSlider", "136 слов/мин"},
+        {"speechSpeedSlider", "150 слов/мин"},
+        {"authorSpeedSlider", "136 слов/мин"},
+        {"narrationPitchSlider", "100 Гц"},
+        {"speechPitchSlider", "130 Гц"},
+        {"authorPitchSlider", "90 Гц"},
     };
     for (const auto& r : rows) {
         const std::string label = std::string(r.slider) + "Value";
@@ -67,7 +72,7 @@ TEST(WindowDictionaryLabels, SpeakerButtonsHaveToolTipsAndNames) {
     DictionaryFixture f;
     QStringList names;
     for (int k = 25; k <= 33; ++k) {
-        const std::string name = "Command" + std::to_string(k);
+        const std::string name = "speakRow" + std::to_string(k - 24);
         QPushButton* b = child<QPushButton>(f.tab, name.c_str());
         EXPECT_FALSE(b->toolTip().isEmpty()) << name;
         EXPECT_FALSE(b->accessibleName().isEmpty()) << name;
@@ -75,7 +80,7 @@ TEST(WindowDictionaryLabels, SpeakerButtonsHaveToolTipsAndNames) {
     }
     names.removeDuplicates();
     EXPECT_EQ(names.size(), 9);  // each says which row it speaks
-    EXPECT_EQ(child<QPushButton>(f.tab, "Command29")->toolTip(),
+    EXPECT_EQ(child<QPushButton>(f.tab, "speakRow5")->toolTip(),
               QStringLiteral("Произнести выбранную запись"));
 }
 
@@ -88,23 +93,23 @@ QStringList shownEntries(QListView* view) {
 
 TEST(WindowDictionaryFilter, TypingNarrowsTheListsAndAClickShowsTheEntryClicked) {
     DictionaryFixture f;
-    auto* main = child<QListView>(f.tab, "List5");
+    auto* main = child<QListView>(f.tab, "mainList");
     ASSERT_EQ(main->model()->rowCount(), 4);
     QLineEdit* filter = child<QLineEdit>(f.tab, "DictionaryFilter");
     filter->setText(QStringLiteral("ЗАМ"));  // letter case does not matter
     EXPECT_EQ(shownEntries(main),
               (QStringList{QStringLiteral("замок = за<мок"), QStringLiteral("замок = замо<к")}));
-    EXPECT_EQ(child<QLineEdit>(f.tab, "Text26")->text(), QStringLiteral("2 из 4"));
+    EXPECT_EQ(child<QLineEdit>(f.tab, "mainCount")->text(), QStringLiteral("2 из 4"));
 
     // The second row shown is the block's third entry: the editor shows that one.
     const QModelIndex second = main->model()->index(1, 0);
     QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, main->visualRect(second).center());
-    EXPECT_EQ(child<QLineEdit>(f.tab, "Text10")->text().trimmed(),
+    EXPECT_EQ(child<QLineEdit>(f.tab, "editRow5")->text().trimmed(),
               QStringLiteral("замок = замо<к"));
 
     filter->clear();
     EXPECT_EQ(main->model()->rowCount(), 4);
-    EXPECT_EQ(child<QLineEdit>(f.tab, "Text26")->text(), QStringLiteral("4"));
+    EXPECT_EQ(child<QLineEdit>(f.tab, "mainCount")->text(), QStringLiteral("4"));
 }
 
 }  // namespace

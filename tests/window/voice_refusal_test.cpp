@@ -44,11 +44,11 @@ TEST(WindowVoice, AVoiceOutOfTheListIsRefused) {
         auto shown = showWindow({&engine, &runner, &shutdown});
         window::MainWindow& w = *shown;
         ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
-        QTest::mouseClick(child<QPushButton>(w, "Command2"), Qt::LeftButton);  // save
+        QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"), Qt::LeftButton);  // save
         setSavedVoice(20);
         if (loadedBeforeStart) w.loadSettingsFile();
 
-        QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton);  // start
+        QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
         EXPECT_FALSE(w.runInProgress());
         EXPECT_FALSE(fs::exists(work.path() / "kniga" / "0001.mp3"))
             << "the book was spoken in a voice nobody chose";

@@ -70,14 +70,15 @@ inline std::unique_ptr<window::MainWindow> showWindow(window::WindowServices ser
     return w;
 }
 
-// Everything the status box (Text18) holds.
+// Everything the status box (statusBox) holds.
 inline QString statusText(QWidget& w) {
-    return child<QPlainTextEdit>(w, "Text18")->toPlainText();
+    return child<QPlainTextEdit>(w, "statusBox")->toPlainText();
 }
 
 // The ten panels a run hides and gives back.
-inline constexpr const char* kRunPanels[] = {"Frame1", "Frame12", "Frame11", "Frame15", "Frame2",
-                                             "Frame7", "Frame3",  "Frame8",  "Frame5",  "Frame6"};
+inline constexpr const char* kRunPanels[] = {
+    "bookSourceFrame", "bookToolsFrame",  "settingsFrame", "startFrame",   "voiceFrame",
+    "textToolsFrame",  "workFolderFrame", "presetsFrame",  "encoderFrame", "dictionaryFrame"};
 
 // The window ready to voice `book` of the folder `lib` into `work`: the copying encoder of
 // `tools` (writeCopyEncoder) picked, chunks of one minute.
@@ -86,9 +87,10 @@ inline bool chooseBookForRun(window::MainWindow& w, const TempDir& lib, const Te
     w.libraryPicker()->setFolder(QString::fromStdString(lib.str()));
     w.workPicker()->setFolder(QString::fromStdString(work.str()));
     w.encoderPicker()->setFolder(QString::fromStdString(tools.str()));
-    if (!clickItem(child<QListWidget>(w, "File4"), QStringLiteral("copy-encoder"))) return false;
-    child<QSlider>(w, "Slider1")->setValue(1);
-    return clickItem(child<QListWidget>(w, "File1"), book);
+    if (!clickItem(child<QListWidget>(w, "encoderFileList"), QStringLiteral("copy-encoder")))
+        return false;
+    child<QSlider>(w, "chunkMinutesSlider")->setValue(1);
+    return clickItem(child<QListWidget>(w, "bookFileList"), book);
 }
 
 // "copy-encoder" in `dir`: it encodes the WAV (its next-to-last argument) to the MP3 (its

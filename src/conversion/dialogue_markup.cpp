@@ -1,4 +1,4 @@
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 
 #include <algorithm>
 #include <array>
@@ -39,24 +39,24 @@ DialogMarkup::DialogMarkup(const JobParameters& p)
       m_toAuthor(voiceSwitch(m_authorPitch, m_authorSpeed)),
       m_toCharacter(voiceSwitch(m_speechPitch, m_speechSpeed)) {}
 
-void DialogMarkup::dialogi(std::string& stroka, int& dialog) const {
+void DialogMarkup::markDialogue(std::string& line, int& dialog) const {
     // Both positions are 0-based here (the 1-based position q is index q - 1).
     std::size_t start = 0;                  // search start
     std::size_t found = std::string::npos;  // result of the last search
 
     // Room for the prefix and five boundaries, so the inserts below never reallocate.
-    const std::size_t room = stroka.size() + m_prefix.size() +
-                             5 * (3 + std::max(m_toAuthor.size(), m_toCharacter.size()));
+    const std::size_t room =
+        line.size() + m_prefix.size() + 5 * (3 + std::max(m_toAuthor.size(), m_toCharacter.size()));
     if (dialog == 1) {
-        found = stroka.find("- ", start);
+        found = line.find("- ", start);
         if (found != std::string::npos) {
             dialog = 2;
             // The start keeps its count from before the prefix, so it now lies earlier in
             // the text than the dash just found (possibly inside the prefix). The prefix
             // holds no pattern, so nothing can match inside it.
             start = found;
-            stroka.reserve(room);
-            stroka.insert(0, m_prefix);
+            line.reserve(room);
+            line.insert(0, m_prefix);
         }
     }
 
@@ -75,7 +75,7 @@ void DialogMarkup::dialogi(std::string& stroka, int& dialog) const {
         std::size_t best = std::string::npos;
         std::string_view pattern;
         for (std::size_t k = 0; k < count; ++k) {
-            found = stroka.find(patterns[k].data(), start, patterns[k].size());
+            found = line.find(patterns[k].data(), start, patterns[k].size());
             // A boundary needs the mark at position 2 or later.
             if (found == std::string::npos || found < 1 || found >= best) continue;
             best = found;
@@ -95,7 +95,7 @@ void DialogMarkup::dialogi(std::string& stroka, int& dialog) const {
         std::string insert;
         insert.reserve(separator.size() + voice.size());
         insert.append(separator).append(voice);
-        stroka.insert(found + 1, insert);
+        line.insert(found + 1, insert);
 
         dialog = s + 1;
         start = found;

@@ -1,6 +1,6 @@
 // Dialog markup: voice prefix, boundaries between direct speech and author's remarks,
 // their separators and the state reached.
-#include "conversion/dialogi.h"
+#include "conversion/dialogue_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using vocarta::testing::utf8;
 
 struct Case {
     const char* name;
-    const char* in;        // UTF-8, as analiz hands the line over
+    const char* in;        // UTF-8, as prepareLine hands the line over
     const char* expected;  // UTF-8
     int state;
 };
@@ -63,10 +63,10 @@ TEST(DialogMarkupTest, TableOfLines) {
     const DialogMarkup markup{JobParameters{}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::string stroka = cp(c.in);
+        std::string line = cp(c.in);
         int dialog = 1;
-        markup.dialogi(stroka, dialog);
-        EXPECT_EQ(utf8(stroka), c.expected);
+        markup.markDialogue(line, dialog);
+        EXPECT_EQ(utf8(line), c.expected);
         EXPECT_EQ(dialog, c.state);
     }
 }
@@ -79,10 +79,10 @@ TEST(DialogMarkupTest, UsesTheSliderValues) {
     p.authorSpeed = 135;
     p.paragraphPause = 0;
     const DialogMarkup markup{p};
-    std::string stroka = cp("- Привет , - сказал он . - Как дела ?");
+    std::string line = cp("- Привет , - сказал он . - Как дела ?");
     int dialog = 1;
-    markup.dialogi(stroka, dialog);
-    EXPECT_EQ(utf8(stroka),
+    markup.markDialogue(line, dialog);
+    EXPECT_EQ(utf8(line),
               ".\\pit=70\\.\\Spd=190\\.\\pau=0\\ - Привет , .  \\pit=188\\.\\Spd=135\\ - сказал "
               "он . \\pit=70\\.\\Spd=190\\ - Как дела ?");
     EXPECT_EQ(dialog, 4);
@@ -94,9 +94,9 @@ TEST(DialogMarkupTest, UsesTheSliderValues) {
 TEST(DialogMarkupTest, MegabyteLineWithManyDashes) {
     const std::string unit = cp("да ! - ");
     const std::size_t n = (1u << 20) / unit.size();
-    std::string stroka = "- ";
-    for (std::size_t k = 0; k < n; ++k) stroka += unit;
-    stroka += cp("да .");
+    std::string line = "- ";
+    for (std::size_t k = 0; k < n; ++k) line += unit;
+    line += cp("да .");
 
     const DialogMarkup markup{JobParameters{}};
     std::string expected = markup.characterPrefix() + "- ";
@@ -107,10 +107,10 @@ TEST(DialogMarkupTest, MegabyteLineWithManyDashes) {
     expected += cp("да .");
 
     int dialog = 1;
-    markup.dialogi(stroka, dialog);
+    markup.markDialogue(line, dialog);
     EXPECT_EQ(dialog, 7);
-    ASSERT_EQ(stroka.size(), expected.size());
-    EXPECT_TRUE(stroka == expected);
+    ASSERT_EQ(line.size(), expected.size());
+    EXPECT_TRUE(line == expected);
 }
 
 }  // namespace

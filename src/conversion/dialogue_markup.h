@@ -12,9 +12,9 @@ class DialogMarkup {
   public:
     explicit DialogMarkup(const JobParameters& p);
 
-    // Marks up `stroka` in place. `dialog` comes in as 1 and leaves as the last state
+    // Marks up `line` in place. `dialog` comes in as 1 and leaves as the last state
     // reached (1 to 7).
-    void dialogi(std::string& stroka, int& dialog) const;
+    void markDialogue(std::string& line, int& dialog) const;
 
     // The inserted texts, built once from the slider values.
     const std::string& characterPrefix() const { return m_prefix; }

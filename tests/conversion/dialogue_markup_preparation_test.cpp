@@ -1,4 +1,4 @@
-// Dialog lines of a real book file (em dash, byte 151) on their way through analiz: they
+// Dialog lines of a real book file (em dash, byte 151) on their way through prepareLine: they
 // get the dialog markup in place of the narration prefix.
 #include <gtest/gtest.h>
 
@@ -23,24 +23,24 @@ using vocarta::testing::TempDir;
 #define AUTH " \\pit=90\\.\\Spd=136\\"
 #define CHAR " \\pit=130\\.\\Spd=150\\"
 
-TEST(DialogiThroughAnaliz, EmDashLinesGetDialogMarkupNotNarrationPrefix) {
+TEST(DialogueMarkupThroughLinePreparation, EmDashLinesGetDialogMarkupNotNarrationPrefix) {
     TempDir dir;
     const JobParameters p;
     ConversionState s;
     s.Dest = dir.str() + "/";
-    s.nazvanie = "book";
+    s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
     s.maximum = 1e9;
 
-    text::LineReader book(vocarta::testing::fixture("dialogi_book.txt"));
+    text::LineReader book(vocarta::testing::fixture("dialogue_book.txt"));
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
-    s.nextNomer(p);
+    s.nextChunk(p);
     prep.openChunk();
-    s.razmer = kChunkFillStart;
+    s.chunkFill = kChunkFillStart;
     std::vector<int> states;
-    while (book.next(s.stroka)) {
-        prep.analiz();
+    while (book.next(s.line)) {
+        prep.prepareLine();
         states.push_back(s.dialog);
     }
     prep.closeChunk();
@@ -90,7 +90,7 @@ std::string voicesOf(const std::string& marked) {
     return vocarta::testing::utf8(out);
 }
 
-TEST(DialogiThroughAnaliz, RealDialogLinesGetTheirVoices) {
+TEST(DialogueMarkupThroughLinePreparation, RealDialogLinesGetTheirVoices) {
     std::vector<std::string> lines, expected;
     std::ifstream table(vocarta::testing::fixture("dialog-voices.tsv"));
     for (std::string row; std::getline(table, row);) {
@@ -104,17 +104,17 @@ TEST(DialogiThroughAnaliz, RealDialogLinesGetTheirVoices) {
     const JobParameters p;
     ConversionState s;
     s.Dest = dir.str() + "/";
-    s.nazvanie = "book";
+    s.bookName = "book";
     std::filesystem::create_directory(s.bookFolder());
     s.maximum = 1e9;
     vocarta::testing::writeCp1251Lines(dir.str() + "/book.txt", lines);
     text::LineReader book(dir.str() + "/book.txt");
     TextPreparation prep(s, p, nullptr, nullptr);
     prep.setBook(&book);
-    s.nextNomer(p);
+    s.nextChunk(p);
     prep.openChunk();
-    s.razmer = kChunkFillStart;
-    while (book.next(s.stroka)) prep.analiz();
+    s.chunkFill = kChunkFillStart;
+    while (book.next(s.line)) prep.prepareLine();
     prep.closeChunk();
 
     std::vector<std::string> got;
