@@ -278,10 +278,12 @@ ChunkLoopResult ChunkLoop::run() {
 
     try {
         m_poolSpeakSeconds = 0;
-        if (p.jobs <= 1)
-            voiceInOrder(r);
-        else if (m_pool)
+        // With a pool (as in the program) every chunk is spoken by a worker, with one job
+        // as with more; the loops of the caller's own engine are for a run without one.
+        if (m_pool)
             voiceWithWorkers(r);
+        else if (p.jobs <= 1)
+            voiceInOrder(r);
         else
             voiceInParallel(r);
     } catch (...) {

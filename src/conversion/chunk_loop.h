@@ -12,14 +12,15 @@
 //   // requestStop() (from a pump or a signal handler): the loop saves the settings,
 //   // records the chunk in hand in the resume file, stops the engine, ends the encoders.
 //
-// With `jobs` = 1 every chunk is spoken, encoded and recorded before the next one starts.
-// With more, the next chunk is spoken while up to `jobs` earlier chunks are encoded.
-// With more and a speech pool, up to `jobs` chunks are spoken at once, each by a worker
-// process of its own, while up to `jobs` encoders turn the spoken ones into MP3s; chunks
-// then end in any order. A worker that dies fails only its chunk. When the encoders lag,
-// speaking waits: chunks being spoken and WAVs waiting for an encoder are at most `jobs`.
-// The resume file's first line is always the lowest chunk not finished yet (or the last
-// one finished when none is open), so continue never skips a chunk.
+// With a speech pool (as in the program), up to `jobs` chunks are spoken at once, each by a
+// worker process of its own (one job: one worker), while up to `jobs` encoders turn the
+// spoken ones into MP3s; chunks then end in any order. Without a pool the caller's engine
+// speaks: with `jobs` = 1 every chunk is spoken, encoded and recorded before the next one
+// starts; with more, the next chunk is spoken while up to `jobs` earlier ones are encoded. A worker
+// that dies fails only its chunk. When the encoders lag, speaking waits: chunks being spoken and
+// WAVs waiting for an encoder are at most `jobs`. The resume file's first line is always the lowest
+// chunk not finished yet (or the last one finished when none is open), so continue never skips a
+// chunk.
 #include <atomic>
 #include <functional>
 #include <optional>

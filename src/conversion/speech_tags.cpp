@@ -63,6 +63,8 @@ ParsedTag parseTag(std::string_view text, std::size_t pos) {
         tag.kind = SpeechSegment::Kind::Rate;
     else if (name == "pit")
         tag.kind = SpeechSegment::Kind::Pitch;
+    else if (name == "vce")
+        tag.kind = SpeechSegment::Kind::Voice;
     tag.value = n;
     return tag;
 }

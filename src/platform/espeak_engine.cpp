@@ -101,6 +101,20 @@ void capitaliseAfterFullStops(std::string& t) {
     }
 }
 
+// In a forked child: closes every descriptor from 3 up but `keep`. The parent waits for
+// the end of the inherited pipe, so none may stay open: where close_range() fails (a kernel
+// without it), each is closed on its own. Async-signal-safe.
+void closeDescriptorsBut(int keep) {
+    const unsigned k = static_cast<unsigned>(keep);
+    const bool below = k <= 3 || ::close_range(3, k - 1, 0) == 0;
+    const bool above = ::close_range(k + 1, ~0U, 0) == 0;
+    if (below && above) return;
+    long max = ::sysconf(_SC_OPEN_MAX);
+    if (max < 0 || max > (1L << 20)) max = 1L << 20;
+    for (long fd = 3; fd < max; ++fd)
+        if (fd != keep) ::close(static_cast<int>(fd));
+}
+
 }  // namespace
 
 struct EspeakEngine::Impl {
@@ -480,6 +494,8 @@ struct EspeakEngine::Impl {
                 case conversion::SpeechSegment::Kind::Pitch:
                     sink.limiter.setGain(applyPitch(voice, seg.value));
                     break;
+                case conversion::SpeechSegment::Kind::Voice:
+                    break;  // one voice per text here: the caller splits a text by voice
             }
         }
         sink.finish();
@@ -570,8 +586,7 @@ struct EspeakEngine::Impl {
             // parent's, which ends the child.
             // Nor does it keep what the program has open: a folder's run lock (flock) would
             // outlive the program's own release of it while the child runs.
-            ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
-            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
+            closeDescriptorsBut(fds[1]);
             // (the mutex in `locks` is this child's copy, held and never touched again)
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
@@ -976,6 +991,10 @@ void EspeakEngine::waitUntilDone() {
             if (j.speak) return false;
         return !m->busy;
     });
+}
+
+void EspeakEngine::waitUntilIdle() {
+    m->onWorker([] {});
 }
 
 }  // namespace vocarta::platform

@@ -57,6 +57,8 @@ class EspeakEngine final : public conversion::SpeechEngine {
     std::string voiceName(int n) const;
     // Blocks until everything queued so far has been spoken.
     void waitUntilDone();
+    // Blocks until everything queued so far is done, the measuring of voices included.
+    void waitUntilIdle();
 
   private:
     struct Impl;

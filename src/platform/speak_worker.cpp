@@ -4,13 +4,18 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "conversion/audio_duration.h"
 #include "conversion/normalising_engine.h"
+#include "conversion/speech_marks.h"
+#include "conversion/utterance.h"
 #include "conversion/voicing.h"
 #include "platform/espeak_engine.h"
+#include "platform/synthesisers.h"
+#include "platform/wav_writer.h"
 #include "settings/reading_data.h"
 #include "text/error.h"
 
@@ -74,14 +79,91 @@ std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
     return {};
 }
 
+// The chunk's WAV file from the samples of every piece, and where each run starts in it.
+class ChunkSink final : public conversion::SampleSink {
+  public:
+    ChunkSink(WavWriter& wav, conversion::SpeechMarks& marks) : m_wav(wav), m_marks(marks) {}
+    void samples(const short* s, std::size_t n) override {
+        m_wav.write(s, n);
+        m_written += static_cast<std::int64_t>(n);
+    }
+    void progress(std::uint32_t offset) override { m_marks.marks.emplace_back(offset, m_written); }
+
+  private:
+    WavWriter& m_wav;
+    conversion::SpeechMarks& m_marks;
+    std::int64_t m_written = 0;
+};
+
+// The voices of the roles when one is not eSpeak's or they differ: each piece of the chunk is
+// rendered by its role's synthesiser, made at its first piece.
+struct RoleVoices {
+    std::vector<std::string> ids;
+    std::string voicesDir;
+    EspeakEngine* engine = nullptr;
+    std::map<std::string, std::unique_ptr<conversion::Synthesiser>> made;
+
+    // Otherwise the chunk is spoken whole by the selected eSpeak voice, as ever.
+    bool inUse() const {
+        for (const std::string& id : ids)
+            if (id.rfind(kEspeakVoicePrefix, 0) != 0 || id != ids.front()) return true;
+        return false;
+    }
+    // Roles of the same voice share its synthesiser.
+    conversion::Synthesiser& of(int role) {
+        const std::string& id = ids[role >= 0 && role < static_cast<int>(ids.size()) ? role : 0];
+        auto it = made.find(id);
+        if (it == made.end()) {
+            // The neural voices' phonemes come from eSpeak NG in this process: the engine's
+            // measuring of its voice (a fork from its thread) must be over first.
+            if (engine) engine->waitUntilIdle();
+            it = made.emplace(id, makeSynthesiser(id, voicesDir)).first;
+        }
+        return *it->second;
+    }
+};
+
+std::string speakUtterance(conversion::NormalisingEngine& normaliser, RoleVoices& voices,
+                           const std::string& textPath, const std::string& wavPath) {
+    std::string chunkText;
+    try {
+        chunkText = conversion::Voicing::readChunkText(textPath);
+    } catch (const Error& e) {
+        return std::string("текст фрагмента не прочитан: ") + e.what();
+    }
+    const std::string spoken = normaliser.spokenText(chunkText);
+    try {
+        WavWriter wav(wavPath, conversion::kSpeechSampleRate);
+        conversion::SpeechMarks marks{
+            conversion::kSpeechSampleRate, static_cast<std::int64_t>(spoken.size()), {}};
+        ChunkSink sink(wav, marks);
+        const int roles = static_cast<int>(voices.ids.size());
+        for (const conversion::Utterance& piece :
+             conversion::splitByVoice(conversion::makeUtterance(spoken, roles))) {
+            conversion::Synthesiser& synth = voices.of(piece.front().voice);
+            synth.render(piece, sink, {});
+        }
+        wav.commit();
+        try {
+            conversion::writeSpeechMarks(wavPath, marks);
+        } catch (const Error&) {
+        }
+    } catch (const Error& e) {
+        return std::string("речь не записана: ") + e.what();
+    }
+    return {};
+}
+
 }  // namespace
 
 int runSpeakWorker() {
     std::ios::sync_with_stdio(false);
-    std::unique_ptr<EspeakEngine> engine;
+    std::shared_ptr<EspeakEngine> engine;
+    RoleVoices roleVoices;
+    std::string unknownVoice;  // an eSpeak voice asked for by name that is not there
     try {
-        engine = std::make_unique<EspeakEngine>();
-        engine->initialise();
+        engine = sharedEspeakEngine();
+        roleVoices.engine = engine.get();
     } catch (const Error& e) {
         reply("failed " + escapeWorkerField(e.what()));
         return 1;
@@ -103,9 +185,39 @@ int runSpeakWorker() {
                 reply("failed " + escapeWorkerField("неверный запрос к процессу озвучки"));
                 continue;
             }
-            std::string err = speakChunk(speaker, *engine, unescapeWorkerField(rest.substr(0, tab)),
-                                         unescapeWorkerField(rest.substr(tab + 1)));
+            const std::string textPath = unescapeWorkerField(rest.substr(0, tab));
+            const std::string wavPath = unescapeWorkerField(rest.substr(tab + 1));
+            std::string err =
+                !unknownVoice.empty()
+                    ? "речь не записана: голос eSpeak NG «" + unknownVoice + "» не найден"
+                : roleVoices.inUse() ? speakUtterance(speaker, roleVoices, textPath, wavPath)
+                                     : speakChunk(speaker, *engine, textPath, wavPath);
             reply(err.empty() ? std::string("done") : "failed " + escapeWorkerField(err));
+        } else if (line.rfind("voices ", 0) == 0) {
+            roleVoices.ids.clear();
+            roleVoices.made.clear();
+            std::string rest = line.substr(7);
+            for (std::size_t from = 0;;) {
+                const std::size_t tab = rest.find('\t', from);
+                roleVoices.ids.push_back(unescapeWorkerField(rest.substr(from, tab - from)));
+                if (tab == std::string::npos) break;
+                from = tab + 1;
+            }
+            // One eSpeak voice for every role: the chunk is spoken whole by it.
+            unknownVoice.clear();
+            if (!roleVoices.inUse() && !roleVoices.ids.empty()) {
+                const std::string name =
+                    roleVoices.ids.front().substr(std::string(kEspeakVoicePrefix).size());
+                unknownVoice = name;
+                for (int n = 1; n <= engine->engineCount(); ++n)
+                    if (engine->voiceName(n) == name) {
+                        engine->selectEngine(n);
+                        unknownVoice.clear();
+                    }
+            }
+        } else if (line.rfind("voicesdir ", 0) == 0) {
+            roleVoices.voicesDir = unescapeWorkerField(line.substr(10));
+            roleVoices.made.clear();
         } else if (line.rfind("set ", 0) == 0) {
             const std::string setting = unescapeWorkerField(line.substr(4));
             if (setting.rfind("normalise ", 0) == 0)

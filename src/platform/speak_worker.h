@@ -9,6 +9,12 @@
 //   pool -> worker:  "engine N"          select engine N (from 1)
 //                    "set NAME VALUE"    a further engine setting (unknown names: ignored):
 //                                        "set normalise 0|1" the reader's normalisation
+//                    "voices ID\tID..."  the voice id of each role (narration, character,
+//                                        author); when one is a neural voice, every chunk
+//                                        is rendered piece by piece by its roles' voices;
+//                                        one eSpeak voice for all: it is selected (a name
+//                                        eSpeak does not list fails every chunk)
+//                    "voicesdir DIR"     where the neural voices are
 //                    "speak TEXT\tWAV"   speak the chunk text file into the WAV file
 //   worker -> pool:  "done" or "failed MESSAGE" (Russian) after each "speak"
 // The worker speaks through the same normalising engine as the program itself.

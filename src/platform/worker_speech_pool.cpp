@@ -71,6 +71,14 @@ bool WorkerSpeechPool::spawn(Worker& w) {
     w.fd = sv[0];
     sendLine(w, "engine " + std::to_string(m_settings.engine));
     for (const auto& s : m_settings.set) sendLine(w, "set " + escapeWorkerField(s));
+    if (!m_settings.voices.empty()) {
+        std::string ids;
+        for (const std::string& id : m_settings.voices)
+            ids += (ids.empty() ? "" : "\t") + escapeWorkerField(id);
+        sendLine(w, "voices " + ids);
+    }
+    if (!m_settings.voicesDir.empty())
+        sendLine(w, "voicesdir " + escapeWorkerField(m_settings.voicesDir));
     return true;
 }
 

@@ -28,6 +28,9 @@ std::string show(const std::vector<SpeechSegment>& segs) {
             case SpeechSegment::Kind::Pitch:
                 s += "H" + std::to_string(g.value);
                 break;
+            case SpeechSegment::Kind::Voice:
+                s += "V" + std::to_string(g.value);
+                break;
         }
     }
     return s;

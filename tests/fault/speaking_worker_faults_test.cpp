@@ -225,8 +225,9 @@ std::vector<int> forksOf(int parent, const std::string& exe) {
     return v;
 }
 
-// The real engine under `convert --jobs 1`: a process it forked (the first: measuring the
-// voice at start-up, read from the cache; the second: speaking a chunk) stopped with SIGSTOP
+// The real engine under `convert --jobs 1`, in the run's one speaking worker: a process the
+// worker forked (the first: measuring the voice at start-up, read from the cache; the
+// second: speaking a chunk) stopped with SIGSTOP
 // fails a chunk at the deadline instead of hanging the run, and continue makes the book whole.
 TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
     if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
@@ -256,7 +257,11 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
         int stopped = 0;
         std::optional<int> code;
         for (int i = 0; i < 40000 && !stopped && !(code = runner.poll(cli)); ++i) {
-            for (int pid : forksOf(cli, exe)) {
+            // The run's speaking worker, and the processes it forks (the ones that speak).
+            std::vector<int> forks;
+            for (int worker : forksOf(cli, exe))
+                for (int pid : forksOf(worker, exe)) forks.push_back(pid);
+            for (int pid : forks) {
                 if (std::find(seen.begin(), seen.end(), pid) != seen.end()) continue;
                 seen.push_back(pid);
                 if (seen.size() == victim) {
@@ -280,8 +285,7 @@ TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
         EXPECT_TRUE(workerGone(stopped));
         const std::string printed = readFile(out);
         EXPECT_EQ(*code, 1) << printed;
-        EXPECT_NE(printed.find("синтезатор речи не закончил фрагмент за 6 с и остановлен"),
-                  std::string::npos)
+        EXPECT_NE(printed.find("процесс озвучки не закончил фрагмент за 6 с"), std::string::npos)
             << printed;
         EXPECT_NE(printed.find("озвучивается необычно долго"), std::string::npos) << printed;
 
