@@ -14,8 +14,8 @@
 #include "conversion/audio_duration.h"
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
+#include "speech/espeak_engine.h"
 
 namespace fs = std::filesystem;
 namespace conv = vocarta::conversion;
@@ -72,7 +72,7 @@ void BM_ConvertLargestBook(benchmark::State& state) {
 
         double cpu0 = childCpuSeconds();
         // One engine for both cases: eSpeak is process-global state.
-        static vocarta::platform::EspeakEngine engine;
+        static vocarta::speech::EspeakEngine engine;
         vocarta::platform::PosixProcessRunner runner;
         conv::ChunkLoop loop(engine, runner, &quiet, nullptr);
         loop.setParameters(p);

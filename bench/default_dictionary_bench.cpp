@@ -11,9 +11,9 @@
 
 #include "dictionary/dictionary.h"
 #include "normalise/yo_restoration.h"
-#include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
+#include "speech/espeak_engine.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
 
@@ -121,7 +121,7 @@ void BM_StressChangedShare(benchmark::State& state, const char* book) {
             }
         }
     }
-    vocarta::platform::EspeakEngine engine;
+    vocarta::speech::EspeakEngine engine;
     engine.initialise();
     engine.selectEngine(1);
     for (auto _ : state) {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
 
@@ -46,7 +46,7 @@ fs::path scratch(const std::string& name) {
 }
 
 void speakIntoWav(benchmark::State& state, const std::string& text) {
-    vocarta::platform::EspeakEngine engine;
+    vocarta::speech::EspeakEngine engine;
     fs::path wav = scratch(".wav");
     for (auto _ : state) {
         engine.setOutputFile(wav.string());

@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "conversion/conversion_job.h"
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
 
@@ -34,8 +34,8 @@ const std::string kCorpus = [] {
 const char* const kBooks[] = {"chekhov_drama_na_okhote.txt", "pushkin_pikovaya_dama.txt",
                               "sologub_tyazhelye_sny.txt"};
 
-platform::EspeakEngine& engine() {
-    static platform::EspeakEngine e;
+speech::EspeakEngine& engine() {
+    static speech::EspeakEngine e;
     return e;
 }
 

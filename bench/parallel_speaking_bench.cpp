@@ -24,9 +24,9 @@
 #include "conversion/chunk_loop.h"
 #include "conversion/conversion_job.h"
 #include "conversion/normalising_engine.h"
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/espeak_engine.h"
+#include "speech/worker_speech_pool.h"
 
 namespace fs = std::filesystem;
 namespace conv = vocarta::conversion;
@@ -85,12 +85,12 @@ void BM_VoiceLargestBook(benchmark::State& state) {
         job.setResumePath(resume);
         auto prep = job.prepare();
 
-        static vocarta::platform::EspeakEngine espeak;  // eSpeak is process-global state
+        static vocarta::speech::EspeakEngine espeak;  // eSpeak is process-global state
         // As the program speaks (and as the workers do): through the reader's normalisation.
         static conv::NormalisingEngine engine(espeak);
         engine.setNormalising(p.normalise);
         vocarta::platform::PosixProcessRunner runner;
-        vocarta::platform::WorkerSpeechPool pool(VOCARTA_CLI_PATH);
+        vocarta::speech::WorkerSpeechPool pool(VOCARTA_CLI_PATH);
         conv::ChunkLoop loop(engine, runner, &quiet, nullptr);
         if (workers) loop.setSpeechPool(&pool);
         loop.setParameters(p);

@@ -16,7 +16,7 @@
 #include "conversion/speech_tags.h"
 #include "import/book_import.h"
 #include "normalise/normaliser.h"
-#include "platform/foreign_passages.h"
+#include "speech/foreign_passages.h"
 
 extern char** environ;
 
@@ -42,7 +42,7 @@ const std::vector<std::string>& bookLines() {
 void BM_ReadingSteps(benchmark::State& state) {
     const auto& lines = bookLines();
     if (lines.empty()) return state.SkipWithError("corpus book is not here");
-    vocarta::platform::LanguageIdentifier id;
+    vocarta::speech::LanguageIdentifier id;
     std::size_t bytes = 0, passages = 0;
     for (const auto& l : lines) bytes += l.size();
     for (auto _ : state) {
@@ -50,7 +50,7 @@ void BM_ReadingSteps(benchmark::State& state) {
         for (const auto& line : lines) {
             const std::string spoken = vocarta::normalise::normaliseSpeech(line);
             for (const auto& seg : vocarta::conversion::splitSpeechTags(spoken))
-                for (const auto& piece : vocarta::platform::splitForeignPassages(
+                for (const auto& piece : vocarta::speech::splitForeignPassages(
                          seg, [&](const std::string& p) { return id.guess(p); }))
                     passages += !piece.language.empty();
         }

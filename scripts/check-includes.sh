@@ -11,7 +11,7 @@ while IFS='|' read -r _ area _ may _; do
     area=$(echo "$area" | tr -d ' `')
     [ -d "src/$area" ] || continue
     if [[ $may == *"every core area"* ]]; then
-        list=$(echo "$areas" | grep -vx -e platform -e window | tr '\n' ' ')
+        list=$(echo "$areas" | grep -vx -e platform -e speech -e window | tr '\n' ' ')
     else
         list=$( (grep -o '`[a-z]*`' <<<"$may" || true) | tr -d '`' | tr '\n' ' ')
     fi

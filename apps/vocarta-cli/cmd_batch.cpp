@@ -16,9 +16,9 @@
 #include "conversion/run_lock.h"
 #include "import/book_import.h"
 #include "job_options.h"
-#include "platform/speak_worker.h"
 #include "progress_display.h"
 #include "run_summary.h"
+#include "speech/speak_worker.h"
 #include "text/error.h"
 #include "voicing_options.h"
 #include "voicing_run.h"
@@ -66,9 +66,9 @@ void saveBatch(const Batch& b) {
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << kBatchHeader << "\n";
-        for (const auto& o : b.options) out << "option\t" << platform::escapeWorkerField(o) << "\n";
+        for (const auto& o : b.options) out << "option\t" << speech::escapeWorkerField(o) << "\n";
         for (const auto& k : b.books)
-            out << "book\t" << stateWord(k.state) << "\t" << platform::escapeWorkerField(k.path)
+            out << "book\t" << stateWord(k.state) << "\t" << speech::escapeWorkerField(k.path)
                 << "\n";
         out.flush();
         if (!out) throw Error("Файл пакета «" + std::string(kBatchFileName) + "» не записан");
@@ -94,7 +94,7 @@ Batch loadBatch() {
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         if (line.rfind("option\t", 0) == 0) {
-            b.options.push_back(platform::unescapeWorkerField(line.substr(7)));
+            b.options.push_back(speech::unescapeWorkerField(line.substr(7)));
             continue;
         }
         if (line.rfind("book\t", 0) != 0) throw bad();
@@ -103,7 +103,7 @@ Batch loadBatch() {
         if (tab == std::string::npos) throw bad();
         BatchBook k;
         const std::string w = rest.substr(0, tab);
-        k.path = platform::unescapeWorkerField(rest.substr(tab + 1));
+        k.path = speech::unescapeWorkerField(rest.substr(tab + 1));
         if (w == "pending")
             k.state = BookState::Pending;
         else if (w == "current")

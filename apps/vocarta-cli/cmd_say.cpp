@@ -14,9 +14,9 @@
 #include "dictionary_files.h"
 #include "library/code_page.h"
 #include "neural_say.h"
-#include "platform/espeak_engine.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
+#include "speech/espeak_engine.h"
 #include "standard_streams.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -162,7 +162,7 @@ class SayCommand : public Command {
         if (args.has("--voices-dir"))
             throw UsageError("--voices-dir: только для нейронного голоса (--voice piper:ИМЯ)");
 
-        platform::EspeakEngine espeak;
+        speech::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         engine.setNormalising(!args.flag("--no-normalise"));
         engine.setYoWords(settings::yoWords());

@@ -4,10 +4,10 @@
 
 #include "args.h"
 #include "command.h"
-#include "platform/espeak_engine.h"
-#include "platform/neural_speaker.h"
-#include "platform/voice_download.h"
-#include "platform/voice_list.h"
+#include "speech/espeak_engine.h"
+#include "speech/neural_speaker.h"
+#include "speech/voice_download.h"
+#include "speech/voice_list.h"
 #include "text/human_units.h"
 
 namespace vocarta::cli {
@@ -33,12 +33,12 @@ class VoicesCommand : public Command {
             throw UsageError("команда «voices» не принимает аргументов, кроме ключей");
         if (auto name = args.value("--download")) return download(args, *name, out, err);
         const std::string dir =
-            args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
-        platform::EspeakEngine engine;
+            args.value("--voices-dir").value_or(speech::defaultNeuralVoicesDir());
+        speech::EspeakEngine engine;
         engine.initialise();
         int number = 0;
         bool neuralTitle = false;
-        for (const conversion::VoiceEntry& v : platform::listVoices(engine, dir)) {
+        for (const conversion::VoiceEntry& v : speech::listVoices(engine, dir)) {
             if (v.engine == conversion::VoiceEngine::Espeak) {
                 out << ++number << ". " << v.shownName << " — " << v.id << "\n";
                 continue;
@@ -62,11 +62,11 @@ class VoicesCommand : public Command {
     static int download(const Args& args, const std::string& name, std::ostream& out,
                         std::ostream& err) {
         const std::string dir =
-            args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
+            args.value("--voices-dir").value_or(speech::defaultNeuralVoicesDir());
         std::string shownFile;
         std::int64_t shownStep = -1;
-        platform::downloadNeuralVoice(
-            name, dir, platform::neuralVoicesBaseUrl(),
+        speech::downloadNeuralVoice(
+            name, dir, speech::neuralVoicesBaseUrl(),
             [&](const std::string& file, std::int64_t got, std::int64_t total) {
                 if (file != shownFile) {
                     shownFile = file;

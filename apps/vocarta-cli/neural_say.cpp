@@ -4,9 +4,9 @@
 
 #include "command.h"
 #include "conversion/normalising_engine.h"
-#include "platform/neural_speaker.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
+#include "speech/neural_speaker.h"
 #include "text/error.h"
 
 namespace vocarta::cli {
@@ -17,9 +17,9 @@ int sayWithNeuralVoice(const Args& args, const std::string& name, const std::str
     const bool phonemesOnly = args.flag("--phonemes");
     if (!phonemesOnly && !wav)
         throw UsageError("нейронный голос пока говорит только в файл: укажите -o ФАЙЛ.wav");
-    const std::string dir = args.value("--voices-dir").value_or(platform::defaultNeuralVoicesDir());
-    platform::NeuralSpeaker speaker(
-        platform::findNeuralVoice(dir, name), platform::findNeuralPython(),
+    const std::string dir = args.value("--voices-dir").value_or(speech::defaultNeuralVoicesDir());
+    speech::NeuralSpeaker speaker(
+        speech::findNeuralVoice(dir, name), speech::findNeuralPython(),
         (std::filesystem::path(settings::dataDir()) / "piper" / "neural_voice.py").string());
     const std::string spoken =
         conversion::spokenText(text, !args.flag("--no-normalise"), settings::yoWords());
@@ -34,7 +34,7 @@ int sayWithNeuralVoice(const Args& args, const std::string& name, const std::str
     if (speaker.skippedPhonemes() > 0)
         err << "Голос «" << name << "» не знает " << speaker.skippedPhonemes()
             << " фонем(ы) текста: они пропущены\n";
-    platform::writeSpeechWav(*wav, samples, speaker.voice().sampleRate);
+    speech::writeSpeechWav(*wav, samples, speaker.voice().sampleRate);
     return kExitOk;
 }
 

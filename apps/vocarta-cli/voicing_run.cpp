@@ -11,15 +11,15 @@
 #include "conversion/encoder_command.h"
 #include "conversion/normalising_engine.h"
 #include "conversion/voicing.h"
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
 #include "platform/system_shutdown.h"
-#include "platform/voice_list.h"
-#include "platform/worker_speech_pool.h"
 #include "progress_display.h"
 #include "run_guards.h"
 #include "run_summary.h"
 #include "settings/reading_data.h"
+#include "speech/espeak_engine.h"
+#include "speech/voice_list.h"
+#include "speech/worker_speech_pool.h"
 #include "text/error.h"
 #include "voicing_options.h"
 
@@ -42,13 +42,13 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     // Options the encoder refuses are found now, not once the first chunk is spoken.
     if (!checkEncoderOnTrial(p)) return kExitInterrupted;
 
-    platform::EspeakEngine espeak;
+    speech::EspeakEngine espeak;
     conv::NormalisingEngine engine(espeak);
     engine.setNormalising(p.normalise);
     engine.setYoWords(settings::yoWords());
     engine.initialise();
     // The voice list the ids are checked against: eSpeak's, then the folder's neural voices.
-    platform::registerVoices(espeak, p.voicesDir);
+    speech::registerVoices(espeak, p.voicesDir);
     if (std::string why = conv::voiceIdProblem(conv::knownVoices(),
                                                {p.narrationVoice, p.characterVoice, p.authorVoice});
         !why.empty())
@@ -70,7 +70,7 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     ProgressDisplay display(err, terminal, clock);
 
     conv::ChunkLoop loop(engine, runner, &display, &shutdown);
-    platform::WorkerSpeechPool pool;
+    speech::WorkerSpeechPool pool;
     loop.setSpeechPool(&pool);
     loop.setParameters(p);
     loop.setBookFolder(bookFolder);

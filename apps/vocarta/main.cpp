@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
-#include "platform/speak_worker.h"
 #include "platform/system_shutdown.h"
-#include "platform/voice_list.h"
-#include "platform/worker_speech_pool.h"
 #include "settings/default_dictionary.h"
 #include "settings/places.h"
+#include "speech/espeak_engine.h"
+#include "speech/speak_worker.h"
+#include "speech/voice_list.h"
+#include "speech/worker_speech_pool.h"
 #include "text/error.h"
 #include "window/main_window.h"
 #include "window/screenshot.h"
@@ -42,8 +42,8 @@ const char* const kHelp =
 
 int main(int argc, char** argv) {
     // Started again by the program itself to speak chunks in parallel: no window.
-    if (argc == 2 && std::string(argv[1]) == vocarta::platform::kSpeakWorkerArgument)
-        return vocarta::platform::runSpeakWorker();
+    if (argc == 2 && std::string(argv[1]) == vocarta::speech::kSpeakWorkerArgument)
+        return vocarta::speech::runSpeakWorker();
     // Help needs no window (nor a display to open one on).
     std::string settingsFile;
     for (int k = 1; k < argc; ++k) {
@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
 
-    std::unique_ptr<vocarta::platform::EspeakEngine> engine;
+    std::unique_ptr<vocarta::speech::EspeakEngine> engine;
     QString engineProblem;
     try {
-        engine = std::make_unique<vocarta::platform::EspeakEngine>();
+        engine = std::make_unique<vocarta::speech::EspeakEngine>();
     } catch (const vocarta::Error& e) {
         engineProblem = QString::fromStdString(e.what());
     }
@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
     vocarta::platform::SystemShutdown shutdown(
         runner, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
-    vocarta::platform::WorkerSpeechPool pool;
+    vocarta::speech::WorkerSpeechPool pool;
 
     // The voice list adds the neural voices of the voices folder to eSpeak's.
-    std::unique_ptr<vocarta::platform::InstalledVoices> voices;
-    if (engine) voices = std::make_unique<vocarta::platform::InstalledVoices>(*engine);
+    std::unique_ptr<vocarta::speech::InstalledVoices> voices;
+    if (engine) voices = std::make_unique<vocarta::speech::InstalledVoices>(*engine);
 
     vocarta::window::WindowServices services{engine.get(), &runner, &shutdown, &pool};
     services.voices = voices.get();

@@ -7,7 +7,7 @@
 // underneath is normalised.
 //
 // Usage:
-//   platform::EspeakEngine espeak;
+//   speech::EspeakEngine espeak;
 //   NormalisingEngine engine(espeak);         // on by default
 //   engine.setNormalising(p.normalise);       // the user's switch
 //   engine.setYoWords(settings::yoWords());   // the program's word list, if it has one

@@ -2,7 +2,7 @@
 // A synthesiser: one voice that speaks an utterance (utterance.h) as 16-bit mono samples,
 // already at the speech level the encoder expects. The speaking worker renders each piece
 // of a chunk with its role's synthesiser into one WAV file; which kinds of voice there are
-// and how one is made from its id is platform::makeSynthesiser().
+// and how one is made from its id is speech::makeSynthesiser().
 #include <cstddef>
 #include <cstdint>
 #include <functional>

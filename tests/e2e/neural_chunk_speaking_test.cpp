@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "conversion/audio_duration.h"
-#include "platform/voice_calibration.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/voice_calibration.h"
+#include "speech/worker_speech_pool.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
 
@@ -44,7 +44,7 @@ std::size_t longestSilence(const std::vector<short>& s) {
 // Speaks one chunk through a pool of one worker; the reply.
 conversion::SpeechReply speakChunk(const conversion::SpeakerSettings& settings,
                                    const std::string& text, const std::string& wav) {
-    platform::WorkerSpeechPool pool(cliPath());
+    speech::WorkerSpeechPool pool(cliPath());
     pool.open(1, settings);
     const std::string textPath = wav + ".txt";
     writeFile(textPath, cp(text));
@@ -102,8 +102,8 @@ TEST(NeuralChunkSpeaking, ANeuralVoiceSpeaksAChunkWithItsPausesAtTheSpeechLevel)
     const double peakDb = 20 * std::log10(peak / 32768);
     const double rmsDb = 20 * std::log10(std::sqrt(sum / samples.size()) / 32768);
     std::cout << "pause " << pause << " s, peak " << peakDb << " dBFS, RMS " << rmsDb << " dBFS\n";
-    EXPECT_LE(peak, platform::kPeakCeiling + 1);  // the eSpeak voices' ceiling
-    EXPECT_GT(rmsDb, -35.0);                      // brought to the speech level
+    EXPECT_LE(peak, speech::kPeakCeiling + 1);  // the eSpeak voices' ceiling
+    EXPECT_GT(rmsDb, -35.0);                    // brought to the speech level
     EXPECT_TRUE(fs::exists(wav + ".marks"));
 }
 

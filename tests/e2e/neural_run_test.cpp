@@ -8,7 +8,7 @@
 #include "conversion/chunk_loop.h"
 #include "conversion/encoder_command.h"
 #include "platform/process_runner_posix.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/worker_speech_pool.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/neural_voice_support.h"
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program's pool with the roles' voices set as the settings would set them.
-class VoicedPool : public platform::WorkerSpeechPool {
+class VoicedPool : public speech::WorkerSpeechPool {
   public:
     VoicedPool(std::vector<std::string> voices, std::string dir)
         : WorkerSpeechPool(cliPath()), m_voices(std::move(voices)), m_dir(std::move(dir)) {}

@@ -9,7 +9,7 @@
 
 #include "conversion/encoder_command.h"
 #include "conversion/job_parameters.h"
-#include "platform/neural_rate.h"
+#include "speech/neural_rate.h"
 #include "support/audio_analysis.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
@@ -144,7 +144,7 @@ TEST(NeuralSound, SpeaksAtTheWordsPerMinuteAsked) {
     EXPECT_NEAR((measured[1] / measured[0]) / (220.0 / 140.0), 1.0, 0.03)
         << measured[0] << " and " << measured[1] << " wpm";
     // On prose like the measuring passage (that passage itself), within 3 % of the rate.
-    const std::string& passage = platform::neuralRatePassage("en_US");
+    const std::string& passage = speech::neuralRatePassage("en_US");
     for (int rate : asked) {
         const WavData w = speakToWav(d, "passage" + std::to_string(rate) + ".wav", voices, voice,
                                      "\\Spd=" + std::to_string(rate) + "\\ " + passage);

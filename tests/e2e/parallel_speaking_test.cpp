@@ -18,10 +18,10 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/resume_file.h"
 #include "conversion/voicing.h"
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
-#include "platform/speak_worker.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/espeak_engine.h"
+#include "speech/speak_worker.h"
+#include "speech/worker_speech_pool.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
@@ -81,7 +81,7 @@ std::set<int> childrenOf(int parent) {
 }
 
 bool isWorker(int pid) {
-    return procFile(pid, "cmdline").find(platform::kSpeakWorkerArgument) != std::string::npos;
+    return procFile(pid, "cmdline").find(speech::kSpeakWorkerArgument) != std::string::npos;
 }
 
 bool gone(int pid) {
@@ -102,9 +102,9 @@ constexpr double kSameLength = kSpeaksFromOneState ? 0.1 : 0.3;
 TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
     for (std::string s :
          {"", "/tmp/Книга/0001.txt", "a\tb\nc\rd", "\\", "end\\", "\\n", "x\\\ty"}) {
-        std::string e = platform::escapeWorkerField(s);
+        std::string e = speech::escapeWorkerField(s);
         EXPECT_EQ(e.find_first_of("\t\n\r"), std::string::npos) << s;
-        EXPECT_EQ(platform::unescapeWorkerField(e), s);
+        EXPECT_EQ(speech::unescapeWorkerField(e), s);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
 
     std::vector<std::int64_t> here;
     {
-        platform::EspeakEngine espeak;
+        speech::EspeakEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         int n = 0;
         for (const std::string& text : {chunk, other, chunk, chunk}) {
@@ -150,7 +150,7 @@ TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
 
     // Fresh workers: the chunk first, and after another text.
     for (bool otherFirst : {false, true}) {
-        platform::WorkerSpeechPool pool(cliPath());
+        speech::WorkerSpeechPool pool(cliPath());
         pool.open(1, {});
         std::vector<std::string> texts{chunk};
         if (otherFirst) texts.insert(texts.begin(), other);
@@ -348,7 +348,7 @@ TEST(ParallelSpeaking, StopRecordsTheLowestChunkNotFinished) {
 }
 
 // The real workers: one killed on purpose while it speaks fails only its own chunk.
-class KillingPool : public platform::WorkerSpeechPool {
+class KillingPool : public speech::WorkerSpeechPool {
   public:
     using WorkerSpeechPool::WorkerSpeechPool;
     bool submit(int chunk, const std::string& text, const std::string& wav) override {
@@ -400,7 +400,7 @@ TEST(ParallelSpeaking, WorkersThatCannotStartRefuseTheRunBeforeAnyChunk) {
     ChunkBook b(2);
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
-    platform::WorkerSpeechPool pool("/nonexistent/vocarta-cli");
+    speech::WorkerSpeechPool pool("/nonexistent/vocarta-cli");
     conversion::ChunkLoop loop(engine, runner, nullptr, nullptr);
     conversion::JobParameters p;
     p.jobs = 2;

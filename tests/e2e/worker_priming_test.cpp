@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/espeak_engine.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/espeak_engine.h"
+#include "speech/worker_speech_pool.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
 
@@ -43,7 +43,7 @@ TEST(EspeakRepeatabilityAcrossProcesses, AChunkSoundsTheSameWhateverItsProcessDi
     TempDir d;
     std::vector<short> fresh, again;
     {
-        platform::WorkerSpeechPool pool(cliPath());
+        speech::WorkerSpeechPool pool(cliPath());
         conversion::SpeakerSettings s;
         s.set.push_back("normalise 0");
         pool.open(1, s);
@@ -55,7 +55,7 @@ TEST(EspeakRepeatabilityAcrossProcesses, AChunkSoundsTheSameWhateverItsProcessDi
     EXPECT_TRUE(again == fresh) << "after another chunk: " << again.size() << " samples, first "
                                 << fresh.size();
 
-    platform::EspeakEngine engine;
+    speech::EspeakEngine engine;
     engine.initialise();
     engine.selectEngine(1);
     ASSERT_FALSE(engine.phonemes(cp(kOther)).empty());

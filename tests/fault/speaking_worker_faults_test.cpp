@@ -22,7 +22,7 @@
 #include "conversion/resume_file.h"
 #include "conversion/speech_watch.h"
 #include "platform/process_runner_posix.h"
-#include "platform/worker_speech_pool.h"
+#include "speech/worker_speech_pool.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
@@ -82,7 +82,7 @@ int deadPid() {
 }
 
 // The real workers; the one handed chunk `victim` is stopped (SIGSTOP) at once.
-class StoppingPool : public platform::WorkerSpeechPool {
+class StoppingPool : public speech::WorkerSpeechPool {
   public:
     using WorkerSpeechPool::WorkerSpeechPool;
     bool submit(int chunk, const std::string& text, const std::string& wav) override {

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "platform/calibration_cache.h"
+#include "speech/calibration_cache.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 namespace vocarta {
 namespace {
 
-using platform::CalibrationCache;
-using platform::PitchCurve;
-using platform::RateCurve;
+using speech::CalibrationCache;
+using speech::PitchCurve;
+using speech::RateCurve;
 using testing::TempDir;
 
 const std::string kTrustKey =
@@ -126,8 +126,8 @@ TEST(CalibrationCacheTrust, AnOversizedFileIsNeitherReadNorKeptButReplaced) {
 // tells, the voice is measured again and the file written anew. So is a file without a
 // checksum line, as an older version wrote it.
 TEST(CalibrationCacheTrust, AnEditedFileIsToldByItsChecksumAndMeasuredAgain) {
-    const std::string good = platform::serialiseCalibration(kTrustKey, measuredPitch());
-    ASSERT_TRUE(platform::parsePitchCalibration(good, kTrustKey));
+    const std::string good = speech::serialiseCalibration(kTrustKey, measuredPitch());
+    ASSERT_TRUE(speech::parsePitchCalibration(good, kTrustKey));
     auto edited = [&](const std::string& from, const std::string& to) {
         std::string t = good;
         const std::size_t at = t.find(from);
@@ -150,7 +150,7 @@ TEST(CalibrationCacheTrust, AnEditedFileIsToldByItsChecksumAndMeasuredAgain) {
     const CalibrationCache cache(dir.str());
     const std::string file = cache.fileFor("pitch", kTrustKey);
     for (const Case& c : cases) {
-        EXPECT_FALSE(platform::parsePitchCalibration(c.text, kTrustKey)) << c.name;
+        EXPECT_FALSE(speech::parsePitchCalibration(c.text, kTrustKey)) << c.name;
         testing::writeFile(file, c.text);
         int measured = 0;
         const PitchCurve got = cache.pitchCurve(kTrustKey, [&] {
@@ -162,11 +162,11 @@ TEST(CalibrationCacheTrust, AnEditedFileIsToldByItsChecksumAndMeasuredAgain) {
         EXPECT_EQ(testing::readFile(file), good) << c.name << ": the file was written anew";
     }
 
-    const std::string rate = platform::serialiseCalibration(kTrustKey, measuredRate());
+    const std::string rate = speech::serialiseCalibration(kTrustKey, measuredRate());
     std::string faster = rate;
     faster.replace(faster.find("\n170 153.43"), 11, "\n170 163.43");
-    EXPECT_TRUE(platform::parseRateCalibration(rate, kTrustKey));
-    EXPECT_FALSE(platform::parseRateCalibration(faster, kTrustKey)) << "a rate edited";
+    EXPECT_TRUE(speech::parseRateCalibration(rate, kTrustKey));
+    EXPECT_FALSE(speech::parseRateCalibration(faster, kTrustKey)) << "a rate edited";
 }
 
 // Well-formed files with a right checksum, whose figures no eSpeak voice gives: refused,
@@ -201,8 +201,8 @@ TEST(CalibrationCacheTrust, FiguresNoVoiceMeasuresAreRefused) {
          PitchCurve{{{0, 71.18, 2973.8}, {10, 76.42, 1200}, {99, 172.88, 4872.7}}}, false},
     };
     for (const PitchCase& c : pitchCases)
-        EXPECT_EQ(platform::parsePitchCalibration(
-                      platform::serialiseCalibration(kTrustKey, c.curve), kTrustKey)
+        EXPECT_EQ(speech::parsePitchCalibration(speech::serialiseCalibration(kTrustKey, c.curve),
+                                                kTrustKey)
                       .has_value(),
                   c.taken)
             << c.name;
@@ -225,8 +225,8 @@ TEST(CalibrationCacheTrust, FiguresNoVoiceMeasuresAreRefused) {
         {"one rate jumping up", RateCurve{{{90, 85.6}, {130, 150}, {250, 213.3}}}, false},
     };
     for (const RateCase& c : rateCases)
-        EXPECT_EQ(platform::parseRateCalibration(platform::serialiseCalibration(kTrustKey, c.curve),
-                                                 kTrustKey)
+        EXPECT_EQ(speech::parseRateCalibration(speech::serialiseCalibration(kTrustKey, c.curve),
+                                               kTrustKey)
                       .has_value(),
                   c.taken)
             << c.name;
@@ -256,15 +256,15 @@ TEST(CalibrationCacheTrust, SpeechFromAPoisonedCacheIsAsFromAMeasuringRun) {
     for (const auto& [path, text] : stored) {
         const std::string key = text.substr(0, text.find("points "));
         if (fs::path(path).filename().string().rfind("pitch-", 0) == 0) {
-            auto curve = platform::parsePitchCalibration(text, key);
+            auto curve = speech::parsePitchCalibration(text, key);
             ASSERT_TRUE(curve) << path;
             for (PitchCurve::Point& p : curve->points) p.hz = p.hz * 2 + 300;
-            testing::writeFile(path, platform::serialiseCalibration(key, *curve));
+            testing::writeFile(path, speech::serialiseCalibration(key, *curve));
         } else {
-            auto curve = platform::parseRateCalibration(text, key);
+            auto curve = speech::parseRateCalibration(text, key);
             ASSERT_TRUE(curve) << path;
             for (auto& [r, wpm] : curve->points) wpm *= 2;
-            testing::writeFile(path, platform::serialiseCalibration(key, *curve));
+            testing::writeFile(path, speech::serialiseCalibration(key, *curve));
         }
         ++poisoned;
     }

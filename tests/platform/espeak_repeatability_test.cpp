@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
 
@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // `utf8Text` spoken by `engine` into a WAV file of `dir`: its samples.
-std::vector<short> spokenSamples(platform::EspeakEngine& engine, const testing::TempDir& dir,
+std::vector<short> spokenSamples(speech::EspeakEngine& engine, const testing::TempDir& dir,
                                  const std::string& utf8Text) {
     static int count = 0;
     const std::string path = dir.file("priming-" + std::to_string(count++) + ".wav");
@@ -36,7 +36,7 @@ std::vector<short> spokenSamples(platform::EspeakEngine& engine, const testing::
 TEST(EspeakRepeatability, ATextSoundsTheSameWhateverCameBefore) {
     if (!testing::kSpeaksFromOneState)
         GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
-    platform::EspeakEngine engine;
+    speech::EspeakEngine engine;
     engine.initialise();
     engine.selectEngine(1);
     testing::TempDir dir;

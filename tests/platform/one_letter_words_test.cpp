@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "support/test_support.h"
 
 namespace vocarta {
@@ -17,7 +17,7 @@ namespace {
 using testing::cp;
 
 // The phoneme words of all clauses, in order.
-std::vector<std::string> phonemeWords(platform::EspeakEngine& engine, const std::string& utf8) {
+std::vector<std::string> phonemeWords(speech::EspeakEngine& engine, const std::string& utf8) {
     std::vector<std::string> words;
     for (const std::string& clause : engine.phonemes(cp(utf8))) {
         std::istringstream in(clause);
@@ -28,11 +28,11 @@ std::vector<std::string> phonemeWords(platform::EspeakEngine& engine, const std:
 
 class OneLetterWords : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { s_engine = std::make_unique<platform::EspeakEngine>(); }
+    static void SetUpTestSuite() { s_engine = std::make_unique<speech::EspeakEngine>(); }
     static void TearDownTestSuite() { s_engine.reset(); }
-    static std::unique_ptr<platform::EspeakEngine> s_engine;
+    static std::unique_ptr<speech::EspeakEngine> s_engine;
 };
-std::unique_ptr<platform::EspeakEngine> OneLetterWords::s_engine;
+std::unique_ptr<speech::EspeakEngine> OneLetterWords::s_engine;
 
 TEST_F(OneLetterWords, AreSpokenAsTheirSoundBesideTheirWord) {
     struct Case {

@@ -9,7 +9,7 @@
 
 #include "conversion/encoder_command.h"
 #include "conversion/job_parameters.h"
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
 #include "text/error.h"
@@ -47,7 +47,7 @@ TEST(OutputLevel, DecodedMp3sNeverClipAndSitAtAudiobookLevels) {
     } catch (const Error&) {
         GTEST_SKIP() << "lame is not installed";
     }
-    platform::EspeakEngine engine;
+    speech::EspeakEngine engine;
     TempDir dir;
     const std::string text =
         "Был тёплый вечер. Солнце садилось за реку, и в доме зажигались огни! "

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/espeak_engine.h"
+#include "speech/espeak_engine.h"
 #include "support/test_support.h"
 #include "text/replace.h"
 
@@ -52,11 +52,11 @@ std::string normalised(std::vector<std::string> clauses) {
 
 class StressTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { s_engine = std::make_unique<platform::EspeakEngine>(); }
+    static void SetUpTestSuite() { s_engine = std::make_unique<speech::EspeakEngine>(); }
     static void TearDownTestSuite() { s_engine.reset(); }
-    static std::unique_ptr<platform::EspeakEngine> s_engine;
+    static std::unique_ptr<speech::EspeakEngine> s_engine;
 };
-std::unique_ptr<platform::EspeakEngine> StressTest::s_engine;
+std::unique_ptr<speech::EspeakEngine> StressTest::s_engine;
 
 TEST_F(StressTest, EveryExampleRowGivesItsPhonemes) {
     std::vector<StressRow> rows = loadRows();

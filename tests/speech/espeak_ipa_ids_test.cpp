@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/espeak_phonemizer.h"
+#include "speech/espeak_phonemizer.h"
 #include "speech/phoneme_ids.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
@@ -66,7 +66,7 @@ class EspeakIpaIds : public ::testing::Test {
 
     void check(const std::vector<Word>& words, const std::string& json) {
         const speech::VoiceConfig voice = speech::loadVoiceConfig(json);
-        platform::EspeakPhonemizer phonemizer;
+        speech::EspeakPhonemizer phonemizer;
         for (const Word& w : words) {
             SCOPED_TRACE(w.text);
             const auto sentences = speech::sentencePhonemes(
@@ -113,7 +113,7 @@ TEST_F(EspeakIpaIds, EnglishWordsForTheEnglishModel) {
 TEST_F(EspeakIpaIds, MarkedWordsDifferFromEachOther) {
     const speech::VoiceConfig voice =
         speech::loadVoiceConfig(testing::fixture("piper/ru_RU-test-medium.onnx.json"));
-    platform::EspeakPhonemizer phonemizer;
+    speech::EspeakPhonemizer phonemizer;
     auto ipa = [&](const char* w) {
         const auto clauses = phonemizer.phonemize(text::utf8ToCp1251(w), "ru");
         return clauses.empty() ? std::string() : clauses[0].ipa;

@@ -2,7 +2,7 @@
 // trained with the mark kept as a phoneme, and a sentence is spoken at a time.
 #include <gtest/gtest.h>
 
-#include "platform/espeak_phonemizer.h"
+#include "speech/espeak_phonemizer.h"
 #include "support/test_support.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -33,14 +33,14 @@ TEST(EspeakClauseMark, TheMarkBeforeTheNextClausesFirstCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.consumed);
-        const speech::PhonemeClause got = platform::clauseMark(c.consumed, c.last);
+        const speech::PhonemeClause got = speech::clauseMark(c.consumed, c.last);
         EXPECT_EQ(got.mark, c.mark);
         EXPECT_EQ(got.endsSentence, c.ends);
     }
 }
 
 TEST(EspeakPhonemizer, GivesEachClauseItsMark) {
-    platform::EspeakPhonemizer phonemizer;
+    speech::EspeakPhonemizer phonemizer;
     const auto clauses =
         phonemizer.phonemize(text::utf8ToCp1251("Мама мыла раму, а па<па спал. Где кот?"), "ru");
     ASSERT_EQ(clauses.size(), 3u);

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/neural_voice_process.h"
+#include "speech/neural_voice_process.h"
 #include "speech/phoneme_ids.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
@@ -20,7 +20,7 @@ const std::string kProgram = std::string(VOCARTA_SOURCE_DIR) + "/data/piper/neur
 
 std::string refusal(const std::string& python, const std::string& model) {
     try {
-        platform::NeuralVoiceProcess p(python, kProgram, model);
+        speech::NeuralVoiceProcess p(python, kProgram, model);
     } catch (const Error& e) {
         return e.what();
     }
@@ -40,9 +40,9 @@ TEST(NeuralVoiceProcess, SpeaksIdsAndEndsWithItsOwner) {
     const auto ids = speech::phonemeIds(speech::splitPhonemes("həlˈoʊ wˈɜːld.", voice), voice).ids;
     int pid = 0;
     {
-        platform::NeuralVoiceProcess p(python, kProgram, model);
+        speech::NeuralVoiceProcess p(python, kProgram, model);
         pid = p.pid();
-        platform::NeuralScales scales{voice.lengthScale, voice.noiseScale, voice.noiseW, -1};
+        speech::NeuralScales scales{voice.lengthScale, voice.noiseScale, voice.noiseW, -1};
         const std::vector<short> once = p.speak(ids, scales);
         // About a second of speech at 22.05 kHz, and not silence.
         EXPECT_GT(once.size(), 22050u * 4 / 10);
@@ -63,8 +63,8 @@ TEST(NeuralVoiceProcess, RefusesAMissingRuntimeOrOneWithoutOnnxruntime) {
     testing::TempDir dir;
     const std::string model = dir.file("voice.onnx");
     testing::writeFile(model, "not a model");
-    EXPECT_EQ(refusal("", model), platform::missingNeuralRuntimeMessage());
-    EXPECT_NE(platform::missingNeuralRuntimeMessage().find("scripts/install-deps.sh"),
+    EXPECT_EQ(refusal("", model), speech::missingNeuralRuntimeMessage());
+    EXPECT_NE(speech::missingNeuralRuntimeMessage().find("scripts/install-deps.sh"),
               std::string::npos);
     const std::string gone = refusal(dir.file("нет/python3"), model);
     EXPECT_NE(gone.find("Среда нейронных голосов «" + dir.file("нет/python3") + "» не найдена"),
@@ -107,16 +107,16 @@ TEST(NeuralVoiceProcess, FindsTheRuntimeNamedOrInstalled) {
     const char* oldData = std::getenv("XDG_DATA_HOME");
     const std::string keptData = oldData ? oldData : "";
     setenv("VOCARTA_NEURAL_PYTHON", "/some/python", 1);
-    EXPECT_EQ(platform::findNeuralPython(), "/some/python");
+    EXPECT_EQ(speech::findNeuralPython(), "/some/python");
     setenv("VOCARTA_NEURAL_PYTHON", "sh", 1);  // a name is looked up on PATH
-    EXPECT_EQ(platform::findNeuralPython().substr(platform::findNeuralPython().size() - 3), "/sh");
+    EXPECT_EQ(speech::findNeuralPython().substr(speech::findNeuralPython().size() - 3), "/sh");
     unsetenv("VOCARTA_NEURAL_PYTHON");
     const std::string user = home.path().string() + "/vocarta/runtime/bin/python3";
     std::filesystem::create_directories(home.path().string() + "/vocarta/runtime/bin");
     testing::writeFile(user, "#!/bin/sh\n");
     ::chmod(user.c_str(), 0755);
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    EXPECT_EQ(platform::findNeuralPython(), user);
+    EXPECT_EQ(speech::findNeuralPython(), user);
     if (kept.empty())
         unsetenv("VOCARTA_NEURAL_PYTHON");
     else

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "platform/neural_voice_process.h"
+#include "speech/neural_voice_process.h"
 #include "support/test_support.h"
 #include "text/error.h"
 
@@ -42,14 +42,14 @@ TEST(NeuralVoiceReply, AHungOrDeadProcessEndsTheSentenceWithAnError) {
         testing::writeFile(program, std::string(kGreeting) + c.afterRequest);
         const std::string model = d.file("model.onnx");
         testing::writeFile(model, "x");
-        platform::NeuralVoiceProcess p(python, program, model);
+        speech::NeuralVoiceProcess p(python, program, model);
         p.setReplyTimeout(500);
         const int pid = p.pid();
         ASSERT_GT(pid, 0);
         const auto start = std::chrono::steady_clock::now();
         std::string error;
         try {
-            p.speak({1, 2, 3}, platform::NeuralScales{});
+            p.speak({1, 2, 3}, speech::NeuralScales{});
         } catch (const Error& e) {
             error = e.what();
         }
@@ -58,7 +58,7 @@ TEST(NeuralVoiceReply, AHungOrDeadProcessEndsTheSentenceWithAnError) {
         EXPECT_LT(took, std::chrono::seconds(10));
         // Killed and reaped: the id is free.
         EXPECT_NE(::kill(pid, 0), 0);
-        EXPECT_THROW(p.speak({1}, platform::NeuralScales{}), Error);
+        EXPECT_THROW(p.speak({1}, speech::NeuralScales{}), Error);
     }
 }
 

@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "platform/espeak_engine.h"
 #include "platform/process_runner_posix.h"
+#include "speech/espeak_engine.h"
 #include "support/fake_clock.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
@@ -126,7 +126,7 @@ TEST_F(RunTest, RealConversionOfATinyBookMakesMp3Files) {
     if (runCommand({"sh", "-c", "command -v lame"}).exitCode != 0) GTEST_SKIP() << "no lame";
     writeCp1251Lines(lib.file("Сказка.txt"),
                      {"Жил-был кот.", "— Где ты был? — спросила кошка.", "Кот молчал."});
-    platform::EspeakEngine engine;
+    speech::EspeakEngine engine;
     auto w = makeWindow(&engine);
     prepareWindow(*w, QStringLiteral("Сказка.txt"), {}, {});  // lame from PATH
     QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/process_runner_posix.h"
-#include "platform/voice_list.h"
 #include "settings/settings_file.h"
+#include "speech/voice_list.h"
 #include "support/test_support.h"
 #include "window/main_window.h"
 #include "window/parameters_tab.h"
@@ -43,7 +43,7 @@ class FakeVoices : public conversion::VoiceSource {
         for (int n = 1; n <= 4; ++n)
             v.push_back({"espeak:v" + std::to_string(n), "Голос " + std::to_string(n),
                          conversion::VoiceEngine::Espeak, "", ""});
-        auto neural = platform::installedNeuralVoices(dir.empty() ? m_default : dir);
+        auto neural = speech::installedNeuralVoices(dir.empty() ? m_default : dir);
         v.insert(v.end(), neural.begin(), neural.end());
         return v;
     }

@@ -1,0 +1,68 @@
+#pragma once
+// EspeakEngine: the speech engine on eSpeak NG. It owns eSpeak's process-global state
+// (one engine at a time; a second one is refused). eSpeak is initialised by the first
+// engine of the process and stays initialised, since eSpeak NG 1.51 hangs when it is
+// terminated after a second initialisation; later engines reuse it. It runs eSpeak in
+// synchronous mode on a worker thread of its own that takes the queue in order, and
+// makes every eSpeak call there. Every text (and every measuring of a voice) is spoken in
+// a child process forked from that thread, so that eSpeak starts each text in the same
+// state: a text's sound is the same whatever the process spoke before, in the program
+// and in its speaking workers alike. Texts come in as cp1251 and become UTF-8 only here.
+//
+// Tags: \pau=N\ is N ms of silence, \Spd=N\ sets eSpeak's rate, \pit=N\ the pitch in
+// hertz through a mapping measured per voice. Stress marks "<" go through eSpeak's
+// phoneme input (see stress_rewriter.h). Output: a WAV file (22050 Hz, 16-bit mono,
+// complete and closed before pending() reaches 0) or the loudspeaker (PulseAudio).
+//
+// Beside it: the voice list (espeak_voices.h), what is measured per voice
+// (voice_calibration.h) and where the samples go (sample_sinks.h: the level limiter, then
+// the file or the loudspeaker). The engine itself keeps the queue, the worker and the API:
+// text -> tags and stress -> eSpeak -> sink.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/speech_engine.h"
+
+namespace vocarta::speech {
+
+class EspeakEngine final : public conversion::SpeechEngine {
+  public:
+    // Starts eSpeak; throws vocarta::Error when it cannot, or when another engine lives.
+    EspeakEngine();
+    ~EspeakEngine() override;
+    EspeakEngine(const EspeakEngine&) = delete;
+    EspeakEngine& operator=(const EspeakEngine&) = delete;
+
+    // Measures the selected voice's pitch, level and speed in the background (done once
+    // per voice and process, otherwise at its first text).
+    void initialise() override;
+    int engineCount() const override;
+    std::string engineName(int n) const override;
+    void selectEngine(int n) override;
+    int selectedEngine() const override;
+    void setOutputFile(const std::string& wavPath) override;
+    void setOutputToSpeaker() override;
+    void speak(const std::string& cp1251Text) override;
+    std::int64_t pending() const override;
+    std::int64_t position() const override;
+    void stop() override;
+    std::string takeError() override;
+
+    // What eSpeak will speak for the text as this engine rewrites it (tags out, marked
+    // words as phoneme input): one entry per clause, the words' '|'-separated phoneme
+    // mnemonics separated by spaces. Waits for the queue ahead of it.
+    std::vector<std::string> phonemes(const std::string& cp1251Text);
+    // The eSpeak voice name behind engine n ("ru", "ru+f2"...), for diagnostics.
+    std::string voiceName(int n) const;
+    // Blocks until everything queued so far has been spoken.
+    void waitUntilDone();
+    // Blocks until everything queued so far is done, the measuring of voices included.
+    void waitUntilIdle();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace vocarta::speech

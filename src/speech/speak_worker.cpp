@@ -1,0 +1,230 @@
+#include "speech/speak_worker.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "conversion/audio_duration.h"
+#include "conversion/normalising_engine.h"
+#include "conversion/speech_marks.h"
+#include "conversion/utterance.h"
+#include "conversion/voicing.h"
+#include "settings/reading_data.h"
+#include "speech/espeak_engine.h"
+#include "speech/synthesisers.h"
+#include "speech/wav_writer.h"
+#include "text/error.h"
+
+namespace vocarta::speech {
+
+std::string escapeWorkerField(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s) {
+        if (c == '\\')
+            r += "\\\\";
+        else if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\r')
+            r += "\\r";
+        else
+            r += c;
+    }
+    return r;
+}
+
+std::string unescapeWorkerField(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            r += s[i];
+            continue;
+        }
+        char c = s[++i];
+        r += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return r;
+}
+
+namespace {
+
+void reply(const std::string& line) {
+    std::cout << line << '\n';
+    std::cout.flush();
+}
+
+// Speaks through `engine` (the normalising decorator around `espeak`, as in the program).
+std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
+                       const std::string& textPath, const std::string& wavPath) {
+    std::string chunkText;
+    try {
+        chunkText = conversion::Voicing::readChunkText(textPath);
+    } catch (const Error& e) {
+        return std::string("текст фрагмента не прочитан: ") + e.what();
+    }
+    conversion::discardErrors(engine);
+    engine.setOutputFile(wavPath);
+    engine.speak(chunkText);
+    espeak.waitUntilDone();
+    if (std::string err = engine.takeError(); !err.empty()) return "речь не записана: " + err;
+    conversion::WavInfo info;
+    if (!conversion::readWavInfo(wavPath, info)) return "аудиофайл «" + wavPath + "» не создан";
+    return {};
+}
+
+// The chunk's WAV file from the samples of every piece, and where each run starts in it.
+class ChunkSink final : public conversion::SampleSink {
+  public:
+    ChunkSink(WavWriter& wav, conversion::SpeechMarks& marks) : m_wav(wav), m_marks(marks) {}
+    void samples(const short* s, std::size_t n) override {
+        m_wav.write(s, n);
+        m_written += static_cast<std::int64_t>(n);
+    }
+    void progress(std::uint32_t offset) override { m_marks.marks.emplace_back(offset, m_written); }
+
+  private:
+    WavWriter& m_wav;
+    conversion::SpeechMarks& m_marks;
+    std::int64_t m_written = 0;
+};
+
+// The voices of the roles when one is not eSpeak's or they differ: each piece of the chunk is
+// rendered by its role's synthesiser, made at its first piece.
+struct RoleVoices {
+    std::vector<std::string> ids;
+    std::string voicesDir;
+    EspeakEngine* engine = nullptr;
+    std::map<std::string, std::unique_ptr<conversion::Synthesiser>> made;
+
+    // Otherwise the chunk is spoken whole by the selected eSpeak voice, as ever.
+    bool inUse() const {
+        for (const std::string& id : ids)
+            if (id.rfind(kEspeakVoicePrefix, 0) != 0 || id != ids.front()) return true;
+        return false;
+    }
+    // Roles of the same voice share its synthesiser.
+    conversion::Synthesiser& of(int role) {
+        const std::string& id = ids[role >= 0 && role < static_cast<int>(ids.size()) ? role : 0];
+        auto it = made.find(id);
+        if (it == made.end()) {
+            // The neural voices' phonemes come from eSpeak NG in this process: the engine's
+            // measuring of its voice (a fork from its thread) must be over first.
+            if (engine) engine->waitUntilIdle();
+            it = made.emplace(id, makeSynthesiser(id, voicesDir)).first;
+        }
+        return *it->second;
+    }
+};
+
+std::string speakUtterance(conversion::NormalisingEngine& normaliser, RoleVoices& voices,
+                           const std::string& textPath, const std::string& wavPath) {
+    std::string chunkText;
+    try {
+        chunkText = conversion::Voicing::readChunkText(textPath);
+    } catch (const Error& e) {
+        return std::string("текст фрагмента не прочитан: ") + e.what();
+    }
+    const std::string spoken = normaliser.spokenText(chunkText);
+    try {
+        WavWriter wav(wavPath, conversion::kSpeechSampleRate);
+        conversion::SpeechMarks marks{
+            conversion::kSpeechSampleRate, static_cast<std::int64_t>(spoken.size()), {}};
+        ChunkSink sink(wav, marks);
+        const int roles = static_cast<int>(voices.ids.size());
+        for (const conversion::Utterance& piece :
+             conversion::splitByVoice(conversion::makeUtterance(spoken, roles))) {
+            conversion::Synthesiser& synth = voices.of(piece.front().voice);
+            synth.render(piece, sink, {});
+        }
+        wav.commit();
+        try {
+            conversion::writeSpeechMarks(wavPath, marks);
+        } catch (const Error&) {
+        }
+    } catch (const Error& e) {
+        return std::string("речь не записана: ") + e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+int runSpeakWorker() {
+    std::ios::sync_with_stdio(false);
+    std::shared_ptr<EspeakEngine> engine;
+    RoleVoices roleVoices;
+    std::string unknownVoice;  // an eSpeak voice asked for by name that is not there
+    try {
+        engine = sharedEspeakEngine();
+        roleVoices.engine = engine.get();
+    } catch (const Error& e) {
+        reply("failed " + escapeWorkerField(e.what()));
+        return 1;
+    }
+    conversion::NormalisingEngine speaker(*engine);
+    speaker.setYoWords(settings::yoWords());
+    reply("ready");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.rfind("engine ", 0) == 0) {
+            try {
+                engine->selectEngine(std::stoi(line.substr(7)));
+            } catch (const std::exception&) {
+            }
+        } else if (line.rfind("speak ", 0) == 0) {
+            std::string rest = line.substr(6);
+            std::size_t tab = rest.find('\t');
+            if (tab == std::string::npos) {
+                reply("failed " + escapeWorkerField("неверный запрос к процессу озвучки"));
+                continue;
+            }
+            const std::string textPath = unescapeWorkerField(rest.substr(0, tab));
+            const std::string wavPath = unescapeWorkerField(rest.substr(tab + 1));
+            std::string err =
+                !unknownVoice.empty()
+                    ? "речь не записана: голос eSpeak NG «" + unknownVoice + "» не найден"
+                : roleVoices.inUse() ? speakUtterance(speaker, roleVoices, textPath, wavPath)
+                                     : speakChunk(speaker, *engine, textPath, wavPath);
+            reply(err.empty() ? std::string("done") : "failed " + escapeWorkerField(err));
+        } else if (line.rfind("voices ", 0) == 0) {
+            roleVoices.ids.clear();
+            roleVoices.made.clear();
+            std::string rest = line.substr(7);
+            for (std::size_t from = 0;;) {
+                const std::size_t tab = rest.find('\t', from);
+                roleVoices.ids.push_back(unescapeWorkerField(rest.substr(from, tab - from)));
+                if (tab == std::string::npos) break;
+                from = tab + 1;
+            }
+            // One eSpeak voice for every role: the chunk is spoken whole by it.
+            unknownVoice.clear();
+            if (!roleVoices.inUse() && !roleVoices.ids.empty()) {
+                const std::string name =
+                    roleVoices.ids.front().substr(std::string(kEspeakVoicePrefix).size());
+                unknownVoice = name;
+                for (int n = 1; n <= engine->engineCount(); ++n)
+                    if (engine->voiceName(n) == name) {
+                        engine->selectEngine(n);
+                        unknownVoice.clear();
+                    }
+            }
+        } else if (line.rfind("voicesdir ", 0) == 0) {
+            roleVoices.voicesDir = unescapeWorkerField(line.substr(10));
+            roleVoices.made.clear();
+        } else if (line.rfind("set ", 0) == 0) {
+            const std::string setting = unescapeWorkerField(line.substr(4));
+            if (setting.rfind("normalise ", 0) == 0)
+                speaker.setNormalising(setting != "normalise 0");
+        }
+    }
+    return 0;
+}
+
+}  // namespace vocarta::speech
