@@ -26,7 +26,7 @@ case "$name" in
 esac
 words=${5:-6000}
 jobs=${BENCH_JOBS:-$(nproc)}
-cli=$build/apps/vocarta-cli
+cli=$(cd "$build" && pwd)/apps/vocarta-cli
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export XDG_CACHE_HOME=$out/cache  # the voice is measured once, in the start-up run
@@ -85,25 +85,28 @@ run_says() {  # ENGINE(espeak|neural) N
     '{ cpu += $1 + $2; if ($3 > rss) rss = $3 } END { print cpu, a, rss, w }'
 }
 
-# A whole run: "cpu_s audio_s max_rss_kb wall_s" (the book's MP3s decoded for the length).
+# A whole run: "cpu_s audio_s max_rss_kb wall_s" over the same words as the pieces (CPU of
+# the program and every process below it, measure_tree.py; memory: the largest one of them,
+# a worker or its voice's process; the length: the book's MP3s decoded).
 run_convert() {  # ENGINE N
   local engine=$1 n=$2 dir=$out/convert-$1-$2
-  mkdir -p "$dir"
-  if [ "$engine" = neural ]; then cp "$book" "$dir/book.txt"; else cp "$russian_book" "$dir/book.txt"; fi
+  mkdir -p "$dir/out"
+  for f in "$out/text-$engine"/piece*.txt; do cat "$f"; printf '\n\n'; done >"$dir/book.txt"
   local voice=()
   [ "$engine" = neural ] && voice=(--voice "piper:$name" --voices-dir "$voices")
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -f "%U %S %M" -o "$dir/time" "$cli" convert "$dir/book.txt" \
-    ${voice[@]+"${voice[@]}"} --jobs "$n" >"$dir/log" 2>&1
+  # In its own folder: the command line keeps its resume file in the current one.
+  (cd "$dir" && python3 "$here/measure_tree.py" "$dir/time" "$cli" convert "$dir/book.txt" \
+    ${voice[@]+"${voice[@]}"} --jobs "$n" --workdir "$dir/out" >"$dir/log" 2>&1 </dev/null)
+  [ "$(cut -d' ' -f3 "$dir/time")" = 0 ] || { cat "$dir/log" >&2; exit 1; }
   end=$(date +%s.%N)
   local audio
-  audio=$(find "$dir" -name '*.mp3' -exec lame --quiet --decode {} {}.wav \; -print |
+  audio=$(find "$dir/out" -name '*.mp3' -exec lame --quiet --decode {} {}.wav \; -print |
     sed 's/$/.wav/' | xargs python3 -c "
 import sys, wave
 print(sum(wave.open(p).getnframes() / wave.open(p).getframerate() for p in sys.argv[1:]))")
-  awk -v a="$audio" -v w="$(echo "$end - $start" | bc)" \
-    '{ print $1 + $2, a, $3, w }' "$dir/time"
+  awk -v a="$audio" -v w="$(echo "$end - $start" | bc)" '{ print $1, a, $2, w }' "$dir/time"
 }
 
 if "$cli" convert --help 2>&1 | grep -q -- '--voices-dir'; then
@@ -126,7 +129,7 @@ printf 'запуск голоса: %.2f с процессора\n' "$(echo "$su 
 
 printf '%-7s %5s %12s %12s %10s %9s %12s\n' голос jobs "CPU-с/ч речи" "CPU-с/с" "МБ/процесс" "стена, с" "стена÷(CPU/N)"
 for engine in espeak neural; do
-  for n in 1 "$jobs"; do
+  for n in $( [ "$jobs" = 1 ] && echo 1 || echo 1 "$jobs"); do
     read -r cpu audio rss wall < <($run "$engine" "$n")
     awk -v e="$engine" -v n="$n" -v c="$cpu" -v a="$audio" -v r="$rss" -v w="$wall" 'BEGIN {
       printf "%-7s %5d %12.0f %12.4f %10.0f %9.1f %12.2f\n", e, n, c / a * 3600, c / a, r / 1024, w, w / (c / n) }'
