@@ -28,7 +28,8 @@ TEST(SpawnProcess, GivesTheChildItsThreeDescriptorsAndAGroupOfItsOwn) {
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
     const int pid = platform::spawnProcess(
-        "/bin/sh", {"sh", "-c", "read line; echo \"out $line $(cut -d' ' -f5 /proc/$$/stat)\"; echo err >&2"},
+        "/bin/sh",
+        {"sh", "-c", "read line; echo \"out $line $(cut -d' ' -f5 /proc/$$/stat)\"; echo err >&2"},
         in[0], out[1], err[1], "start");
     ::close(in[0]);
     ::close(out[1]);
