@@ -14,6 +14,7 @@
 
 #include "settings/places.h"
 #include "settings/settings_file.h"
+#include "support/scoped_env.h"
 #include "support/test_support.h"
 #include "window/main_window.h"
 #include "window/picker.h"
@@ -24,24 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using window::MainWindow;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class FirstStartTest : public ::testing::Test {
   protected:
