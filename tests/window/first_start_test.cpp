@@ -104,6 +104,25 @@ TEST_F(FirstStartTest, TheOfferTurnedDownCreatesAndSavesNothing) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
+// "Нет" is an answer too: the next starts, still without a settings file, ask nothing.
+TEST_F(FirstStartTest, TheOfferTurnedDownIsNotMadeAgainAtTheNextStart) {
+    {
+        auto w = makeWindow();
+        questions().answers = {false};
+        w->askForBooksFolder();
+        ASSERT_EQ(questions().asked.size(), 1u);
+        w->close();
+    }
+    EXPECT_TRUE(fs::is_regular_file(home.path() / "st/vocarta/window.ini"));
+    for (int start = 0; start < 2; ++start) {
+        auto w = makeWindow();
+        ASSERT_TRUE(places.askForBooksFolder) << "still no settings file anywhere";
+        w->askForBooksFolder();
+        EXPECT_EQ(questions().asked.size(), 1u) << "asked again at start " << start + 2;
+    }
+    EXPECT_FALSE(fs::exists(home.path() / "cfg"));
+}
+
 TEST_F(FirstStartTest, ACurrentFoldersSettingsFileIsReadAndSavedInsteadAndNothingIsAsked) {
     settings::Settings s = settings::defaultSettings(elsewhere.str());
     s.job.workFolder = lib.str();
