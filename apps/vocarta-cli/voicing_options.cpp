@@ -155,6 +155,8 @@ void saveSettingsOption(const Args& a, settings::Settings s, const conv::JobPara
     auto file = a.value("--save-settings");
     if (!file) return;
     s.job = p;
+    // The saved choice of an M4B book is what this command line asked for.
+    s.job.buildM4b = a.flag("--m4b");
     s.encoderFolder.clear();
     s.encoderFile.clear();
     settings::saveSettings(*file, s);

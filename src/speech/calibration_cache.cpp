@@ -103,19 +103,6 @@ std::string dictionaryOf(const std::string& voiceText, const std::string& langua
     return language.substr(0, language.find('-'));
 }
 
-// Shortest text that reads back as exactly the same double, whatever the locale.
-std::string number(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-bool readNumber(const std::string& s, double& v) {
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, v);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
-}
-
 bool readInt(const std::string& s, int& v) {
     const char* end = s.data() + s.size();
     auto r = std::from_chars(s.data(), end, v);
@@ -250,6 +237,18 @@ CalibrationSource espeakSource(const std::string& voice, int sampleRate) {
 
 }  // namespace
 
+std::string calibrationNumber(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+bool readCalibrationNumber(const std::string& s, double& v) {
+    const char* end = s.data() + s.size();
+    auto r = std::from_chars(s.data(), end, v);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
 std::string calibrationKey(const CalibrationSource& source, const std::string& kind) {
     if (source.dataFolder.empty() || source.voice.empty()) return {};
     // A line break in a name would make the key's lines ambiguous.
@@ -288,7 +287,8 @@ std::string calibrationKey(const CalibrationSource& source, const std::string& k
 std::string serialiseCalibration(const std::string& key, const PitchCurve& curve) {
     std::string out = key + "points " + std::to_string(curve.points.size()) + "\n";
     for (const PitchCurve::Point& p : curve.points)
-        out += std::to_string(p.setting) + " " + number(p.hz) + " " + number(p.level) + "\n";
+        out += std::to_string(p.setting) + " " + calibrationNumber(p.hz) + " " +
+               calibrationNumber(p.level) + "\n";
     out += "end\n";
     return out + checksumLine(out);
 }
@@ -296,7 +296,7 @@ std::string serialiseCalibration(const std::string& key, const PitchCurve& curve
 std::string serialiseCalibration(const std::string& key, const RateCurve& curve) {
     std::string out = key + "points " + std::to_string(curve.points.size()) + "\n";
     for (const auto& [rate, wpm] : curve.points)
-        out += std::to_string(rate) + " " + number(wpm) + "\n";
+        out += std::to_string(rate) + " " + calibrationNumber(wpm) + "\n";
     out += "end\n";
     return out + checksumLine(out);
 }
@@ -309,7 +309,7 @@ std::optional<PitchCurve> parsePitchCalibration(const std::string& text, const s
     for (const auto& r : *rows) {
         PitchCurve::Point p{};
         if (!readInt(r[0], p.setting) || !nextSetting(kPitchSettings, p.setting, last) ||
-            !readNumber(r[1], p.hz) || !readNumber(r[2], p.level))
+            !readCalibrationNumber(r[1], p.hz) || !readCalibrationNumber(r[2], p.level))
             return std::nullopt;
         if (!plausiblePitch(p, curve.points.empty() ? nullptr : &curve.points.back()))
             return std::nullopt;
@@ -327,7 +327,7 @@ std::optional<RateCurve> parseRateCalibration(const std::string& text, const std
         int rate = 0;
         double wpm = 0;
         if (!readInt(r[0], rate) || !nextSetting(kRateSettings, rate, last) ||
-            !readNumber(r[1], wpm))
+            !readCalibrationNumber(r[1], wpm))
             return std::nullopt;
         if (!plausibleRate(rate, wpm, curve.points.empty() ? nullptr : &curve.points.back()))
             return std::nullopt;

@@ -28,6 +28,11 @@ struct CalibrationSource {
 // dictionary, the voice and the content of its voice and variant files, the sample rate.
 std::string calibrationKey(const CalibrationSource& source, const std::string& kind);
 
+// A figure of a calibration file: the shortest text that reads back as exactly the same
+// double, whatever the locale; read back only when it is that whole text and finite.
+std::string calibrationNumber(double v);
+bool readCalibrationNumber(const std::string& s, double& v);
+
 std::string serialiseCalibration(const std::string& key, const PitchCurve& curve);
 std::string serialiseCalibration(const std::string& key, const RateCurve& curve);
 // Empty unless `text` is a whole file written for `key`, its checksum right, with figures

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -71,18 +70,6 @@ std::string fileStamp(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return {};
     return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
            std::to_string(st.st_mtim.tv_nsec);
-}
-
-std::string number(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-bool readNumber(const std::string& s, double& v) {
-    const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, v);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
 
 // What any voice measures, with room to spare: a file outside holds figures no measuring
@@ -184,7 +171,8 @@ std::string serialiseNeuralRate(const std::string& key, const NeuralRateCurve& c
     std::string out = key + "passage " + std::to_string(curve.words) + " " +
                       std::to_string(curve.sentences) + "\n";
     out += "points " + std::to_string(curve.points.size()) + "\n";
-    for (const auto& [scale, wpm] : curve.points) out += number(scale) + " " + number(wpm) + "\n";
+    for (const auto& [scale, wpm] : curve.points)
+        out += calibrationNumber(scale) + " " + calibrationNumber(wpm) + "\n";
     out += "end\n";
     return out + "checksum " + text::fnv1aHex(out) + "\n";
 }
@@ -207,7 +195,8 @@ std::optional<NeuralRateCurve> parseNeuralRate(const std::string& text, const st
     for (int i = 0; i < count; ++i) {
         std::string a, b;
         double scale = 0, wpm = 0;
-        if (!(in >> a >> b) || !readNumber(a, scale) || !readNumber(b, wpm)) return std::nullopt;
+        if (!(in >> a >> b) || !readCalibrationNumber(a, scale) || !readCalibrationNumber(b, wpm))
+            return std::nullopt;
         if (scale < kMinScale || scale > kMaxScale || wpm < kMinWpm || wpm > kMaxWpm)
             return std::nullopt;
         if (!curve.points.empty() &&

@@ -427,12 +427,18 @@ void MainWindow::showAbout() {
 void MainWindow::askForBooksFolder() {
     if (!m_places.askForBooksFolder || QFileInfo::exists(q(m_places.settingsFile))) return;
     m_places.askForBooksFolder = false;  // once a session
+    // ... and once for good: the window's state keeps that it was asked, whatever the answer.
+    const QString asked = QStringLiteral("booksFolderAsked");
+    if (windowPlace(m_places.windowStateFile).value(asked).toBool()) return;
     const QString offered = q(settings::offeredBooksFolder());
-    if (!askUser(this, QStringLiteral("Куда складывать аудиокниги? В этой папке появится папка "
-                                      "каждой книги с её MP3-файлами.\n\nПредлагается папка\n"
-                                      "%1\n\n«Да» — взять её (она будет создана), «Нет» — "
-                                      "выбрать папку потом на вкладке «Пути».")
-                           .arg(QDir::toNativeSeparators(offered)))) {
+    const bool taken =
+        askUser(this, QStringLiteral("Куда складывать аудиокниги? В этой папке появится папка "
+                                     "каждой книги с её MP3-файлами.\n\nПредлагается папка\n"
+                                     "%1\n\n«Да» — взять её (она будет создана), «Нет» — "
+                                     "выбрать папку потом на вкладке «Пути».")
+                          .arg(QDir::toNativeSeparators(offered)));
+    windowPlace(m_places.windowStateFile).setValue(asked, true);
+    if (!taken) {
         showStatus(
             QStringLiteral("Папку для аудиокниг выберите на вкладке «Пути»; кнопка "
                            "«Сохранить» запомнит её"));

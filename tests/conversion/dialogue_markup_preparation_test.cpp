@@ -9,6 +9,7 @@
 
 #include "conversion/conversion_state.h"
 #include "conversion/text_preparation.h"
+#include "support/line_preparation.h"
 #include "support/test_support.h"
 #include "text/cp1251.h"
 #include "text/line_reader.h"
@@ -16,34 +17,18 @@
 namespace vocarta::conversion {
 namespace {
 
+using vocarta::testing::LinePreparation;
 using vocarta::testing::readCp1251Lines;
-using vocarta::testing::TempDir;
 
 #define PRE ".\\pit=130\\.\\Spd=150\\.\\pau=500\\ "
 #define AUTH " \\pit=90\\.\\Spd=136\\"
 #define CHAR " \\pit=130\\.\\Spd=150\\"
 
 TEST(DialogueMarkupThroughLinePreparation, EmDashLinesGetDialogMarkupNotNarrationPrefix) {
-    TempDir dir;
-    const JobParameters p;
-    ConversionState s;
-    s.Dest = dir.str() + "/";
-    s.bookName = "book";
-    std::filesystem::create_directory(s.bookFolder());
-    s.cutter = ChunkCutter(1e9, p.textOnly);
-
-    text::LineReader book(vocarta::testing::fixture("dialogue_book.txt"));
-    TextPreparation prep(s, p, nullptr, nullptr);
-    prep.setBook(&book);
-    s.nextChunk(p);
-    prep.openChunk();
-    s.cutter.startChunk();
+    LinePreparation book;
     std::vector<int> states;
-    while (book.next(s.line)) {
-        prep.prepareLine();
-        states.push_back(s.dialog);
-    }
-    prep.closeChunk();
+    book.prepareBook(vocarta::testing::fixture("dialogue_book.txt"),
+                     [&] { states.push_back(book.s.dialog); });
 
     const std::vector<std::string> expected = {
         PRE "- Пойдём домой , . " AUTH " - и улыбнулся .",
@@ -56,7 +41,7 @@ TEST(DialogueMarkupThroughLinePreparation, EmDashLinesGetDialogMarkupNotNarratio
         // No "- " anywhere: neither the dialog prefix nor the narration prefix.
         "-Да .",
     };
-    EXPECT_EQ(readCp1251Lines(s.bookFolder() + "/0001.txt"), expected);
+    EXPECT_EQ(readCp1251Lines(book.chunkFile()), expected);
     EXPECT_EQ(states, (std::vector<int>{3, 3, 7, 0, 1}));
 }
 
@@ -100,25 +85,12 @@ TEST(DialogueMarkupThroughLinePreparation, RealDialogLinesGetTheirVoices) {
     }
     ASSERT_GE(lines.size(), 10u);
 
-    TempDir dir;
-    const JobParameters p;
-    ConversionState s;
-    s.Dest = dir.str() + "/";
-    s.bookName = "book";
-    std::filesystem::create_directory(s.bookFolder());
-    s.cutter = ChunkCutter(1e9, p.textOnly);
-    vocarta::testing::writeCp1251Lines(dir.str() + "/book.txt", lines);
-    text::LineReader book(dir.str() + "/book.txt");
-    TextPreparation prep(s, p, nullptr, nullptr);
-    prep.setBook(&book);
-    s.nextChunk(p);
-    prep.openChunk();
-    s.cutter.startChunk();
-    while (book.next(s.line)) prep.prepareLine();
-    prep.closeChunk();
+    LinePreparation book;
+    vocarta::testing::writeCp1251Lines(book.bookFile(), lines);
+    book.prepareBook(book.bookFile());
 
     std::vector<std::string> got;
-    for (const std::string& l : readCp1251Lines(s.bookFolder() + "/0001.txt"))
+    for (const std::string& l : readCp1251Lines(book.chunkFile()))
         if (l.find("\\pit=") != std::string::npos) got.push_back(voicesOf(vocarta::testing::cp(l)));
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << lines[i];

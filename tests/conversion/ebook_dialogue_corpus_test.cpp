@@ -10,6 +10,7 @@
 #include "conversion/conversion_state.h"
 #include "conversion/text_preparation.h"
 #include "import/book_import.h"
+#include "support/line_preparation.h"
 #include "support/test_support.h"
 #include "text/line_reader.h"
 
@@ -17,7 +18,7 @@ namespace vocarta::conversion {
 namespace {
 
 using vocarta::testing::corpusFile;
-using vocarta::testing::TempDir;
+using vocarta::testing::LinePreparation;
 
 struct DialogueCount {
     int dashParagraphs = 0;    // book lines that open with a dash
@@ -34,26 +35,12 @@ DialogueCount countDialogue(const std::string& ebook) {
         if (c == '\x96' || c == '\x97' || c == '-') ++n.dashParagraphs;
     }
 
-    TempDir dir;
-    const JobParameters p;
-    ConversionState s;
-    s.Dest = dir.str() + "/";
-    s.bookName = "book";
-    std::filesystem::create_directory(s.bookFolder());
-    s.cutter = ChunkCutter(1e12, p.textOnly);
-    vocarta::testing::writeFile(dir.file("book.txt"), import::importedText(imported));
-    text::LineReader book(dir.file("book.txt"));
-    TextPreparation prep(s, p, nullptr, nullptr);
-    prep.setBook(&book);
-    s.nextChunk(p);
-    prep.openChunk();
-    s.cutter.startChunk();
-    const std::string characterVoice = ".\\pit=" + std::to_string(p.speechPitch) + "\\.";
-    while (book.next(s.line)) {
-        prep.prepareLine();
-        if (s.line.rfind(characterVoice, 0) == 0) ++n.inCharacterVoice;
-    }
-    prep.closeChunk();
+    LinePreparation book(1e12);
+    vocarta::testing::writeFile(book.bookFile(), import::importedText(imported));
+    const std::string characterVoice = ".\\pit=" + std::to_string(book.p.speechPitch) + "\\.";
+    book.prepareBook(book.bookFile(), [&] {
+        if (book.s.line.rfind(characterVoice, 0) == 0) ++n.inCharacterVoice;
+    });
     return n;
 }
 

@@ -10,6 +10,7 @@
 #include "conversion/conversion_state.h"
 #include "conversion/dialogue_markup.h"
 #include "conversion/text_preparation.h"
+#include "support/line_preparation.h"
 #include "support/test_support.h"
 #include "text/line_reader.h"
 
@@ -17,33 +18,17 @@ namespace vocarta::conversion {
 namespace {
 
 using vocarta::testing::cp;
-using vocarta::testing::TempDir;
+using vocarta::testing::LinePreparation;
 using vocarta::testing::utf8;
 
 const std::string kNarration = ".\\pit=100\\.\\Spd=136\\.\\pau=500\\ ";
 
 // The lines prepareLine writes for a book of `utf8Lines`, as UTF-8.
 std::vector<std::string> preparedLines(const std::vector<std::string>& utf8Lines) {
-    TempDir dir;
-    const JobParameters p;
-    ConversionState s;
-    s.Dest = dir.str() + "/";
-    s.bookName = "book";
-    std::filesystem::create_directory(s.bookFolder());
-    s.cutter = ChunkCutter(1e9, p.textOnly);
-    vocarta::testing::writeCp1251Lines(dir.file("book.txt"), utf8Lines);
-    text::LineReader book(dir.file("book.txt"));
-    TextPreparation prep(s, p, nullptr, nullptr);
-    prep.setBook(&book);
-    s.nextChunk(p);
-    prep.openChunk();
-    s.cutter.startChunk();
+    LinePreparation book;
+    vocarta::testing::writeCp1251Lines(book.bookFile(), utf8Lines);
     std::vector<std::string> written;
-    while (book.next(s.line)) {
-        prep.prepareLine();
-        written.push_back(utf8(s.line));
-    }
-    prep.closeChunk();
+    book.prepareBook(book.bookFile(), [&] { written.push_back(utf8(book.s.line)); });
     return written;
 }
 

@@ -13,7 +13,9 @@
 #include "speech/voice_calibration.h"
 #include "speech/worker_speech_pool.h"
 #include "support/neural_voice_support.h"
+#include "support/scoped_env.h"
 #include "support/test_support.h"
+#include "support/wav_measures.h"
 
 namespace vocarta::testing {
 namespace {
@@ -29,16 +31,6 @@ std::vector<short> readSamples(const std::string& path, int& rate) {
     sf_close(f);
     rate = info.samplerate;
     return s;
-}
-
-// The longest run of exact silence, in samples.
-std::size_t longestSilence(const std::vector<short>& s) {
-    std::size_t best = 0, run = 0;
-    for (short v : s) {
-        run = v == 0 ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
 }
 
 // Speaks one chunk through a pool of one worker; the reply.
@@ -57,24 +49,6 @@ conversion::SpeechReply speakChunk(const conversion::SpeakerSettings& settings,
     return {1, false, "no reply"};
 }
 
-class EnvFor {
-  public:
-    EnvFor(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvFor() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 TEST(NeuralChunkSpeaking, ANeuralVoiceSpeaksAChunkWithItsPausesAtTheSpeechLevel) {
     VOCARTA_REQUIRE_NEURAL_RUNTIME(python);
     VOCARTA_REQUIRE_TEST_VOICE(voices);
@@ -91,7 +65,7 @@ TEST(NeuralChunkSpeaking, ANeuralVoiceSpeaksAChunkWithItsPausesAtTheSpeechLevel)
     ASSERT_GT(samples.size(), 22050u);
     // The pause is exact silence of its length after the sentence's own pause, which is
     // eSpeak's at the same rate (a few hundred ms), as the eSpeak voices give it.
-    const double pause = static_cast<double>(longestSilence(samples)) / rate;
+    const double pause = static_cast<double>(longestZeroRun(samples)) / rate;
     EXPECT_GE(pause, 0.9);
     EXPECT_LT(pause, 1.4);
     double peak = 0, sum = 0;
@@ -169,7 +143,7 @@ TEST(NeuralChunkSpeaking, AVoiceThatCannotSpeakFailsTheChunkAndWritesNoWav) {
         {"espeak:нет-такого", voices, python, "не найден"},
     };
     for (const Case& c : cases) {
-        EnvFor runtime("VOCARTA_NEURAL_PYTHON", c.python);
+        ScopedEnv runtime("VOCARTA_NEURAL_PYTHON", c.python);
         conversion::SpeakerSettings s;
         s.voices = {c.voice};
         s.voicesDir = c.dir;

@@ -13,7 +13,7 @@
 #include "support/fake_speech_engine.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
-#include "text/error.h"
+#include "support/wav_measures.h"
 
 namespace vocarta::testing {
 namespace {
@@ -52,11 +52,7 @@ conversion::ChunkLoopResult voiceBook(const ChunkBook& b, int jobs, VoicedPool& 
 TEST(NeuralRun, EveryChunkBecomesAnMp3WithOneJobAndWithMore) {
     VOCARTA_REQUIRE_NEURAL_RUNTIME(python);
     VOCARTA_REQUIRE_TEST_VOICE(voices);
-    try {
-        conversion::resolveEncoder("");
-    } catch (const Error&) {
-        GTEST_SKIP() << "lame is not installed";
-    }
+    VOCARTA_REQUIRE_ENCODER(lame);
     for (int jobs : {1, 3}) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         ChunkBook b(3);

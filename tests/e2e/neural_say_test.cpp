@@ -8,6 +8,7 @@
 #include "support/audio_analysis.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
+#include "support/wav_measures.h"
 
 namespace vocarta::testing {
 namespace {
@@ -15,15 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kVoice = std::string("piper:") + kTestNeuralVoice;
-
-std::size_t longestZeroRun(const std::vector<short>& s) {
-    std::size_t best = 0, run = 0;
-    for (short v : s) {
-        run = v == 0 ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
-}
 
 TEST(NeuralSay, SpeaksAtTheEngineLevelWithPausesAsSilence) {
     VOCARTA_REQUIRE_NEURAL_RUNTIME(python);

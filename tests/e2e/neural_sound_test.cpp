@@ -13,7 +13,7 @@
 #include "support/audio_analysis.h"
 #include "support/neural_voice_support.h"
 #include "support/test_support.h"
-#include "text/error.h"
+#include "support/wav_measures.h"
 
 namespace vocarta::testing {
 namespace {
@@ -79,35 +79,6 @@ std::vector<std::pair<double, double>> quietStretches(const WavData& w) {
     return out;
 }
 
-std::size_t silentRunLength(const std::vector<short>& s) {
-    std::size_t best = 0, run = 0;
-    for (short v : s) {
-        run = v == 0 ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
-}
-
-struct Level {
-    double peakDb = 0, rmsDb = 0;
-    std::size_t clipped = 0;
-};
-
-Level levelOf(const WavData& w) {
-    Level l;
-    int peak = 0;
-    double sum = 0;
-    for (short s : w.samples) {
-        peak = std::max(peak, std::abs(int(s)));
-        sum += double(s) * s;
-        l.clipped += s >= 32767 || s <= -32767;
-    }
-    l.peakDb = 20 * std::log10(std::max(peak, 1) / 32768.0);
-    l.rmsDb = 10 * std::log10(std::max(sum / std::max<std::size_t>(w.samples.size(), 1), 1.0) /
-                              (32768.0 * 32768.0));
-    return l;
-}
-
 // The WAV made into an MP3 as a run does (the default encoder options) and decoded back.
 WavData throughTheEncoder(const TempDir& d, const std::string& wav) {
     const std::string mp3 = wav + ".mp3", back = wav + ".back.wav";
@@ -157,11 +128,7 @@ TEST(NeuralSound, SpeaksAtTheWordsPerMinuteAsked) {
 TEST(NeuralSound, PausesAndLevelsAreThoseOfTheEspeakVoice) {
     VOCARTA_REQUIRE_NEURAL_RUNTIME(python);
     VOCARTA_REQUIRE_TEST_VOICE(voices);
-    try {
-        conversion::resolveEncoder("");
-    } catch (const Error&) {
-        GTEST_SKIP() << "lame is not installed";
-    }
+    VOCARTA_REQUIRE_ENCODER(lame);
     TempDir d;
     // A chunk's text with every tag: rate, pitch, two sentences with a comma, a paragraph's
     // pause, the last sentence. The same shape in Russian for eSpeak and in English for the
@@ -209,8 +176,8 @@ TEST(NeuralSound, PausesAndLevelsAreThoseOfTheEspeakVoice) {
     // The end's stretch reaches the end of the file.
     EXPECT_GE(quietStretches(neural).back().first + n[2], neural.durationMs() - 10);
     // The paragraph's pause is exact silence, the sentence's pause after it.
-    EXPECT_GE(silentRunLength(neural.samples), std::size_t(neural.sampleRate) * 700 / 1000);
-    EXPECT_LE(silentRunLength(neural.samples), std::size_t(neural.sampleRate) * 1100 / 1000);
+    EXPECT_GE(longestZeroRun(neural.samples), std::size_t(neural.sampleRate) * 700 / 1000);
+    EXPECT_LE(longestZeroRun(neural.samples), std::size_t(neural.sampleRate) * 1100 / 1000);
     // Eight seconds and more of speech: nothing lost, nothing doubled.
     EXPECT_GT(neural.durationMs(), 7000);
     EXPECT_LT(neural.durationMs(), 16000);

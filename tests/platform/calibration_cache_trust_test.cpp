@@ -15,6 +15,7 @@
 #include <string>
 
 #include "speech/calibration_cache.h"
+#include "support/calibration_say.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -237,14 +238,9 @@ TEST(CalibrationCacheTrust, FiguresNoVoiceMeasuresAreRefused) {
 // back.
 TEST(CalibrationCacheTrust, SpeechFromAPoisonedCacheIsAsFromAMeasuringRun) {
     TempDir dir;
-    const std::vector<std::string> env = {
-        "XDG_CACHE_HOME=" + dir.file("cache"),
-        "VOCARTA_NO_CALIBRATION_CACHE=", "PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
     auto say = [&](const std::string& wav) {
-        testing::RunResult r =
-            testing::runCommand({testing::cliPath(), "say", "-o", dir.file(wav),
-                                 R"(\pit=90\ Добрый вечер. \pit=185\ Как дела?)"},
-                                {}, env);
+        const testing::RunResult r = testing::sayWithCalibrationCache(
+            dir, wav, R"(\pit=90\ Добрый вечер. \pit=185\ Как дела?)");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return testing::readFile(dir.file(wav));
     };

@@ -12,7 +12,7 @@
 #include "speech/espeak_engine.h"
 #include "support/audio_analysis.h"
 #include "support/test_support.h"
-#include "text/error.h"
+#include "support/wav_measures.h"
 
 namespace vocarta {
 namespace {
@@ -20,33 +20,11 @@ namespace {
 using testing::cp;
 using testing::TempDir;
 
-struct Level {
-    double peakDb = 0, rmsDb = 0;
-    std::size_t clipped = 0;
-};
-
-Level levelOf(const testing::WavData& w) {
-    Level l;
-    double sum = 0;
-    int peak = 0;
-    for (short s : w.samples) {
-        peak = std::max(peak, std::abs(int(s)));
-        sum += double(s) * s;
-        if (s >= 32767 || s <= -32767) ++l.clipped;
-    }
-    l.peakDb = 20 * std::log10(std::max(peak, 1) / 32768.0);
-    l.rmsDb = 10 * std::log10(std::max(sum / std::max<std::size_t>(w.samples.size(), 1), 1.0) /
-                              (32768.0 * 32768.0));
-    return l;
-}
+using testing::Level;
+using testing::levelOf;
 
 TEST(OutputLevel, DecodedMp3sNeverClipAndSitAtAudiobookLevels) {
-    std::string lame;
-    try {
-        lame = conversion::resolveEncoder("");
-    } catch (const Error&) {
-        GTEST_SKIP() << "lame is not installed";
-    }
+    VOCARTA_REQUIRE_ENCODER(lame);
     speech::EspeakEngine engine;
     TempDir dir;
     const std::string text =

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/places.h"
+#include "support/scoped_env.h"
 #include "support/test_support.h"
 #include "text/error.h"
 
@@ -16,28 +17,6 @@ namespace vocarta::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or with nullopt unsets) an environment variable for the object's lifetime.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class UserPlacesTest : public ::testing::Test {
   protected:

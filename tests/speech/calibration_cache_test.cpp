@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 
+#include "support/calibration_say.h"
+#include "support/scoped_env.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -302,19 +304,7 @@ TEST(CalibrationCache, TheKeyFollowsEverythingTheMeasurementDependsOn) {
     EXPECT_EQ(speech::calibrationKey({"1.51\nformat 9", fake.data, "ru", 22050}, "rate"), "");
 }
 
-// Sets or clears environment variables for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using testing::ScopedEnv;
 
 TEST(CalibrationCache, FolderFromTheEnvironment) {
     struct Case {
@@ -345,14 +335,9 @@ TEST(CalibrationCache, FolderFromTheEnvironment) {
 // again and stored as they were.
 TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     TempDir dir;
-    const std::vector<std::string> env = {
-        "XDG_CACHE_HOME=" + dir.file("cache"),
-        "VOCARTA_NO_CALIBRATION_CACHE=", "PULSE_SERVER=unix:/nonexistent/vocarta-test/native"};
     auto say = [&](const std::string& wav) {
-        testing::RunResult r =
-            testing::runCommand({testing::cliPath(), "say", "-o", dir.file(wav),
-                                 R"(\pit=90\ Добрый вечер. \pit=185\ Как дела? \Spd=190\ Хорошо.)"},
-                                {}, env);
+        const testing::RunResult r = testing::sayWithCalibrationCache(
+            dir, wav, R"(\pit=90\ Добрый вечер. \pit=185\ Как дела? \Spd=190\ Хорошо.)");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
         return testing::readFile(dir.file(wav));

@@ -14,6 +14,7 @@
 
 #include "settings/places.h"
 #include "settings/settings_file.h"
+#include "support/scoped_env.h"
 #include "support/test_support.h"
 #include "window/main_window.h"
 #include "window/picker.h"
@@ -24,24 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using window::MainWindow;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class FirstStartTest : public ::testing::Test {
   protected:
@@ -119,6 +102,25 @@ TEST_F(FirstStartTest, TheOfferTurnedDownCreatesAndSavesNothing) {
     EXPECT_FALSE(fs::exists(home.path() / "cfg"));
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("на вкладке «Пути»")));
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+// "Нет" is an answer too: the next starts, still without a settings file, ask nothing.
+TEST_F(FirstStartTest, TheOfferTurnedDownIsNotMadeAgainAtTheNextStart) {
+    {
+        auto w = makeWindow();
+        questions().answers = {false};
+        w->askForBooksFolder();
+        ASSERT_EQ(questions().asked.size(), 1u);
+        w->close();
+    }
+    EXPECT_TRUE(fs::is_regular_file(home.path() / "st/vocarta/window.ini"));
+    for (int start = 0; start < 2; ++start) {
+        auto w = makeWindow();
+        ASSERT_TRUE(places.askForBooksFolder) << "still no settings file anywhere";
+        w->askForBooksFolder();
+        EXPECT_EQ(questions().asked.size(), 1u) << "asked again at start " << start + 2;
+    }
+    EXPECT_FALSE(fs::exists(home.path() / "cfg"));
 }
 
 TEST_F(FirstStartTest, ACurrentFoldersSettingsFileIsReadAndSavedInsteadAndNothingIsAsked) {

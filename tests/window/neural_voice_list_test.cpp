@@ -62,19 +62,27 @@ class FakeVoices : public conversion::VoiceSource {
     std::string m_default;
 };
 
+// The window shown with the fake engine and a voice list of FakeVoices over `voicesDir`.
+struct VoiceListWindow {
+    explicit VoiceListWindow(const std::string& voicesDir) : source(voicesDir) {
+        window::WindowServices services{&engine, &runner, &shutdown};
+        services.voices = &source;
+        window = showWindow(services);
+    }
+    FakeSpeechEngine engine;
+    platform::PosixProcessRunner runner;
+    FakeShutdown shutdown;
+    FakeVoices source;
+    std::unique_ptr<window::MainWindow> window;
+};
+
 TEST(WindowNeuralVoices, TheListShowsTheNeuralVoiceAndItSpeaksEveryRole) {
     qtApp();
     TempDir dir, voices;
     ScopedCwd cwd(dir.path());
     installVoice(voices.str(), "ru_RU-irina-medium");
-    FakeSpeechEngine engine;
-    platform::PosixProcessRunner runner;
-    FakeShutdown shutdown;
-    FakeVoices source(voices.str());
-    window::WindowServices services{&engine, &runner, &shutdown};
-    services.voices = &source;
-    auto shown = showWindow(services);
-    window::MainWindow& w = *shown;
+    VoiceListWindow shown(voices.str());
+    window::MainWindow& w = *shown.window;
     auto* list = child<QListWidget>(w, "voiceList");
     ASSERT_EQ(list->count(), 5);
     EXPECT_EQ(list->item(4)->text(), QStringLiteral("Ирина (нейросеть)"));
@@ -116,14 +124,8 @@ TEST(WindowNeuralVoices, AVoiceIdNotInTheListIsRefused) {
     ScopedCwd cwd(dir.path());
     writeCp1251Lines(lib.file("kniga.txt"), {"Он шёл по дороге и думал о доме."});
     writeCopyEncoder(tools.str());
-    FakeSpeechEngine engine;
-    platform::PosixProcessRunner runner;
-    FakeShutdown shutdown;
-    FakeVoices source(voices.str());
-    window::WindowServices services{&engine, &runner, &shutdown};
-    services.voices = &source;
-    auto shown = showWindow(services);
-    window::MainWindow& w = *shown;
+    VoiceListWindow shown(voices.str());
+    window::MainWindow& w = *shown.window;
     ASSERT_TRUE(chooseBookForRun(w, lib, work, tools, QStringLiteral("kniga.txt")));
     QTest::mouseClick(child<QPushButton>(w, "savePresetsButton"), Qt::LeftButton);  // save
     settings::Settings s = settings::defaultSettings(fs::current_path().string());
@@ -133,7 +135,7 @@ TEST(WindowNeuralVoices, AVoiceIdNotInTheListIsRefused) {
 
     QTest::mouseClick(child<QPushButton>(w, "startButton"), Qt::LeftButton);  // start
     EXPECT_FALSE(w.runInProgress());
-    EXPECT_EQ(engine.spoken.size(), 0u);
+    EXPECT_EQ(shown.engine.spoken.size(), 0u);
     EXPECT_FALSE(fs::exists(work.path() / "kniga" / "0001.mp3"));
     EXPECT_TRUE(statusText(w).contains(QStringLiteral("«piper:ru_RU-denis-medium»")))
         << statusText(w).toStdString();
@@ -144,14 +146,8 @@ TEST(WindowNeuralVoices, ADownloadedVoiceJoinsTheList) {
     qtApp();
     TempDir dir, voices;
     ScopedCwd cwd(dir.path());
-    FakeSpeechEngine engine;
-    platform::PosixProcessRunner runner;
-    FakeShutdown shutdown;
-    FakeVoices source(voices.str());
-    window::WindowServices services{&engine, &runner, &shutdown};
-    services.voices = &source;
-    auto shown = showWindow(services);
-    window::MainWindow& w = *shown;
+    VoiceListWindow shown(voices.str());
+    window::MainWindow& w = *shown.window;
     EXPECT_TRUE(statusText(w).contains(QStringLiteral("«Скачать голос…»")))
         << "the first start tells how to get a Russian voice";
     auto* list = child<QListWidget>(w, "voiceList");
@@ -170,7 +166,7 @@ TEST(WindowNeuralVoices, ADownloadedVoiceJoinsTheList) {
     EXPECT_EQ(offered.value(0), QStringLiteral("ru_RU-irina-medium"));
     EXPECT_TRUE(offered.contains(QStringLiteral("en_US-ljspeech-medium")));
     EXPECT_EQ(list->item(4)->text(), QStringLiteral("Ирина (нейросеть)"));
-    EXPECT_EQ(source.downloaded, std::vector<std::string>{"ru_RU-irina-medium"});
+    EXPECT_EQ(shown.source.downloaded, std::vector<std::string>{"ru_RU-irina-medium"});
     EXPECT_TRUE(statusText(w).contains(QStringLiteral("Голос ru_RU-irina-medium скачан")))
         << statusText(w).toStdString();
     conversion::setKnownVoices({});
