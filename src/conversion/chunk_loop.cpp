@@ -166,11 +166,16 @@ struct ChunkLoop::Run {
     bool recordWarned = false;
     std::optional<CutRecord> cut;  // the book folder's, whose resume point the run keeps
     bool cutWarned = false;
+    bool poolClosed = false;  // by a stop
 };
 
 ChunkLoop::ChunkLoop(SpeechEngine& engine, ProcessRunner& runner, ConversionObserver* observer,
                      Shutdown* shutdown)
-    : m_engine(engine), m_runner(runner), m_observer(observer), m_shutdown(shutdown) {}
+    : m_engine(engine),
+      m_runner(runner),
+      m_observer(observer),
+      m_shutdown(shutdown),
+      m_enginePool(engine) {}
 
 void ChunkLoop::stop() {
     if (m_running) {
@@ -278,20 +283,13 @@ ChunkLoopResult ChunkLoop::run() {
 
     try {
         m_poolSpeakSeconds = 0;
-        // With a pool (as in the program) every chunk is spoken by a worker, with one job
-        // as with more; the loops of the caller's own engine are for a run without one.
-        if (m_pool)
-            voiceWithWorkers(r);
-        else if (p.jobs <= 1)
-            voiceInOrder(r);
-        else
-            voiceInParallel(r);
+        voiceWithWorkers(r);
     } catch (...) {
         endEncoders(r);
         throw;
     }
     tellMissing(r);
-    r.result.speakSeconds = r.voicing.speakSeconds() + m_poolSpeakSeconds;
+    r.result.speakSeconds = m_poolSpeakSeconds;
     r.result.encodeSeconds = r.voicing.encodeSeconds();
     r.result.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (auto w = tagging::writeBookPlaylist(m_state.bookFolder(), m_state.bookName, p.bookPath,
@@ -448,67 +446,8 @@ void ChunkLoop::tellMissing(Run& r) {
     r.missingFrom = r.missingTo = 0;
 }
 
-void ChunkLoop::voiceInOrder(Run& r) {
-    for (int k = r.result.start; k <= r.result.lastChunk; ++k) {
-        if (m_stop.load()) return stopRun(r);
-        if (beginChunk(r, k)) {
-            r.inFlight.insert(k);
-            ChunkOutcome o = r.voicing.voiceChunk(m_state, r.p);
-            if (o.kind == ChunkOutcome::Kind::Stopped) return stopRun(r);
-            chunkEnded(r, k, o, m_state.mp3);
-        }
-        if (m_observer) m_observer->pump(false);
-    }
-}
-
-void ChunkLoop::voiceInParallel(Run& r) {
-    r.voicing.setDuringWait([this, &r] { pollEncoders(r); });
-    auto tick = [this] {
-        if (m_observer)
-            m_observer->pump(true);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    for (int k = r.result.start; k <= r.result.lastChunk; ++k) {
-        if (m_stop.load()) return stopRun(r);
-        if (beginChunk(r, k)) {
-            r.inFlight.insert(k);
-            ChunkOutcome o = r.voicing.speak(m_state);
-            if (o.kind == ChunkOutcome::Kind::Stopped) return stopRun(r);
-            if (o.kind == ChunkOutcome::Kind::Failed) {
-                chunkEnded(r, k, o, m_state.mp3);
-            } else {
-                r.spoken.insert(k);
-                showProgress(r);
-                // At most `jobs` encoders at once.
-                while (true) {
-                    pollEncoders(r);
-                    if (static_cast<int>(r.encoders.size()) < r.p.jobs) break;
-                    tick();
-                    if (m_stop.load()) return stopRun(r);
-                }
-                try {
-                    r.encoders.push_back(r.voicing.startEncoder(m_state, r.p, o.audioSeconds));
-                } catch (const Error& e) {
-                    ChunkOutcome f;
-                    f.kind = ChunkOutcome::Kind::Failed;
-                    f.message = e.what();
-                    chunkEnded(r, k, f, m_state.mp3);
-                }
-            }
-        }
-        if (m_observer) m_observer->pump(false);
-    }
-    if (m_observer && !r.encoders.empty()) m_observer->status(kStatusEncoding);
-    while (true) {
-        pollEncoders(r);
-        if (r.encoders.empty()) break;
-        tick();
-        if (m_stop.load()) return stopRun(r);
-    }
-}
-
 void ChunkLoop::voiceWithWorkers(Run& r) {
+    SpeechPool& pool = speechPool();
     struct Speaking {
         ConversionState s;
         Clock::time_point since;
@@ -538,11 +477,14 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
         settings.voices = roleVoiceIds(r.p);
     settings.voicesDir = r.p.voicesDir;
     settings.set.push_back(std::string("normalise ") + (r.p.normalise ? "1" : "0"));
-    m_pool->open(std::min(r.p.jobs, r.result.lastChunk - r.result.start + 1), settings);
+    pool.open(std::min(r.p.jobs, r.result.lastChunk - r.result.start + 1), settings);
     struct Closer {
-        SpeechPool* pool;
-        ~Closer() { pool->close(); }
-    } closer{m_pool};
+        SpeechPool& pool;
+        const bool& closed;  // by a stop already
+        ~Closer() {
+            if (!closed) pool.close();
+        }
+    } closer{pool, r.poolClosed};
     if (m_observer) {
         m_observer->stopButtonVisible(true);
         m_observer->status(kStatusSpeaking);
@@ -556,16 +498,27 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
     auto roomToSpeak = [&] { return static_cast<int>(speaking.size() + spoken.size()) < r.p.jobs; };
     int k = r.result.start;
     bool encodingShown = false;
+    int shownChunk = 0;  // whose speech the chunk bar shows, where the pool can tell
+    // The chunk bar follows the lowest chunk being spoken.
+    auto showChunkProgress = [&] {
+        if (!m_observer || speaking.empty()) return;
+        const int chunk = speaking.begin()->first;
+        const std::optional<ChunkProgress> at = pool.progress(chunk);
+        if (!at) return;
+        if (chunk != shownChunk) m_observer->chunkProgressMaximum(at->total);
+        shownChunk = chunk;
+        m_observer->chunkProgress(at->done);
+    };
     while (true) {
         if (m_stop.load()) return stopRun(r);
-        while (k <= r.result.lastChunk && m_pool->idle() > 0 && roomToSpeak()) {
+        while (k <= r.result.lastChunk && pool.idle() > 0 && roomToSpeak()) {
             if (beginChunk(r, k)) {
                 r.inFlight.insert(k);
                 // An older WAV (from a run that was cut off) must not pass for this one.
                 if (!removeFileIfPresent(m_state.wav))
                     chunkEnded(r, k, failure(leftoverNotRemoved("старый аудиофайл", m_state.wav)),
                                m_state.mp3);
-                else if (m_pool->submit(k, m_state.w, m_state.wav))
+                else if (pool.submit(k, m_state.w, m_state.wav))
                     speaking[k] = {m_state, Clock::now(), textSize(m_state.w)};
                 else
                     chunkEnded(r, k, failure("процесс озвучки не запустился"), m_state.mp3);
@@ -573,7 +526,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             if (m_observer) m_observer->pump(false);
             ++k;
         }
-        for (const SpeechReply& reply : m_pool->poll()) {
+        for (const SpeechReply& reply : pool.poll()) {
             auto it = speaking.find(reply.chunk);
             if (it == speaking.end()) continue;
             Speaking done = it->second;
@@ -600,6 +553,7 @@ void ChunkLoop::voiceWithWorkers(Run& r) {
             sp.slowTold = true;
             if (m_observer) m_observer->warning(slowSpeechWarning(chunk, ran, sp.textBytes));
         }
+        showChunkProgress();
         pollEncoders(r);
         while (!spoken.empty() && static_cast<int>(r.encoders.size()) < r.p.jobs) {
             Spoken next = spoken.front();
@@ -737,7 +691,9 @@ void ChunkLoop::stopRun(Run& r) {
             if (m_observer) m_observer->warning(e.what());
         }
     }
-    m_engine.stop();
+    // The speech in hand ends at once: the worker processes, or the engine speaking.
+    speechPool().close();
+    r.poolClosed = true;
     // Encoders that have ended are finished chunks, not half MP3s: a stop keeps them.
     pollEncoders(r);
     writeResume(r);

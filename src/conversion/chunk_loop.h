@@ -10,13 +10,12 @@
 //   loop.setSettingsSink([&](const JobParameters& p) { ... });   // saved on stop
 //   ChunkLoopResult r = loop.run();   // vocarta::Error: nothing was voiced
 //   // requestStop() (from a pump or a signal handler): the loop saves the settings,
-//   // records the chunk in hand in the resume file, stops the engine, ends the encoders.
+//   // records the chunk in hand in the resume file, ends the speech and the encoders.
 //
-// With a speech pool (as in the program), up to `jobs` chunks are spoken at once, each by a
-// worker process of its own (one job: one worker), while up to `jobs` encoders turn the
-// spoken ones into MP3s; chunks then end in any order. Without a pool the caller's engine
-// speaks: with `jobs` = 1 every chunk is spoken, encoded and recorded before the next one
-// starts; with more, the next chunk is spoken while up to `jobs` earlier ones are encoded. A worker
+// Every chunk is spoken by a speech pool: with the program's pool up to `jobs` chunks are
+// spoken at once, each by a worker process of its own (one job: one worker); without one
+// given, the loop's engine speaks them one at a time (EngineSpeechPool). Meanwhile up to
+// `jobs` encoders turn the spoken ones into MP3s; chunks then end in any order. A worker
 // that dies fails only its chunk. When the encoders lag, speaking waits: chunks being spoken and
 // WAVs waiting for an encoder are at most `jobs`. The resume file's first line is always the lowest
 // chunk not finished yet (or the last one finished when none is open), so continue never skips a
@@ -29,6 +28,7 @@
 
 #include "conversion/conversion_observer.h"
 #include "conversion/conversion_state.h"
+#include "conversion/engine_speech_pool.h"
 #include "conversion/job_parameters.h"
 #include "conversion/process_runner.h"
 #include "conversion/resume_file.h"
@@ -124,7 +124,7 @@ class ChunkLoop {
     // The parameters a run starts from, before the settings source has its say.
     void setParameters(const JobParameters& p) { m_params = p; }
     const JobParameters& parameters() const { return m_params; }
-    // Speaking workers for runs with `jobs` > 1; null: the one engine speaks every chunk.
+    // The speaking workers; null: the loop's engine speaks every chunk, one at a time.
     void setSpeechPool(SpeechPool* pool) { m_pool = pool; }
 
     // Runs the loop. Throws vocarta::Error (nothing voiced, nothing written) when the
@@ -144,9 +144,8 @@ class ChunkLoop {
 
   private:
     struct Run;
-    void voiceInOrder(Run& r);
-    void voiceInParallel(Run& r);
     void voiceWithWorkers(Run& r);
+    SpeechPool& speechPool() { return m_pool ? *m_pool : m_enginePool; }
     bool beginChunk(Run& r, int k);  // false: nothing to voice for k
     void recordChapterTimes(int k, double audioSeconds, const std::string& mp3);
     void pollEncoders(Run& r);
@@ -165,6 +164,7 @@ class ChunkLoop {
     ConversionObserver* m_observer;
     Shutdown* m_shutdown;
     SpeechPool* m_pool = nullptr;
+    EngineSpeechPool m_enginePool;  // speaks when no pool is given
     double m_poolSpeakSeconds = 0;  // summed over the workers' chunks
     SettingsSource m_source;
     SettingsSink m_sink;

@@ -233,40 +233,60 @@ TEST(ChunkLoop, RefusedShutdownIsToldAndTheRunStillCounts) {
 }
 
 // Stop during the speech of chunk 2 of 4, then continue: nothing lost, nothing skipped.
+// The stop comes as chunk 2's speech begins, or once chunk 1 is finished while chunk 2 is
+// still being spoken.
 TEST(ChunkLoop, StopRecordsTheChunkBeingSpokenAndContinueFinishes) {
     REQUIRE_LAME();
-    for (int jobs : {1, 3}) {
-        SCOPED_TRACE(jobs);
-        Book b(4);
-        JobParameters p;
-        p.jobs = jobs;
-        Rig rig(b, p);
-        rig.engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
-            if (s.wav == b.file(2, "wav")) rig.loop.requestStop();
-        };
-        auto r = rig.loop.run();
-        EXPECT_TRUE(r.stopped);
-        // With jobs > 1 chunk 1 may still have been encoding: then it is the one recorded.
-        if (jobs == 1) {
-            EXPECT_EQ(b.point().start, 2);
-        }
-        EXPECT_LE(b.point().start, 2);
-        EXPECT_TRUE(b.has(1, "mp3") || (b.point().start == 1 && b.has(1, "txt")));
-        EXPECT_EQ(b.point().lastChunk, 4);
-        EXPECT_EQ(rig.sinkCalls, 1);
-        EXPECT_EQ(rig.engine.stops, 1);
-        EXPECT_TRUE(b.has(2, "txt"));
-        EXPECT_FALSE(b.has(2, "mp3"));
-        EXPECT_FALSE(rig.saw("status: Работа завершена"));
-        EXPECT_TRUE(rig.runner.running().empty());
+    for (bool afterChunk1 : {false, true})
+        for (int jobs : {1, 3}) {
+            SCOPED_TRACE(std::to_string(jobs) +
+                         (afterChunk1 ? " jobs, once chunk 1 is finished" : " jobs"));
+            Book b(4);
+            JobParameters p;
+            p.jobs = jobs;
+            Rig rig(b, p);
+            bool speakingChunk2 = false;
+            rig.engine.onSpeak = [&](const FakeSpeechEngine::Spoken& s) {
+                speakingChunk2 = s.wav == b.file(2, "wav");
+                if (!afterChunk1) {
+                    if (speakingChunk2) rig.loop.requestStop();
+                    return;
+                }
+                // The texts after chunk 1 are spoken until the stop ends them.
+                if (s.wav == b.file(1, "wav")) rig.engine.pollsPerText = 1 << 30;
+            };
+            // A finished chunk's text goes once its MP3 is accepted.
+            rig.observer.onPump = [&] {
+                if (afterChunk1 && speakingChunk2 && !b.has(1, "txt")) rig.loop.requestStop();
+            };
+            auto r = rig.loop.run();
+            EXPECT_TRUE(r.stopped);
+            // Chunk 1 may still have been encoding while chunk 2 was spoken: then it is the one
+            // recorded.
+            if (afterChunk1) {
+                EXPECT_EQ(b.point().start, 2);
+                EXPECT_TRUE(b.has(1, "mp3"));
+            }
+            EXPECT_LE(b.point().start, 2);
+            EXPECT_TRUE(b.has(1, "mp3") || (b.point().start == 1 && b.has(1, "txt")));
+            EXPECT_EQ(b.point().lastChunk, 4);
+            EXPECT_EQ(rig.sinkCalls, 1);
+            EXPECT_EQ(rig.engine.stops, 1);
+            EXPECT_TRUE(b.has(2, "txt"));
+            EXPECT_FALSE(b.has(2, "mp3"));
+            EXPECT_FALSE(rig.saw("status: Работа завершена"));
+            EXPECT_TRUE(rig.runner.running().empty());
 
-        rig.engine.onSpeak = nullptr;
-        auto again = rig.loop.run();
-        EXPECT_FALSE(again.stopped);
-        EXPECT_TRUE(again.failed.empty());
-        EXPECT_EQ(b.names(), (std::vector<std::string>{kVoicedRecordName, "0001.mp3", "0002.mp3",
-                                                       "0003.mp3", "0004.mp3", "Книга.m3u8"}));
-    }
+            rig.engine.onSpeak = nullptr;
+            rig.observer.onPump = nullptr;
+            rig.engine.pollsPerText = 3;
+            auto again = rig.loop.run();
+            EXPECT_FALSE(again.stopped);
+            EXPECT_TRUE(again.failed.empty());
+            EXPECT_EQ(b.names(),
+                      (std::vector<std::string>{kVoicedRecordName, "0001.mp3", "0002.mp3",
+                                                "0003.mp3", "0004.mp3", "Книга.m3u8"}));
+        }
 }
 
 // A stop while chunk 1 is being encoded ends the encoder; the chunk keeps its text.

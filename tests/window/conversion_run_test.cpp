@@ -207,9 +207,10 @@ TEST_F(RunTest, StopDuringARunWritesTheResumeFileAndContinueFinishes) {
         QTest::mouseClick(child<QPushButton>(*w, "startButton"), Qt::LeftButton);
         runner.watch = nullptr;
         EXPECT_TRUE(stopShown);
-        // With one encoder the stop button is hidden while a chunk is encoded; the trial
-        // encode before the first chunk leaves it shown.
-        EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{true, false, false}));
+        // The stop button stays shown while a chunk is encoded: the next chunk is being
+        // spoken meanwhile, and a stop ends the encoder too (the chunk keeps its text). So
+        // at the trial encode before the first chunk, and at chunks 1 and 2.
+        EXPECT_EQ(runner.stopShownAtEncoder, (std::vector<bool>{true, true, true}));
         EXPECT_EQ(quit.count(), 1);
         const auto resume = readCp1251Lines("Vocarta.tmp");
         ASSERT_EQ(resume.size(), 5u);  // the last one the cut's id
@@ -447,8 +448,11 @@ TEST_F(RunTest, ContinuedRunTellsElapsedAndRemainingTimeOfItsOwnPace) {
     };
     QTest::mouseClick(child<QPushButton>(*w, "continueButton"), Qt::LeftButton);
 
-    // Chunks 3 and 4 took a minute: half a minute for each of the chunks after 4.
-    const int left = 30 * (chunks - 4);
+    // A minute has gone as chunk 5's speech begins: chunks 3 and 4 were spoken, and chunk 3
+    // is finished while chunk 4 is still being encoded (with one job, one chunk is spoken
+    // while the one before it is encoded). The slower stage sets the pace: a minute for
+    // each of the chunks after 3.
+    const int left = 60 * (chunks - 3);
     ASSERT_LT(left, 3600);
     const QString expected = QStringLiteral(" · прошло 1:00, осталось ≈ %1:%2")
                                  .arg(left / 60)
