@@ -62,7 +62,8 @@ class RunController : public QObject {
                   WindowObserver& observer, RunHooks hooks, QObject* parent = nullptr);
 
     bool running() const { return m_running; }
-    // Speaking workers for runs with several jobs; null: the engine alone speaks.
+    // The speaking workers every run speaks through, with one job as with more; null: the
+    // run speaks through the window's engine, one chunk at a time per job.
     void setSpeechPool(conversion::SpeechPool* pool) { m_pool = pool; }
 
     // The settings file the run loads and saves, and the resume file it writes and continues.
