@@ -146,6 +146,8 @@ struct EspeakEngine::Impl {
     std::vector<EspeakVoice> voices;  // fixed after start-up
 
     // --- worker only ---
+    // False: no thread of its own; every call runs on the caller's thread (see the header).
+    bool threaded = true;
     std::thread worker;
     int sampleRate = 22050;
     std::map<std::string, PitchCurve>& curves = runtime().curves;
@@ -155,6 +157,10 @@ struct EspeakEngine::Impl {
     int currentPitch = kDefaultPitch;
 
     void start() {
+        if (!threaded) {
+            initialiseEspeak();
+            return;
+        }
         std::promise<void> ready;
         auto readyFuture = ready.get_future();
         worker = std::thread([this, &ready] {
@@ -560,8 +566,9 @@ struct EspeakEngine::Impl {
 #if defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer's allocator is not safe across fork() while other threads
         // allocate: the child can hang on a lock another thread held. The sanitizer build
-        // speaks and measures in this process, as when a fork fails.
-        return -1;
+        // speaks and measures in this process there, as when a fork fails. Without a thread
+        // of its own the engine forks from a process of one thread, which is safe.
+        if (threaded) return -1;
 #endif
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
@@ -820,23 +827,52 @@ struct EspeakEngine::Impl {
                     positionValue.store(0);
                 }
             }
-            if (job.speak) {
-                speakForked(*job.speak);
-                {
-                    std::lock_guard lock(mutex);
-                    busy = false;
-                    currentRemaining = 0;
-                }
-            } else if (job.task) {
-                job.task();
-            }
-            idle.notify_all();
+            runJob(job);
         }
+    }
+
+    // Runs a job taken from the queue (its characters already off the queue's count).
+    void runJob(Job& job) {
+        if (job.speak) {
+            speakForked(*job.speak);
+            {
+                std::lock_guard lock(mutex);
+                busy = false;
+                currentRemaining = 0;
+            }
+        } else if (job.task) {
+            job.task();
+        }
+        idle.notify_all();
+    }
+
+    // Queues a job, or runs it at once without a thread of its own.
+    void submit(Job job) {
+        if (threaded) {
+            {
+                std::lock_guard lock(mutex);
+                if (job.speak)
+                    queuedChars += std::max<std::int64_t>(
+                        static_cast<std::int64_t>(job.speak->text.size()), 1);
+                queue.push_back(std::move(job));
+            }
+            wake.notify_all();
+            return;
+        }
+        if (job.speak) {
+            std::lock_guard lock(mutex);
+            currentRemaining =
+                std::max<std::int64_t>(static_cast<std::int64_t>(job.speak->text.size()), 1);
+            busy = true;
+            positionValue.store(0);
+        }
+        runJob(job);
     }
 
     // Runs `f` on the worker after what is queued, and waits for it.
     template <class F>
     auto onWorker(F f) -> decltype(f()) {
+        if (!threaded) return f();
         using R = decltype(f());
         std::packaged_task<R()> task(std::move(f));
         auto result = task.get_future();
@@ -851,8 +887,9 @@ struct EspeakEngine::Impl {
     }
 };
 
-EspeakEngine::EspeakEngine() : m(std::make_unique<Impl>()) {
+EspeakEngine::EspeakEngine(Threading threading) : m(std::make_unique<Impl>()) {
     if (g_engineAlive.exchange(true)) throw Error("Синтезатор речи уже запущен в этой программе");
+    m->threaded = threading == Threading::OwnThread;
     try {
         m->start();
     } catch (...) {
@@ -870,20 +907,16 @@ EspeakEngine::~EspeakEngine() {
 // done here in the background so that its first text starts at once.
 void EspeakEngine::initialise() {
     const int engine = m->selected;
-    {
-        std::lock_guard lock(m->mutex);
-        Impl::Job j;
-        // A stop ends the measuring too: speech waits behind it.
-        j.task = [this, engine, generation = m->stopGeneration.load()] {
-            {
-                std::lock_guard quitting(m->mutex);
-                if (m->quit) return;
-            }
-            m->ensureMeasured(m->voices[engine - 1], generation);
-        };
-        m->queue.push_back(std::move(j));
-    }
-    m->wake.notify_all();
+    Impl::Job j;
+    // A stop ends the measuring too: speech waits behind it.
+    j.task = [this, engine, generation = m->stopGeneration.load()] {
+        {
+            std::lock_guard quitting(m->mutex);
+            if (m->quit) return;
+        }
+        m->ensureMeasured(m->voices[engine - 1], generation);
+    };
+    m->submit(std::move(j));
 }
 
 int EspeakEngine::engineCount() const {
@@ -919,16 +952,14 @@ void EspeakEngine::setOutputToSpeaker() {
 }
 
 void EspeakEngine::speak(const std::string& cp1251Text) {
+    Impl::Job j;
     {
         std::lock_guard lock(m->mutex);
-        Impl::Job j;
         j.speak =
             Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(), m->stopGeneration.load()};
-        m->queuedChars += std::max<std::int64_t>(static_cast<std::int64_t>(cp1251Text.size()), 1);
         if (!m->busy && m->queue.empty()) m->positionValue.store(0);  // a new current text
-        m->queue.push_back(std::move(j));
     }
-    m->wake.notify_all();
+    m->submit(std::move(j));
 }
 
 std::int64_t EspeakEngine::pending() const {

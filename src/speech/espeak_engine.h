@@ -28,8 +28,15 @@ namespace vocarta::speech {
 
 class EspeakEngine final : public conversion::SpeechEngine {
   public:
+    // OwnThread: as above, speak() queues and returns at once. CallingThread: no thread of
+    // its own; eSpeak runs on the caller's thread and speak(), initialise() and phonemes()
+    // return once done (pending() is 0 again then), so nothing can stop a text from
+    // elsewhere: the speaking worker's way, a process of one thread that forks safely, also
+    // under AddressSanitizer.
+    enum class Threading { OwnThread, CallingThread };
+
     // Starts eSpeak; throws vocarta::Error when it cannot, or when another engine lives.
-    EspeakEngine();
+    explicit EspeakEngine(Threading threading = Threading::OwnThread);
     ~EspeakEngine() override;
     EspeakEngine(const EspeakEngine&) = delete;
     EspeakEngine& operator=(const EspeakEngine&) = delete;

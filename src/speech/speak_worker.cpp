@@ -162,7 +162,8 @@ int runSpeakWorker() {
     RoleVoices roleVoices;
     std::string unknownVoice;  // an eSpeak voice asked for by name that is not there
     try {
-        engine = sharedEspeakEngine();
+        // No thread beside this one: each text is forked from a process of one thread.
+        engine = std::make_shared<EspeakEngine>(EspeakEngine::Threading::CallingThread);
         roleVoices.engine = engine.get();
     } catch (const Error& e) {
         reply("failed " + escapeWorkerField(e.what()));
@@ -171,6 +172,8 @@ int runSpeakWorker() {
     conversion::NormalisingEngine speaker(*engine);
     speaker.setYoWords(settings::yoWords());
     reply("ready");
+    // The first voice is measured while the pool hands out the first chunk.
+    engine->initialise();
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.rfind("engine ", 0) == 0) {

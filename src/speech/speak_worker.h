@@ -1,7 +1,8 @@
 #pragma once
-// The speaking worker: a process of its own with one EspeakEngine, driven over a pipe by
-// WorkerSpeechPool. Its program is the running program itself, started again with
-// kSpeakWorkerArgument as the only argument (both mains hand over to runSpeakWorker then).
+// The speaking worker: a process of one thread with one EspeakEngine that runs on it
+// (EspeakEngine::Threading::CallingThread), driven over a pipe by WorkerSpeechPool. Its program is
+// the running program itself, started again with kSpeakWorkerArgument as the only argument (both
+// mains hand over to runSpeakWorker then).
 //
 // Line protocol (UTF-8 lines; in paths and messages "\" "\n" "\t" are escaped as
 // "\\" "\n" "\t"):
