@@ -426,10 +426,17 @@ struct EspeakEngine::Impl {
                 [this](const std::string& message) { reportError(message); }, nullptr};
     }
 
+    std::function<void(std::int64_t, std::int64_t)> progressListener;
+
     void progressTo(std::int64_t offset, std::int64_t length) {
         positionValue.store(2 * offset);
-        std::lock_guard lock(mutex);
-        currentRemaining = std::max<std::int64_t>(1, length - offset);
+        std::int64_t pendingNow = 0;
+        {
+            std::lock_guard lock(mutex);
+            currentRemaining = std::max<std::int64_t>(1, length - offset);
+            pendingNow = queuedChars + currentRemaining;
+        }
+        if (progressListener) progressListener(2 * offset, pendingNow);
     }
 
     void speakJob(const SpeakJob& job, const JobReports& reports) {
@@ -931,6 +938,10 @@ std::string EspeakEngine::engineName(int n) const {
 std::string EspeakEngine::voiceName(int n) const {
     if (n < 1 || n > engineCount()) return {};
     return m->voices[n - 1].espeak;
+}
+
+void EspeakEngine::setProgressListener(std::function<void(std::int64_t, std::int64_t)> listener) {
+    m->onWorker([this, &listener] { m->progressListener = std::move(listener); });
 }
 
 void EspeakEngine::selectEngine(int n) {

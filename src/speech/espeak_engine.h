@@ -18,15 +18,17 @@
 // (voice_calibration.h) and where the samples go (sample_sinks.h: the level limiter, then
 // the file or the loudspeaker). The engine itself keeps the queue, the worker and the API:
 // text -> tags and stress -> eSpeak -> sink.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/speech_engine.h"
+#include "speech/espeak_voice_names.h"
 
 namespace vocarta::speech {
 
-class EspeakEngine final : public conversion::SpeechEngine {
+class EspeakEngine final : public conversion::SpeechEngine, public EspeakVoiceNames {
   public:
     // OwnThread: as above, speak() queues and returns at once. CallingThread: no thread of
     // its own; eSpeak runs on the caller's thread and speak(), initialise() and phonemes()
@@ -60,8 +62,11 @@ class EspeakEngine final : public conversion::SpeechEngine {
     // words as phoneme input): one entry per clause, the words' '|'-separated phoneme
     // mnemonics separated by spaces. Waits for the queue ahead of it.
     std::vector<std::string> phonemes(const std::string& cp1251Text);
-    // The eSpeak voice name behind engine n ("ru", "ru+f2"...), for diagnostics.
-    std::string voiceName(int n) const;
+    // The eSpeak voice name behind engine n ("ru", "ru+f2"...).
+    std::string voiceName(int n) const override;
+    // Hears position() and pending() each time the text being spoken gets further (on the
+    // thread that speaks); empty: nobody.
+    void setProgressListener(std::function<void(std::int64_t, std::int64_t)> listener);
     // Blocks until everything queued so far has been spoken.
     void waitUntilDone();
     // Blocks until everything queued so far is done, the measuring of voices included.
