@@ -26,7 +26,6 @@
 #include <optional>
 #include <thread>
 
-#include "conversion/run_lock.h"
 #include "conversion/speech_marks.h"
 #include "conversion/speech_tags.h"
 #include "speech/audio_speaker.h"
@@ -99,20 +98,6 @@ void capitaliseAfterFullStops(std::string& t) {
         else if (c == 0xB8)  // ё
             t[j] = static_cast<char>(0xA8);
     }
-}
-
-// In a forked child: closes every descriptor from 3 up but `keep`. The parent waits for
-// the end of the inherited pipe, so none may stay open: where close_range() fails (a kernel
-// without it), each is closed on its own. Async-signal-safe.
-void closeDescriptorsBut(int keep) {
-    const unsigned k = static_cast<unsigned>(keep);
-    const bool below = k <= 3 || ::close_range(3, k - 1, 0) == 0;
-    const bool above = ::close_range(k + 1, ~0U, 0) == 0;
-    if (below && above) return;
-    long max = ::sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > (1L << 20)) max = 1L << 20;
-    for (long fd = 3; fd < max; ++fd)
-        if (fd != keep) ::close(static_cast<int>(fd));
 }
 
 }  // namespace
@@ -259,24 +244,6 @@ struct EspeakEngine::Impl {
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
                      espeakCHARS_UTF8 | espeakPHONEMES | (endPause ? espeakENDPAUSE : 0), nullptr,
                      sink);
-    }
-
-    // eSpeak keeps its lists of phonemes from one clause to the next, and a clause reads
-    // a few entries past its own end: what a clause sounds like (the length of its last
-    // phoneme) depends on what was spoken before, even in another text. A clause that
-    // fills the whole list leaves the same entries behind whatever came before; its
-    // synthesis stops at the first block of samples (about a millisecond of work).
-    void primeEspeak() {
-        static const std::string filler = [] {
-            std::string t;
-            for (int i = 0; i < 160; ++i) t += "77777 ";
-            return t;
-        }();
-        class Discard : public Sink {
-          public:
-            bool samples(const short*, int) override { return false; }
-        } discard;
-        synth(filler, &discard);
     }
 
     std::vector<std::string> textToPhonemes(const std::string& utf8) {
@@ -468,7 +435,6 @@ struct EspeakEngine::Impl {
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
         sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
-        primeEspeak();
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
             if (sink.stopped()) break;
             switch (seg.kind) {
@@ -577,31 +543,22 @@ struct EspeakEngine::Impl {
         // of its own the engine forks from a process of one thread, which is safe.
         if (threaded) return -1;
 #endif
+        // Only this engine forks children that go on without exec, one at a time, and it
+        // runs in the speaking worker (a process of one thread that holds no folder's run
+        // lock: those close at exec) or a test's process: nothing the child inherits outlives
+        // it but what it ends with.
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-        // The child's copy of `inherited[1]` closes with everything else it inherited; the
-        // end of that pipe tells this process that the run locks are its own again.
-        int inherited[2];
-        if (::pipe2(inherited, O_CLOEXEC) != 0) {
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
             ::close(fds[0]);
             ::close(fds[1]);
             return -1;
         }
-        auto locks = conversion::holdRunLocksForFork();
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            for (int fd : {fds[0], fds[1], inherited[0], inherited[1]}) ::close(fd);
-            return -1;
-        }
         if (pid == 0) {
-            // Only this thread lives on here: nothing the other threads may have held
-            // locked (the engine's mutex) is touched; the program's Ctrl-C handling is the
-            // parent's, which ends the child.
-            // Nor does it keep what the program has open: a folder's run lock (flock) would
-            // outlive the program's own release of it while the child runs.
-            closeDescriptorsBut(fds[1]);
-            // (the mutex in `locks` is this child's copy, held and never touched again)
+            // Only this thread lives on here: nothing another thread may have held locked
+            // (the engine's mutex) is touched; Ctrl-C is the parent's, which ends the child.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
             ::signal(SIGINT, SIG_IGN);
@@ -610,12 +567,6 @@ struct EspeakEngine::Impl {
             ::_exit(0);
         }
         ::close(fds[1]);
-        ::close(inherited[1]);
-        char none;
-        while (::read(inherited[0], &none, 1) < 0 && errno == EINTR) {
-        }
-        ::close(inherited[0]);
-        locks.unlock();
         std::string buffer;
         bool killed = false;
         pollfd p{fds[0], POLLIN, 0};

@@ -3,11 +3,13 @@
 // (one engine at a time; a second one is refused). eSpeak is initialised by the first
 // engine of the process and stays initialised, since eSpeak NG 1.51 hangs when it is
 // terminated after a second initialisation; later engines reuse it. It runs eSpeak in
-// synchronous mode on a worker thread of its own that takes the queue in order, and
-// makes every eSpeak call there. Every text (and every measuring of a voice) is spoken in
-// a child process forked from that thread, so that eSpeak starts each text in the same
-// state: a text's sound is the same whatever the process spoke before, in the program
-// and in its speaking workers alike. Texts come in as cp1251 and become UTF-8 only here.
+// synchronous mode, in the speaking worker on the process's only thread (CallingThread),
+// elsewhere (tests, benchmarks) on a thread of its own that takes the queue in order.
+// Every text (and every measuring of a voice) is spoken in a child process forked from the
+// thread that runs eSpeak, from a state that has spoken nothing, so that a text's sound is
+// the same whatever the process spoke before. The program itself speaks through
+// WorkerSpeechEngine and the speaking pool, never with this engine in its own process.
+// Texts come in as cp1251 and become UTF-8 only here.
 //
 // Tags: \pau=N\ is N ms of silence, \Spd=N\ sets eSpeak's rate, \pit=N\ the pitch in
 // hertz through a mapping measured per voice. Stress marks "<" go through eSpeak's

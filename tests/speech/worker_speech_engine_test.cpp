@@ -102,7 +102,9 @@ TEST(WorkerSpeechEngine, SpeaksWhatTheEngineSpeaksWithItsVoicesFromTheSpeakingPr
     ASSERT_EQ(service.pending(), 0);
     EXPECT_TRUE(sawChildOfIts);
     EXPECT_EQ(service.takeError(), "");
-    EXPECT_GT(highest, 0);
+    // The last text's position reached twice its length (and never went past it).
+    EXPECT_EQ(service.position(), 2 * static_cast<std::int64_t>(testing::cp(texts.back()).size()));
+    EXPECT_LE(highest, service.position());
     for (std::size_t k = 0; k < texts.size(); ++k)
         EXPECT_EQ(testing::readWav(dir.file("out-" + std::to_string(k) + ".wav")).samples,
                   expected[k])
