@@ -59,13 +59,13 @@ std::string longText() {
 TEST(WorkerSpeechEngine, SpeaksWhatTheEngineSpeaksWithItsVoicesFromTheSpeakingProcess) {
     testing::TempDir dir;
     speech::WorkerSpeechEngine service(testing::cliPath());
-    // The reference: the engine in this process (its text forked from its thread).
+    // The reference: the engine in this process, as the speaking process runs it.
     std::vector<std::vector<short>> expected;
     std::vector<std::string> names;
     const std::vector<std::string> texts = {"Он вернулся домой.",
                                             "\\pit=140\\ Кто там? \\pau=300\\ Никого."};
     {
-        speech::EspeakEngine engine;
+        speech::EspeakEngine engine(speech::EspeakEngine::Threading::CallingThread);
         for (int n = 1; n <= engine.engineCount(); ++n) names.push_back(engine.voiceName(n));
         ASSERT_EQ(service.engineCount(), engine.engineCount());
         for (int n = 1; n <= engine.engineCount(); ++n) {
