@@ -16,7 +16,7 @@
 #include "neural_say.h"
 #include "settings/default_dictionary.h"
 #include "settings/reading_data.h"
-#include "speech/espeak_engine.h"
+#include "speech/worker_speech_engine.h"
 #include "standard_streams.h"
 #include "text/cp1251.h"
 #include "text/error.h"
@@ -162,7 +162,8 @@ class SayCommand : public Command {
         if (args.has("--voices-dir"))
             throw UsageError("--voices-dir: только для нейронного голоса (--voice piper:ИМЯ)");
 
-        speech::EspeakEngine espeak;
+        // Spoken by a speaking process of its own: this one runs no eSpeak.
+        speech::WorkerSpeechEngine espeak;
         conversion::NormalisingEngine engine(espeak);
         engine.setNormalising(!args.flag("--no-normalise"));
         engine.setYoWords(settings::yoWords());

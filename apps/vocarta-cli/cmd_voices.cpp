@@ -4,10 +4,10 @@
 
 #include "args.h"
 #include "command.h"
-#include "speech/espeak_engine.h"
 #include "speech/neural_speaker.h"
 #include "speech/voice_download.h"
 #include "speech/voice_list.h"
+#include "speech/worker_speech_engine.h"
 #include "text/human_units.h"
 
 namespace vocarta::cli {
@@ -34,8 +34,7 @@ class VoicesCommand : public Command {
         if (auto name = args.value("--download")) return download(args, *name, out, err);
         const std::string dir =
             args.value("--voices-dir").value_or(speech::defaultNeuralVoicesDir());
-        speech::EspeakEngine engine;
-        engine.initialise();
+        speech::WorkerSpeechEngine engine;
         int number = 0;
         bool neuralTitle = false;
         for (const conversion::VoiceEntry& v : speech::listVoices(engine, dir)) {

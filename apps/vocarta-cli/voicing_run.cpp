@@ -17,8 +17,8 @@
 #include "run_guards.h"
 #include "run_summary.h"
 #include "settings/reading_data.h"
-#include "speech/espeak_engine.h"
 #include "speech/voice_list.h"
+#include "speech/worker_speech_engine.h"
 #include "speech/worker_speech_pool.h"
 #include "text/error.h"
 #include "voicing_options.h"
@@ -42,7 +42,9 @@ int runVoicing(const Args& a, const settings::Settings& s, conv::JobParameters p
     // Options the encoder refuses are found now, not once the first chunk is spoken.
     if (!checkEncoderOnTrial(p)) return kExitInterrupted;
 
-    speech::EspeakEngine espeak;
+    // The voices the run is checked against, from a speaking process: the chunks are spoken
+    // by the pool's.
+    speech::WorkerSpeechEngine espeak;
     conv::NormalisingEngine engine(espeak);
     engine.setNormalising(p.normalise);
     engine.setYoWords(settings::yoWords());

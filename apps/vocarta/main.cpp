@@ -11,9 +11,9 @@
 #include "platform/system_shutdown.h"
 #include "settings/default_dictionary.h"
 #include "settings/places.h"
-#include "speech/espeak_engine.h"
 #include "speech/speak_worker.h"
 #include "speech/voice_list.h"
+#include "speech/worker_speech_engine.h"
 #include "speech/worker_speech_pool.h"
 #include "text/error.h"
 #include "window/main_window.h"
@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
 
-    std::unique_ptr<vocarta::speech::EspeakEngine> engine;
+    std::unique_ptr<vocarta::speech::WorkerSpeechEngine> engine;
     QString engineProblem;
     try {
-        engine = std::make_unique<vocarta::speech::EspeakEngine>();
+        // The speak buttons and the test phrase are spoken by a speaking process of its own.
+        engine = std::make_unique<vocarta::speech::WorkerSpeechEngine>();
     } catch (const vocarta::Error& e) {
         engineProblem = QString::fromStdString(e.what());
     }

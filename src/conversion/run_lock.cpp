@@ -29,10 +29,6 @@ std::map<Key, Held>& heldFolders() {
 
 }  // namespace
 
-std::unique_lock<std::mutex> holdRunLocksForFork() {
-    return std::unique_lock<std::mutex>(g_mutex);
-}
-
 std::string resumeFolderOf(const std::string& resumePath) {
     std::string parent = std::filesystem::path(resumePath).parent_path().string();
     return parent.empty() ? "." : parent;

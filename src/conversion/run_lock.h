@@ -12,7 +12,6 @@
 //   RunLock lock;                      // nothing held yet
 //   lock.add(".");                     // vocarta::Error when another process holds it
 //   lock.add(bookFolder, RunLock::Kind::Book);
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,6 @@ class RunLock {
   private:
     std::vector<std::pair<unsigned long long, unsigned long long>> m_held;  // device, inode
 };
-
-// Held by a thread while it forks a child that goes on without exec: no lock is taken or
-// given up until the child has closed the descriptors it inherited. A child's copy of a
-// lock's descriptor keeps the lock after this process gives it up, so that its next
-// attempt to lock the same folder would be refused as if another run held it.
-std::unique_lock<std::mutex> holdRunLocksForFork();
 
 // The folder that holds `resumePath` ("." for a bare name).
 std::string resumeFolderOf(const std::string& resumePath);

@@ -26,7 +26,6 @@
 #include <optional>
 #include <thread>
 
-#include "conversion/run_lock.h"
 #include "conversion/speech_marks.h"
 #include "conversion/speech_tags.h"
 #include "speech/audio_speaker.h"
@@ -101,20 +100,6 @@ void capitaliseAfterFullStops(std::string& t) {
     }
 }
 
-// In a forked child: closes every descriptor from 3 up but `keep`. The parent waits for
-// the end of the inherited pipe, so none may stay open: where close_range() fails (a kernel
-// without it), each is closed on its own. Async-signal-safe.
-void closeDescriptorsBut(int keep) {
-    const unsigned k = static_cast<unsigned>(keep);
-    const bool below = k <= 3 || ::close_range(3, k - 1, 0) == 0;
-    const bool above = ::close_range(k + 1, ~0U, 0) == 0;
-    if (below && above) return;
-    long max = ::sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > (1L << 20)) max = 1L << 20;
-    for (long fd = 3; fd < max; ++fd)
-        if (fd != keep) ::close(static_cast<int>(fd));
-}
-
 }  // namespace
 
 struct EspeakEngine::Impl {
@@ -146,6 +131,8 @@ struct EspeakEngine::Impl {
     std::vector<EspeakVoice> voices;  // fixed after start-up
 
     // --- worker only ---
+    // False: no thread of its own; every call runs on the caller's thread (see the header).
+    bool threaded = true;
     std::thread worker;
     int sampleRate = 22050;
     std::map<std::string, PitchCurve>& curves = runtime().curves;
@@ -155,6 +142,10 @@ struct EspeakEngine::Impl {
     int currentPitch = kDefaultPitch;
 
     void start() {
+        if (!threaded) {
+            initialiseEspeak();
+            return;
+        }
         std::promise<void> ready;
         auto readyFuture = ready.get_future();
         worker = std::thread([this, &ready] {
@@ -253,24 +244,6 @@ struct EspeakEngine::Impl {
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
                      espeakCHARS_UTF8 | espeakPHONEMES | (endPause ? espeakENDPAUSE : 0), nullptr,
                      sink);
-    }
-
-    // eSpeak keeps its lists of phonemes from one clause to the next, and a clause reads
-    // a few entries past its own end: what a clause sounds like (the length of its last
-    // phoneme) depends on what was spoken before, even in another text. A clause that
-    // fills the whole list leaves the same entries behind whatever came before; its
-    // synthesis stops at the first block of samples (about a millisecond of work).
-    void primeEspeak() {
-        static const std::string filler = [] {
-            std::string t;
-            for (int i = 0; i < 160; ++i) t += "77777 ";
-            return t;
-        }();
-        class Discard : public Sink {
-          public:
-            bool samples(const short*, int) override { return false; }
-        } discard;
-        synth(filler, &discard);
     }
 
     std::vector<std::string> textToPhonemes(const std::string& utf8) {
@@ -420,10 +393,17 @@ struct EspeakEngine::Impl {
                 [this](const std::string& message) { reportError(message); }, nullptr};
     }
 
+    std::function<void(std::int64_t, std::int64_t)> progressListener;
+
     void progressTo(std::int64_t offset, std::int64_t length) {
         positionValue.store(2 * offset);
-        std::lock_guard lock(mutex);
-        currentRemaining = std::max<std::int64_t>(1, length - offset);
+        std::int64_t pendingNow = 0;
+        {
+            std::lock_guard lock(mutex);
+            currentRemaining = std::max<std::int64_t>(1, length - offset);
+            pendingNow = queuedChars + currentRemaining;
+        }
+        if (progressListener) progressListener(2 * offset, pendingNow);
     }
 
     void speakJob(const SpeakJob& job, const JobReports& reports) {
@@ -455,7 +435,6 @@ struct EspeakEngine::Impl {
         currentPitch = kDefaultPitch;
         useVoice(voice.espeak);
         sink.limiter.setGain(gainFor(voice.espeak, currentPitch));
-        primeEspeak();
         for (const conversion::SpeechSegment& seg : conversion::splitSpeechTags(job.text)) {
             if (sink.stopped()) break;
             switch (seg.kind) {
@@ -560,34 +539,26 @@ struct EspeakEngine::Impl {
 #if defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer's allocator is not safe across fork() while other threads
         // allocate: the child can hang on a lock another thread held. The sanitizer build
-        // speaks and measures in this process, as when a fork fails.
-        return -1;
+        // speaks and measures in this process there, as when a fork fails. Without a thread
+        // of its own the engine forks from a process of one thread, which is safe.
+        if (threaded) return -1;
 #endif
+        // Only this engine forks children that go on without exec, one at a time, and it
+        // runs in the speaking worker (a process of one thread that holds no folder's run
+        // lock: those close at exec) or a test's process: nothing the child inherits outlives
+        // it but what it ends with.
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-        // The child's copy of `inherited[1]` closes with everything else it inherited; the
-        // end of that pipe tells this process that the run locks are its own again.
-        int inherited[2];
-        if (::pipe2(inherited, O_CLOEXEC) != 0) {
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
             ::close(fds[0]);
             ::close(fds[1]);
             return -1;
         }
-        auto locks = conversion::holdRunLocksForFork();
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            for (int fd : {fds[0], fds[1], inherited[0], inherited[1]}) ::close(fd);
-            return -1;
-        }
         if (pid == 0) {
-            // Only this thread lives on here: nothing the other threads may have held
-            // locked (the engine's mutex) is touched; the program's Ctrl-C handling is the
-            // parent's, which ends the child.
-            // Nor does it keep what the program has open: a folder's run lock (flock) would
-            // outlive the program's own release of it while the child runs.
-            closeDescriptorsBut(fds[1]);
-            // (the mutex in `locks` is this child's copy, held and never touched again)
+            // Only this thread lives on here: nothing another thread may have held locked
+            // (the engine's mutex) is touched; Ctrl-C is the parent's, which ends the child.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
             ::signal(SIGINT, SIG_IGN);
@@ -596,12 +567,6 @@ struct EspeakEngine::Impl {
             ::_exit(0);
         }
         ::close(fds[1]);
-        ::close(inherited[1]);
-        char none;
-        while (::read(inherited[0], &none, 1) < 0 && errno == EINTR) {
-        }
-        ::close(inherited[0]);
-        locks.unlock();
         std::string buffer;
         bool killed = false;
         pollfd p{fds[0], POLLIN, 0};
@@ -820,23 +785,52 @@ struct EspeakEngine::Impl {
                     positionValue.store(0);
                 }
             }
-            if (job.speak) {
-                speakForked(*job.speak);
-                {
-                    std::lock_guard lock(mutex);
-                    busy = false;
-                    currentRemaining = 0;
-                }
-            } else if (job.task) {
-                job.task();
-            }
-            idle.notify_all();
+            runJob(job);
         }
+    }
+
+    // Runs a job taken from the queue (its characters already off the queue's count).
+    void runJob(Job& job) {
+        if (job.speak) {
+            speakForked(*job.speak);
+            {
+                std::lock_guard lock(mutex);
+                busy = false;
+                currentRemaining = 0;
+            }
+        } else if (job.task) {
+            job.task();
+        }
+        idle.notify_all();
+    }
+
+    // Queues a job, or runs it at once without a thread of its own.
+    void submit(Job job) {
+        if (threaded) {
+            {
+                std::lock_guard lock(mutex);
+                if (job.speak)
+                    queuedChars += std::max<std::int64_t>(
+                        static_cast<std::int64_t>(job.speak->text.size()), 1);
+                queue.push_back(std::move(job));
+            }
+            wake.notify_all();
+            return;
+        }
+        if (job.speak) {
+            std::lock_guard lock(mutex);
+            currentRemaining =
+                std::max<std::int64_t>(static_cast<std::int64_t>(job.speak->text.size()), 1);
+            busy = true;
+            positionValue.store(0);
+        }
+        runJob(job);
     }
 
     // Runs `f` on the worker after what is queued, and waits for it.
     template <class F>
     auto onWorker(F f) -> decltype(f()) {
+        if (!threaded) return f();
         using R = decltype(f());
         std::packaged_task<R()> task(std::move(f));
         auto result = task.get_future();
@@ -851,8 +845,9 @@ struct EspeakEngine::Impl {
     }
 };
 
-EspeakEngine::EspeakEngine() : m(std::make_unique<Impl>()) {
+EspeakEngine::EspeakEngine(Threading threading) : m(std::make_unique<Impl>()) {
     if (g_engineAlive.exchange(true)) throw Error("Синтезатор речи уже запущен в этой программе");
+    m->threaded = threading == Threading::OwnThread;
     try {
         m->start();
     } catch (...) {
@@ -870,20 +865,16 @@ EspeakEngine::~EspeakEngine() {
 // done here in the background so that its first text starts at once.
 void EspeakEngine::initialise() {
     const int engine = m->selected;
-    {
-        std::lock_guard lock(m->mutex);
-        Impl::Job j;
-        // A stop ends the measuring too: speech waits behind it.
-        j.task = [this, engine, generation = m->stopGeneration.load()] {
-            {
-                std::lock_guard quitting(m->mutex);
-                if (m->quit) return;
-            }
-            m->ensureMeasured(m->voices[engine - 1], generation);
-        };
-        m->queue.push_back(std::move(j));
-    }
-    m->wake.notify_all();
+    Impl::Job j;
+    // A stop ends the measuring too: speech waits behind it.
+    j.task = [this, engine, generation = m->stopGeneration.load()] {
+        {
+            std::lock_guard quitting(m->mutex);
+            if (m->quit) return;
+        }
+        m->ensureMeasured(m->voices[engine - 1], generation);
+    };
+    m->submit(std::move(j));
 }
 
 int EspeakEngine::engineCount() const {
@@ -898,6 +889,10 @@ std::string EspeakEngine::engineName(int n) const {
 std::string EspeakEngine::voiceName(int n) const {
     if (n < 1 || n > engineCount()) return {};
     return m->voices[n - 1].espeak;
+}
+
+void EspeakEngine::setProgressListener(std::function<void(std::int64_t, std::int64_t)> listener) {
+    m->onWorker([this, &listener] { m->progressListener = std::move(listener); });
 }
 
 void EspeakEngine::selectEngine(int n) {
@@ -919,16 +914,14 @@ void EspeakEngine::setOutputToSpeaker() {
 }
 
 void EspeakEngine::speak(const std::string& cp1251Text) {
+    Impl::Job j;
     {
         std::lock_guard lock(m->mutex);
-        Impl::Job j;
         j.speak =
             Impl::SpeakJob{cp1251Text, m->outputFile, m->selected.load(), m->stopGeneration.load()};
-        m->queuedChars += std::max<std::int64_t>(static_cast<std::int64_t>(cp1251Text.size()), 1);
         if (!m->busy && m->queue.empty()) m->positionValue.store(0);  // a new current text
-        m->queue.push_back(std::move(j));
     }
-    m->wake.notify_all();
+    m->submit(std::move(j));
 }
 
 std::int64_t EspeakEngine::pending() const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/audio_duration.h"
 #include "conversion/normalising_engine.h"
@@ -154,6 +155,55 @@ std::string speakUtterance(conversion::NormalisingEngine& normaliser, RoleVoices
     return {};
 }
 
+// The fields of a request after its first word, split at tabs.
+std::vector<std::string> requestFields(const std::string& line) {
+    std::vector<std::string> fields;
+    const std::size_t space = line.find(' ');
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    for (std::size_t from = 0;;) {
+        const std::size_t tab = rest.find('\t', from);
+        fields.push_back(unescapeWorkerField(rest.substr(from, tab - from)));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+    }
+    return fields;
+}
+
+// "say N\tWAV\tTEXT" and "phonemes N\tTEXT" of the speech service (worker_speech_engine.h):
+// the text as it comes, through the engine itself (the program normalises).
+void sayText(EspeakEngine& engine, const std::string& line) {
+    const bool say = line.rfind("say ", 0) == 0;
+    const std::vector<std::string> f = requestFields(line);
+    if (f.size() != (say ? 3U : 2U)) {
+        reply("error " + escapeWorkerField("неверный запрос к процессу озвучки"));
+        reply(say ? "done" : "end");
+        return;
+    }
+    try {
+        engine.selectEngine(std::stoi(f[0]));
+    } catch (const std::exception&) {
+    }
+    if (!say) {
+        for (const std::string& clause : engine.phonemes(f[1]))
+            reply("phoneme " + escapeWorkerField(clause));
+        reply("end");
+        return;
+    }
+    conversion::discardErrors(engine);
+    if (f[1].empty())
+        engine.setOutputToSpeaker();
+    else
+        engine.setOutputFile(f[1]);
+    engine.setProgressListener([](std::int64_t position, std::int64_t pending) {
+        reply("at " + std::to_string(position) + " " + std::to_string(pending));
+    });
+    engine.speak(f[2]);
+    engine.setProgressListener({});
+    for (std::string e = engine.takeError(); !e.empty(); e = engine.takeError())
+        reply("error " + escapeWorkerField(e));
+    reply("done");
+}
+
 }  // namespace
 
 int runSpeakWorker() {
@@ -162,7 +212,8 @@ int runSpeakWorker() {
     RoleVoices roleVoices;
     std::string unknownVoice;  // an eSpeak voice asked for by name that is not there
     try {
-        engine = sharedEspeakEngine();
+        // No thread beside this one: each text is forked from a process of one thread.
+        engine = std::make_shared<EspeakEngine>(EspeakEngine::Threading::CallingThread);
         roleVoices.engine = engine.get();
     } catch (const Error& e) {
         reply("failed " + escapeWorkerField(e.what()));
@@ -170,6 +221,8 @@ int runSpeakWorker() {
     }
     conversion::NormalisingEngine speaker(*engine);
     speaker.setYoWords(settings::yoWords());
+    // The voice is measured at the first text (in a child): a process that only lists the
+    // voices forks nothing.
     reply("ready");
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -215,6 +268,13 @@ int runSpeakWorker() {
                         unknownVoice.clear();
                     }
             }
+        } else if (line == "list") {
+            for (int n = 1; n <= engine->engineCount(); ++n)
+                reply("voice " + escapeWorkerField(engine->voiceName(n)) + "\t" +
+                      escapeWorkerField(engine->engineName(n)));
+            reply("end");
+        } else if (line.rfind("say ", 0) == 0 || line.rfind("phonemes ", 0) == 0) {
+            sayText(*engine, line);
         } else if (line.rfind("voicesdir ", 0) == 0) {
             roleVoices.voicesDir = unescapeWorkerField(line.substr(10));
             roleVoices.made.clear();

@@ -1,7 +1,8 @@
 #pragma once
-// The speaking worker: a process of its own with one EspeakEngine, driven over a pipe by
-// WorkerSpeechPool. Its program is the running program itself, started again with
-// kSpeakWorkerArgument as the only argument (both mains hand over to runSpeakWorker then).
+// The speaking worker: a process of one thread with one EspeakEngine that runs on it
+// (EspeakEngine::Threading::CallingThread), driven over a pipe by WorkerSpeechPool. Its program is
+// the running program itself, started again with kSpeakWorkerArgument as the only argument (both
+// mains hand over to runSpeakWorker then).
 //
 // Line protocol (UTF-8 lines; in paths and messages "\" "\n" "\t" are escaped as
 // "\\" "\n" "\t"):
@@ -17,6 +18,12 @@
 //                    "voicesdir DIR"     where the neural voices are
 //                    "speak TEXT\tWAV"   speak the chunk text file into the WAV file
 //   worker -> pool:  "done" or "failed MESSAGE" (Russian) after each "speak"
+// The speech service (worker_speech_engine.h) asks further, the texts as cp1251 bytes:
+//   "list"                   -> "voice ESPEAKNAME\tSHOWN" for each eSpeak voice, then "end"
+//   "say N\tWAV\tTEXT"        speak TEXT (tags, stress marks) with engine N into WAV, or
+//                               to the loudspeaker when WAV is empty; -> "at POSITION PENDING"
+//                               as it gets further, "error MESSAGE" per failure, then "done"
+//   "phonemes N\tTEXT"        -> "phoneme CLAUSE" per clause (EspeakEngine::phonemes), "end"
 // The worker speaks through the same normalising engine as the program itself.
 // The worker ends when its input ends; it dies with the process that started it.
 #include <string>

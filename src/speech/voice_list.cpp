@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "speech/espeak_engine.h"
+#include "speech/espeak_voice_names.h"
 #include "speech/neural_speaker.h"
 #include "speech/voice_config.h"
 #include "speech/voice_download.h"
@@ -43,7 +43,7 @@ void readModelCard(const fs::path& card, conversion::VoiceEntry& v) {
 
 }  // namespace
 
-std::vector<conversion::VoiceEntry> espeakVoiceEntries(const EspeakEngine& engine) {
+std::vector<conversion::VoiceEntry> espeakVoiceEntries(const EspeakVoiceNames& engine) {
     std::vector<conversion::VoiceEntry> out;
     for (int n = 1; n <= engine.engineCount(); ++n) {
         conversion::VoiceEntry v;
@@ -94,7 +94,7 @@ std::vector<conversion::VoiceEntry> installedNeuralVoices(const std::string& voi
     return out;
 }
 
-std::vector<conversion::VoiceEntry> listVoices(const EspeakEngine& engine,
+std::vector<conversion::VoiceEntry> listVoices(const EspeakVoiceNames& engine,
                                                const std::string& voicesDir) {
     std::vector<conversion::VoiceEntry> all = espeakVoiceEntries(engine);
     std::vector<conversion::VoiceEntry> neural =
@@ -103,7 +103,7 @@ std::vector<conversion::VoiceEntry> listVoices(const EspeakEngine& engine,
     return all;
 }
 
-const std::vector<conversion::VoiceEntry>& registerVoices(const EspeakEngine& engine,
+const std::vector<conversion::VoiceEntry>& registerVoices(const EspeakVoiceNames& engine,
                                                           const std::string& voicesDir) {
     conversion::setKnownVoices(listVoices(engine, voicesDir));
     return conversion::knownVoices();

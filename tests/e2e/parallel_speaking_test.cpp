@@ -97,7 +97,7 @@ bool gone(int pid) {
 
 // Paths and messages cross the workers' line protocol whole, whatever they hold.
 // How far a chunk's MP3 may be from the one engine's: spoken from one state, not at all.
-constexpr double kSameLength = kSpeaksFromOneState ? 0.1 : 0.3;
+constexpr double kSameLength = 0.1;
 
 TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
     for (std::string s :
@@ -112,7 +112,6 @@ TEST(ParallelSpeaking, ProtocolFieldsRoundTrip) {
 // row, or first in a fresh worker, it has the same number of samples. (eSpeak NG keeps
 // state from one synthesis to the next; the engine speaks every text as from its start.)
 TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
-    if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
     TempDir d;
     const std::string chunk = d.file("0001.txt"), other = d.file("0002.txt");
     std::string prose = readFile(fixture("engine-long-text.txt"));
@@ -132,7 +131,7 @@ TEST(ParallelSpeaking, AChunkSoundsTheSameAfterAnyTextAndInAFreshWorker) {
 
     std::vector<std::int64_t> here;
     {
-        speech::EspeakEngine espeak;
+        speech::EspeakEngine espeak(speech::EspeakEngine::Threading::CallingThread);
         conversion::NormalisingEngine engine(espeak);
         int n = 0;
         for (const std::string& text : {chunk, other, chunk, chunk}) {

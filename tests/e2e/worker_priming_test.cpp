@@ -1,8 +1,8 @@
 // A chunk's sound does not depend on what the process speaking it did before: the first
 // chunk of a fresh speaking worker, the same chunk after another one, and the same text
 // spoken by the program's own engine after it looked up the phonemes of another text (as
-// the dictionary's checks do) are the same samples. eSpeak NG keeps its lists of phonemes
-// from one synthesis to the next; the engine primes them before every text.
+// the dictionary's checks do) are the same samples. eSpeak NG keeps state from one synthesis
+// to the next; every text is spoken in a child forked from a state that has spoken nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,7 +39,6 @@ std::vector<short> spokenByWorker(conversion::SpeechPool& pool, const TempDir& d
 }
 
 TEST(EspeakRepeatabilityAcrossProcesses, AChunkSoundsTheSameWhateverItsProcessDidBefore) {
-    if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
     TempDir d;
     std::vector<short> fresh, again;
     {
@@ -55,7 +54,7 @@ TEST(EspeakRepeatabilityAcrossProcesses, AChunkSoundsTheSameWhateverItsProcessDi
     EXPECT_TRUE(again == fresh) << "after another chunk: " << again.size() << " samples, first "
                                 << fresh.size();
 
-    speech::EspeakEngine engine;
+    speech::EspeakEngine engine(speech::EspeakEngine::Threading::CallingThread);
     engine.initialise();
     engine.selectEngine(1);
     ASSERT_FALSE(engine.phonemes(cp(kOther)).empty());

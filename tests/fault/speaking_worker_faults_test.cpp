@@ -230,7 +230,6 @@ std::vector<int> forksOf(int parent, const std::string& exe) {
 // second: speaking a chunk) stopped with SIGSTOP
 // fails a chunk at the deadline instead of hanging the run, and continue makes the book whole.
 TEST(SpeakingWorkerFaults, AStoppedProcessOfTheEngineFailsAChunkNotTheRun) {
-    if (!kSpeaksFromOneState) GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
     try {
         conversion::resolveEncoder("");
     } catch (const Error&) {

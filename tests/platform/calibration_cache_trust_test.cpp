@@ -266,9 +266,7 @@ TEST(CalibrationCacheTrust, SpeechFromAPoisonedCacheIsAsFromAMeasuringRun) {
     }
     ASSERT_GE(poisoned, 2);
     const std::string again = say("again.wav");
-    if (testing::kSpeaksFromOneState) {
-        EXPECT_TRUE(again == measured) << "the poisoned figures reached the speech";
-    }
+    EXPECT_TRUE(again == measured) << "the poisoned figures reached the speech";
     for (const auto& [path, text] : stored)
         EXPECT_EQ(testing::readFile(path), text) << path << " was not measured again";
 }

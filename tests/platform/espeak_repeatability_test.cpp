@@ -34,9 +34,9 @@ std::vector<short> spokenSamples(speech::EspeakEngine& engine, const testing::Te
 }
 
 TEST(EspeakRepeatability, ATextSoundsTheSameWhateverCameBefore) {
-    if (!testing::kSpeaksFromOneState)
-        GTEST_SKIP() << "the sanitizer build speaks in the engine's process";
-    speech::EspeakEngine engine;
+    // On this thread, as in the speaking worker: each text forked from a process of one
+    // thread, in the sanitizer build too.
+    speech::EspeakEngine engine(speech::EspeakEngine::Threading::CallingThread);
     engine.initialise();
     engine.selectEngine(1);
     testing::TempDir dir;

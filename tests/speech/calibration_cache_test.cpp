@@ -365,10 +365,7 @@ TEST(CalibrationCache, ARunFromTheCacheSpeaksLikeAMeasuringRun) {
     const std::string cached = say("cached.wav");
     EXPECT_TRUE(files() == stored) << "nothing measured and stored again";
     EXPECT_TRUE(say("cached-again.wav") == cached);
-    if (testing::kSpeaksFromOneState)
-        EXPECT_TRUE(cached == measured) << "every text is spoken from the same engine state";
-    else  // the measuring leaves eSpeak in another state than a run from the cache
-        EXPECT_NEAR(double(cached.size()), double(measured.size()), measured.size() * 0.02);
+    EXPECT_TRUE(cached == measured) << "every text is spoken from the same engine state";
 
     int n = 0;
     for (const auto& [path, f] : stored) {
