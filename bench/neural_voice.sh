@@ -26,6 +26,8 @@ case "$name" in
 esac
 words=${5:-6000}
 jobs=${BENCH_JOBS:-$(nproc)}
+# Chunks of a few minutes, so that a few thousand words give every worker chunks to speak.
+minutes=${BENCH_MINUTES:-1}
 cli=$(cd "$build" && pwd)/apps/vocarta-cli
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -98,7 +100,8 @@ run_convert() {  # ENGINE N
   start=$(date +%s.%N)
   # In its own folder: the command line keeps its resume file in the current one.
   (cd "$dir" && python3 "$here/measure_tree.py" "$dir/time" "$cli" convert "$dir/book.txt" \
-    ${voice[@]+"${voice[@]}"} --jobs "$n" --workdir "$dir/out" >"$dir/log" 2>&1 </dev/null)
+    ${voice[@]+"${voice[@]}"} --jobs "$n" --minutes "$minutes" --workdir "$dir/out" \
+    >"$dir/log" 2>&1 </dev/null)
   [ "$(cut -d' ' -f3 "$dir/time")" = 0 ] || { cat "$dir/log" >&2; exit 1; }
   end=$(date +%s.%N)
   local audio
