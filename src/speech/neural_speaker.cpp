@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "conversion/speech_tags.h"
 #include "speech/audio_pitch.h"
@@ -69,7 +70,24 @@ NeuralSpeaker::NeuralSpeaker(const NeuralVoiceFiles& files, std::string python, 
       m_voice(speech::loadVoiceConfig(files.config)),
       m_lengthScale(m_voice.lengthScale) {}
 
+namespace {
+
+// Resident memory of a process, from /proc; 0 when it cannot be read.
+std::uint64_t residentBytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    return 0;
+}
+
+}  // namespace
+
 void NeuralSpeaker::start() {
+    if (m_process && m_memoryLimit > 0 && residentBytes(m_process->pid()) > m_memoryLimit) {
+        m_process.reset();  // ends it
+        ++m_restarts;
+    }
     if (!m_process)
         m_process = std::make_unique<NeuralVoiceProcess>(m_python, m_program, m_files.model);
 }
@@ -141,7 +159,7 @@ std::vector<short> NeuralSpeaker::speakUtf8At(double lengthScale, const std::str
 }
 
 std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
-    start();
+    if (!m_process) start();  // a missing runtime or a bad model is told at once
     std::vector<short> out;
     for (const conversion::SpeechSegment& s : conversion::splitSpeechTags(cp1251)) {
         if (s.kind == conversion::SpeechSegment::Kind::Rate) {
@@ -165,6 +183,7 @@ std::vector<short> NeuralSpeaker::speak(const std::string& cp1251) {
                  m_phonemizer.phonemize(s.text, m_voice.espeakVoice), m_voice)) {
             // A long sentence in parts, one after the other with nothing between them.
             std::vector<short> spoken;
+            start();  // afresh when its memory has grown past the limit
             for (const auto& part : speech::spokenParts(sentence, partLimit)) {
                 const speech::PhonemeIds ids = speech::phonemeIds(part, m_voice);
                 m_skipped += ids.skipped;

@@ -8,6 +8,7 @@
 // read and ignored (pitchApplies() is false). The samples come out at the voice's own
 // sample rate; writeSpeechWav() brings them to the engine's speech level.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ class NeuralSpeaker {
     // it was trained.
     static constexpr bool pitchApplies() { return false; }
 
+    // The model's runtime keeps what it once needed and its memory creeps up over hours of
+    // speech (from some 300 MB to over 500 MB): past this much resident memory between two
+    // sentences, the voice's process is started afresh (about 1.5 s of CPU). 0: never.
+    static constexpr std::uint64_t kProcessMemoryLimit = 330ull * 1024 * 1024;
+    void setProcessMemoryLimit(std::uint64_t bytes) { m_memoryLimit = bytes; }
+    // How many times the voice's process was started afresh for its memory.
+    int processRestarts() const { return m_restarts; }
+    // The voice's process's id, 0 before the first text.
+    int processId() const { return m_process ? m_process->pid() : 0; }
+
   private:
     void start();
     const NeuralRateCurve& rateCurve();
@@ -78,6 +89,8 @@ class NeuralSpeaker {
     double m_sentencePauseMs = kOwnRateSentencePauseMs;
     std::size_t m_sentencesSpoken = 0;
     std::unique_ptr<NeuralRateCurve> m_rate;
+    std::uint64_t m_memoryLimit = kProcessMemoryLimit;
+    int m_restarts = 0;
 };
 
 // Writes speech to a WAV file (temporary name, renamed when complete) at the level the
