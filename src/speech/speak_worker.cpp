@@ -61,15 +61,21 @@ void reply(const std::string& line) {
     std::cout.flush();
 }
 
+// The chunk's text into `text`; what went wrong, or empty.
+std::string readChunk(const std::string& textPath, std::string& text) {
+    try {
+        text = conversion::Voicing::readChunkText(textPath);
+    } catch (const Error& e) {
+        return std::string("текст фрагмента не прочитан: ") + e.what();
+    }
+    return {};
+}
+
 // Speaks through `engine` (the normalising decorator around `espeak`, as in the program).
 std::string speakChunk(conversion::SpeechEngine& engine, EspeakEngine& espeak,
                        const std::string& textPath, const std::string& wavPath) {
     std::string chunkText;
-    try {
-        chunkText = conversion::Voicing::readChunkText(textPath);
-    } catch (const Error& e) {
-        return std::string("текст фрагмента не прочитан: ") + e.what();
-    }
+    if (std::string why = readChunk(textPath, chunkText); !why.empty()) return why;
     conversion::discardErrors(engine);
     engine.setOutputFile(wavPath);
     engine.speak(chunkText);
@@ -127,11 +133,7 @@ struct RoleVoices {
 std::string speakUtterance(conversion::NormalisingEngine& normaliser, RoleVoices& voices,
                            const std::string& textPath, const std::string& wavPath) {
     std::string chunkText;
-    try {
-        chunkText = conversion::Voicing::readChunkText(textPath);
-    } catch (const Error& e) {
-        return std::string("текст фрагмента не прочитан: ") + e.what();
-    }
+    if (std::string why = readChunk(textPath, chunkText); !why.empty()) return why;
     const std::string spoken = normaliser.spokenText(chunkText);
     try {
         WavWriter wav(wavPath, conversion::kSpeechSampleRate);
