@@ -23,6 +23,7 @@
 #include "conversion/speech_watch.h"
 #include "platform/process_runner_posix.h"
 #include "speech/worker_speech_pool.h"
+#include "support/child_processes.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
 #include "support/test_support.h"
@@ -207,20 +208,10 @@ TEST(SpeakingWorkerFaults, TheProgramsOwnEngineIsStoppedAtTheDeadline) {
 // The children of `parent` that are the program itself (forks, not encoders).
 std::vector<int> forksOf(int parent, const std::string& exe) {
     std::vector<int> v;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "stat");
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t close = stat.rfind(')');
-        int ppid = 0;
-        char state = 0;
-        if (close == std::string::npos ||
-            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent)
-            continue;
+    for (int pid : vocarta::testing::childProcessesOf(parent)) {
         std::error_code ec;
-        if (fs::read_symlink(e.path() / "exe", ec).string() == exe) v.push_back(std::stoi(name));
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string() == exe)
+            v.push_back(pid);
     }
     return v;
 }

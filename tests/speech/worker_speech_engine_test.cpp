@@ -1,6 +1,7 @@
 // The speech service of the window and `say`: every text spoken by one speaking process (the
 // built vocarta-cli in its worker mode), the queue, stop and failures kept in this process.
 #include "speech/worker_speech_engine.h"
+#include "support/child_processes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,22 +33,7 @@ bool waitDone(conversion::SpeechEngine& e, std::chrono::milliseconds limit = 60s
 
 // The processes whose parent is this one.
 std::vector<int> childrenOfThisProcess() {
-    std::vector<int> v;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "stat");
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t close = stat.rfind(')');
-        int ppid = 0;
-        char state = 0;
-        if (close != std::string::npos &&
-            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == ::getpid())
-            v.push_back(std::stoi(name));
-    }
-    return v;
+    return vocarta::testing::childProcessesOf(::getpid());
 }
 
 std::string longText() {
