@@ -147,15 +147,16 @@ class SayCommand : public Command {
         }
 
         const std::string voiceName = args.value("--voice").value_or("");
-        if (voiceName.rfind(kNeuralVoicePrefix, 0) == 0) {
+        std::string notAVoice;
+        const auto voiceId = conversion::parseVoiceId(voiceName, &notAVoice);
+        if (!voiceId && voiceName.find(':') != std::string::npos) throw Error(notAVoice);
+        if (voiceId && voiceId->engine == conversion::VoiceEngine::Neural) {
             std::optional<std::string> wav = args.value("-o");
             if (wav && isStandardStream(*wav)) {
                 wavOut.emplace("say.wav");
                 wav = wavOut->path();
             }
-            const int code =
-                sayWithNeuralVoice(args, voiceName.substr(std::string(kNeuralVoicePrefix).size()),
-                                   text, wav, out, err);
+            const int code = sayWithNeuralVoice(args, voiceId->name, text, wav, out, err);
             if (code == kExitOk && wavOut) copyFileTo(wavOut->path(), out);
             return code;
         }

@@ -8,8 +8,6 @@
 
 namespace vocarta::cli {
 
-inline constexpr const char* kNeuralVoicePrefix = "piper:";
-
 // Speaks the cp1251 `text` (tags, stress marks; already through the dictionaries) with the
 // neural voice `name` into the WAV `wavPath` (none: only with --phonemes). Throws vocarta::Error
 // for a missing voice, runtime or a bad model, before anything is written.

@@ -13,6 +13,7 @@
 #include "conversion/normalising_engine.h"
 #include "conversion/speech_marks.h"
 #include "conversion/utterance.h"
+#include "conversion/voice_id.h"
 #include "conversion/voicing.h"
 #include "settings/reading_data.h"
 #include "speech/espeak_engine.h"
@@ -112,8 +113,11 @@ struct RoleVoices {
 
     // Otherwise the chunk is spoken whole by the selected eSpeak voice, as ever.
     bool inUse() const {
-        for (const std::string& id : ids)
-            if (id.rfind(kEspeakVoicePrefix, 0) != 0 || id != ids.front()) return true;
+        for (const std::string& id : ids) {
+            const auto voice = conversion::parseVoiceId(id);
+            if (!voice || voice->engine != conversion::VoiceEngine::Espeak || id != ids.front())
+                return true;
+        }
         return false;
     }
     // Roles of the same voice share its synthesiser.
@@ -261,8 +265,7 @@ int runSpeakWorker() {
             // One eSpeak voice for every role: the chunk is spoken whole by it.
             unknownVoice.clear();
             if (!roleVoices.inUse() && !roleVoices.ids.empty()) {
-                const std::string name =
-                    roleVoices.ids.front().substr(std::string(kEspeakVoicePrefix).size());
+                const std::string name = conversion::parseVoiceId(roleVoices.ids.front())->name;
                 unknownVoice = name;
                 for (int n = 1; n <= engine->engineCount(); ++n)
                     if (engine->voiceName(n) == name) {

@@ -13,12 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "conversion/speech_marks.h"
+#include "conversion/voice_id.h"
 #include "settings/default_dictionary.h"
 #include "speech/espeak_data_dir.h"
-#include "speech/espeak_engine.h"
 #include "speech/neural_speaker.h"
 #include "speech/neural_voice_process.h"
 #include "speech/speak_worker.h"
@@ -117,7 +116,8 @@ class EspeakSynthesiser final : public conversion::Synthesiser {
         }
         // The text comes normalised already; the voice by its eSpeak name.
         send("set normalise 0");
-        send("voices " + escapeWorkerField(std::string(kEspeakVoicePrefix) + m_voice));
+        send("voices " + escapeWorkerField(conversion::formatVoiceId(
+                             {conversion::VoiceEngine::Espeak, m_voice})));
     }
 
     void end() {
@@ -209,33 +209,15 @@ class NeuralSynthesiser final : public conversion::Synthesiser {
 
 }  // namespace
 
-std::shared_ptr<EspeakEngine> sharedEspeakEngine() {
-    static std::mutex mutex;
-    static std::weak_ptr<EspeakEngine> shared;
-    std::lock_guard lock(mutex);
-    if (auto e = shared.lock()) return e;
-    auto e = std::make_shared<EspeakEngine>();
-    e->initialise();
-    shared = e;
-    return e;
-}
-
-bool isNeuralVoiceId(const std::string& voiceId) {
-    return voiceId.rfind(kNeuralVoiceIdPrefix, 0) == 0;
-}
-
 std::unique_ptr<conversion::Synthesiser> makeSynthesiser(const std::string& voiceId,
                                                          const std::string& voicesDir) {
-    if (isNeuralVoiceId(voiceId)) {
-        const std::string name = voiceId.substr(std::string(kNeuralVoiceIdPrefix).size());
+    std::string why;
+    const std::optional<conversion::VoiceId> id = conversion::parseVoiceId(voiceId, &why);
+    if (!id) throw Error(why);
+    if (id->engine == conversion::VoiceEngine::Neural)
         return std::make_unique<NeuralSynthesiser>(
-            name, voicesDir.empty() ? defaultNeuralVoicesDir() : voicesDir);
-    }
-    if (voiceId.rfind(kEspeakVoicePrefix, 0) == 0) {
-        return std::make_unique<EspeakSynthesiser>(
-            voiceId.substr(std::string(kEspeakVoicePrefix).size()));
-    }
-    throw Error("Неизвестный голос «" + voiceId + "»: ожидается espeak:ИМЯ или piper:ИМЯ");
+            id->name, voicesDir.empty() ? defaultNeuralVoicesDir() : voicesDir);
+    return std::make_unique<EspeakSynthesiser>(id->name);
 }
 
 }  // namespace vocarta::speech

@@ -137,10 +137,11 @@ TEST(NeuralChunkSpeaking, AVoiceThatCannotSpeakFailsTheChunkAndWritesNoWav) {
         std::string voice, dir, python, says;
     } cases[] = {
         {"piper:voice", d.file("broken"), python, "повреждена"},
-        {"piper:нет-такого", voices, python, "не найден"},
+        {"piper:no-such-voice", voices, python, "не найден"},
+        {"piper:нет-такого", voices, python, "не голос"},
         {std::string("piper:") + kTestNeuralVoice, voices, d.file("нет/python3"), "не найдена"},
-        {"festival:ru", voices, python, "Неизвестный голос"},
-        {"espeak:нет-такого", voices, python, "не найден"},
+        {"festival:ru", voices, python, "не голос"},
+        {"espeak:no-such-voice", voices, python, "не найден"},
     };
     for (const Case& c : cases) {
         ScopedEnv runtime("VOCARTA_NEURAL_PYTHON", c.python);

@@ -75,7 +75,12 @@ TEST(NeuralSay, RefusalsWriteNothingAndKeepTheFileThere) {
         std::string voice, says;
         bool needsRuntime;
     } cases[] = {
-        {"no such voice", {}, "piper:нет-такого", "Нейронный голос «нет-такого» не найден", false},
+        {"no such voice",
+         {},
+         "piper:no-such-voice",
+         "Нейронный голос «no-such-voice» не найден",
+         false},
+        {"no voice id", {}, "piper:нет-такого", "«piper:нет-такого» — не голос", false},
         {"no runtime",
          {"VOCARTA_NEURAL_PYTHON=" + d.file("нет/python3")},
          "piper:ru_RU-test-medium",
