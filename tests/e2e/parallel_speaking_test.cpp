@@ -24,6 +24,7 @@
 #include "speech/worker_speech_pool.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
+#include "support/signalling_pool.h"
 #include "support/test_support.h"
 #include "text/error.h"
 
@@ -347,28 +348,13 @@ TEST(ParallelSpeaking, StopRecordsTheLowestChunkNotFinished) {
 }
 
 // The real workers: one killed on purpose while it speaks fails only its own chunk.
-class KillingPool : public speech::WorkerSpeechPool {
-  public:
-    using WorkerSpeechPool::WorkerSpeechPool;
-    bool submit(int chunk, const std::string& text, const std::string& wav) override {
-        bool ok = WorkerSpeechPool::submit(chunk, text, wav);
-        if (chunk == victim && !killed) {
-            killed = workerOf(chunk);
-            if (killed) ::kill(killed, SIGKILL);
-        }
-        return ok;
-    }
-    int victim = 0;
-    int killed = 0;
-};
-
 TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
     REQUIRE_LAME();
     ChunkBook b(5);
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     RecordingObserver observer;
-    KillingPool pool(cliPath());
+    SignallingPool pool(SIGKILL, cliPath());
     pool.victim = 2;
     conversion::ChunkLoop loop(engine, runner, &observer, nullptr);
     conversion::JobParameters p;
@@ -377,7 +363,7 @@ TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
     loop.setResumePath(b.resume);
     loop.setSpeechPool(&pool);
     auto r = loop.run();
-    ASSERT_NE(pool.killed, 0);
+    ASSERT_NE(pool.signalled, 0);
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].chunk, 2);
     EXPECT_NE(r.failed[0].message.find("процесс озвучки"), std::string::npos)
@@ -385,7 +371,7 @@ TEST(ParallelSpeaking, WorkerKilledOnPurposeFailsOnlyItsChunk) {
     for (int k : {1, 3, 4, 5}) EXPECT_TRUE(b.has(k, "mp3")) << k;
     EXPECT_TRUE(b.has(2, "txt"));
     EXPECT_FALSE(b.has(2, "mp3"));
-    EXPECT_FALSE(fs::exists(b.file(2, "wav") + ".part" + std::to_string(pool.killed)));
+    EXPECT_FALSE(fs::exists(b.file(2, "wav") + ".part" + std::to_string(pool.signalled)));
     EXPECT_EQ(conversion::readResumeFile(b.resume).start, 2);
     EXPECT_TRUE(engine.spoken.empty());
 

@@ -26,6 +26,7 @@
 #include "support/child_processes.h"
 #include "support/chunk_book.h"
 #include "support/fake_speech_engine.h"
+#include "support/signalling_pool.h"
 #include "support/test_support.h"
 #include "text/error.h"
 
@@ -83,21 +84,6 @@ int deadPid() {
 }
 
 // The real workers; the one handed chunk `victim` is stopped (SIGSTOP) at once.
-class StoppingPool : public speech::WorkerSpeechPool {
-  public:
-    using WorkerSpeechPool::WorkerSpeechPool;
-    bool submit(int chunk, const std::string& text, const std::string& wav) override {
-        const bool ok = WorkerSpeechPool::submit(chunk, text, wav);
-        if (chunk == victim && !stopped) {
-            stopped = workerOf(chunk);
-            if (stopped) ::kill(stopped, SIGSTOP);
-        }
-        return ok;
-    }
-    int victim = 0;
-    int stopped = 0;
-};
-
 TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRedoesIt) {
     try {
         conversion::resolveEncoder("");
@@ -113,7 +99,7 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     FakeSpeechEngine engine;
     platform::PosixProcessRunner runner;
     RecordingObserver observer;
-    StoppingPool pool(cliPath());
+    SignallingPool pool(SIGSTOP, cliPath());
     pool.victim = 2;
     conversion::ChunkLoop loop(engine, runner, &observer, nullptr);
     conversion::JobParameters p;
@@ -129,7 +115,7 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
             loop.requestStop();
     };
     auto r = loop.run();
-    ASSERT_NE(pool.stopped, 0);
+    ASSERT_NE(pool.signalled, 0);
     ASSERT_FALSE(r.stopped) << "the run hung on the stopped worker";
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].chunk, 2);
@@ -143,8 +129,8 @@ TEST(SpeakingWorkerFaults, AStoppedWorkerFailsItsChunkAtTheDeadlineAndContinueRe
     for (const std::string& w : observer.warnings)
         if (w.find("Фрагмент 0002 озвучивается необычно долго") != std::string::npos) ++slow;
     EXPECT_EQ(slow, 1) << "told once, before the deadline";
-    EXPECT_TRUE(workerGone(pool.stopped)) << "the stopped worker was not ended";
-    EXPECT_TRUE(espeakFolders(b.tmp, pool.stopped).empty()) << "its eSpeak data folder stayed";
+    EXPECT_TRUE(workerGone(pool.signalled)) << "the stopped worker was not ended";
+    EXPECT_TRUE(espeakFolders(b.tmp, pool.signalled).empty()) << "its eSpeak data folder stayed";
     for (int k : {1, 3, 4, 5}) EXPECT_TRUE(b.has(k, "mp3")) << k;
     EXPECT_TRUE(b.has(2, "txt"));
     EXPECT_FALSE(b.has(2, "mp3"));
